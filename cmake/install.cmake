@@ -1,0 +1,21 @@
+# Installation: the header, both libraries, a CMake package (msakit::msakit, msakit::host) and
+# a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS msakit msakit_host EXPORT msakitTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS msakit_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+set(MSAKIT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/msakit)
+install(EXPORT msakitTargets NAMESPACE msakit:: DESTINATION ${MSAKIT_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/msakitConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/msakitConfig.cmake INSTALL_DESTINATION ${MSAKIT_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/msakitConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/msakitConfig.cmake
+              ${PROJECT_BINARY_DIR}/msakitConfigVersion.cmake
+        DESTINATION ${MSAKIT_CMAKE_DIR})
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/msakit.pc.in ${PROJECT_BINARY_DIR}/msakit.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/msakit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

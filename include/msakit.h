@@ -1,0 +1,166 @@
+/* msakit: multiple sequence alignments and distance matrices behind a plain C interface.
+ * Records are malloc'ed and released with MSAdestroy/MSAAdestroy (which go through the
+ * host's MyFree). Every failure writes a numbered message to stderr and exits with status 1. */
+#ifndef MSAKIT_H
+#define MSAKIT_H
+
+#if defined(__GNUC__)
+#define MSAKIT_API __attribute__((visibility("default")))
+#else
+#define MSAKIT_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One alignment (rows of residues with names) or one distance matrix between named taxa.
+ * Every row buffer holds maxseqlen + 2 bytes; the five per-row arrays cover maxseqnum rows. */
+typedef struct MSA {
+    char *filename;    /* 4096-byte buffer: the path a reader stored, or "" */
+    int isdist;        /* 1 when dist holds a seqnum x seqnum matrix */
+    int maxseqnum;     /* rows allocated */
+    int maxseqlen;     /* residues allocated per row */
+    int seqnum;        /* rows in use */
+    int seqlen;        /* columns of the alignment */
+    int *checksum;     /* GCG checksum per row; 0 means not computed */
+    int multichecksum; /* GCG checksum of the whole alignment; 0 until computed */
+    int *deleted;      /* 1 when a row is excluded */
+    int *allgap;       /* 1 when the last windowed writer found the row all gaps */
+    char **seq;        /* the rows, NUL-terminated */
+    char **name;       /* the row names, NUL-terminated */
+    double **dist;     /* distance matrix, present only when isdist is 1 */
+} MSA;
+
+/* An array of alignments; it owns its records. msaflag is zero-filled and left to the host. */
+typedef struct MSAA {
+    int msanum;
+    int *msaflag;
+    MSA **msa;
+} MSAA;
+
+/* Layout codes of a distance matrix, as the distance readers report them. */
+enum {
+    MSA_DIST_UNRECOGNISED = 0,
+    MSA_DIST_SQUARE = 1,         /* full square */
+    MSA_DIST_UPPER = 2,          /* upper triangle without diagonal */
+    MSA_DIST_UPPER_DIAGONAL = 3, /* upper triangle with diagonal */
+    MSA_DIST_LOWER = 4,          /* lower triangle without diagonal */
+    MSA_DIST_LOWER_DIAGONAL = 5  /* lower triangle with diagonal */
+};
+
+/* ---- Records ---------------------------------------------------------------------------- */
+
+/* A new, empty record with a zero-filled 4096-byte filename buffer; the caller owns it.
+ * Exits (ERROR59) when memory runs out. */
+MSAKIT_API MSA *MSAinit(void);
+/* Sizes a record fresh from MSAinit for nseq rows of seqlen residues and names of namelen
+ * characters; every row, name, flag and checksum starts as 0/"". Exits with ERROR59 when
+ * memory runs out, ERROR45 on a negative count. */
+MSAKIT_API void MSAalloc(MSA *msa, int nseq, int seqlen, int namelen);
+/* Adds a zero-filled seqnum x seqnum matrix and sets isdist; returns msa. Exits (ERROR59)
+ * when memory runs out. */
+MSAKIT_API MSA *DISTalloc(MSA *msa);
+/* Releases the distance matrix, if any; isdist keeps its value. */
+MSAKIT_API void DISTfree(MSA *msa);
+/* A new array of n empty records; the caller owns it. Exits (ERROR79) when memory runs out. */
+MSAKIT_API MSAA *MSAAalloc(int n);
+/* Releases *msa with everything it owns and sets *msa to NULL; NULL or *msa NULL do nothing. */
+MSAKIT_API void MSAdestroy(MSA **msa);
+/* Releases *msaa and all its records and sets *msaa to NULL. */
+MSAKIT_API void MSAAdestroy(MSAA **msaa);
+/* Prints the counts and every row not marked deleted to stdout, then flushes all streams. */
+MSAKIT_API void MSAprint(MSA *msa);
+/* Prints a banner per slot to stderr and the slot's record with MSAprint. */
+MSAKIT_API void MSAmultiprint(MSAA *msaa);
+
+/* ---- Copies ----------------------------------------------------------------------------- */
+
+/* Copies src's rows, names, flags, checksums, counts and filename into dst, which keeps its
+ * capacities; names longer than dst's name buffers are cut to fit. Returns dst. Exits
+ * (ERROR43) when dst has fewer rows or columns allocated than src uses. */
+MSAKIT_API MSA *MSAcpy(MSA *dst, MSA *src);
+/* A new record whose every column stands factor times in a row (factor >= 0); msa is
+ * released and the caller replaces its pointer with the result. Exits (ERROR44) when the
+ * widened length does not fit an int. */
+MSAKIT_API MSA *MSAmult(MSA *msa, int factor);
+/* A new record with msa's rows, names and flags, without checksums; the caller owns it. */
+MSAKIT_API MSA *MSAduplicate(MSA *msa);
+/* A new record of only the rows with neither deleted nor allgap set, flags cleared. */
+MSAKIT_API MSA *MSAduplicate_noflags(MSA *msa);
+/* A new record with msa's names and flags and empty rows; seqlen is the length of msa's
+ * row 0. The caller owns it and fills the rows. */
+MSAKIT_API MSA *MSAduplicate_empty(MSA *msa);
+
+/* ---- Loading ---------------------------------------------------------------------------- */
+
+/* Recognises the file's format from its first line and returns a new record filled by the
+ * matching reader; the caller owns it. Exits on an unreadable or unrecognised file. */
+MSAKIT_API MSA *getmsa(const char *path);
+/* The number of the first line piece that holds "begin" and "distances" (any case); 0 if none. */
+MSAKIT_API int isnexdist(const char *path);
+/* The number of the first line piece that holds "MSF:"; 0 if none. */
+MSAKIT_API int ismsf(const char *path);
+/* MSF files are recognised but not read: the record is left unchanged. */
+MSAKIT_API void readmsf(const char *path, MSA *msa);
+/* A2M/FASTA readers: fill a record fresh from MSAinit. reada2m2 upper-cases residues. */
+MSAKIT_API void reada2m(const char *path, MSA *msa);
+MSAKIT_API void reada2m2(const char *path, MSA *msa);
+/* CLUSTAL reader: fills a record fresh from MSAinit; residues are upper-cased. */
+MSAKIT_API void readaln(const char *path, MSA *msa);
+/* Interleaved PHYLIP alignment reader: fills a record fresh from MSAinit. */
+MSAKIT_API void readphylip(const char *path, MSA *msa);
+/* Keyword scanners over a NUL-terminated text: the value that follows key, with any number of
+ * sep characters and blanks between. end (may be NULL) receives where the value ended. */
+MSAKIT_API int getvali(char *text, const char *key, char sep, char **end);
+MSAKIT_API double getvald(char *text, const char *key, char sep, char **end);
+MSAKIT_API char *getvals(char *text, const char *key, char sep, char **unused);
+MSAKIT_API char getvalc(char *text, const char *key, char sep, char **unused);
+/* NEXUS readers: a DATA or CHARACTERS block (readnex), a DISTANCES block (readnexd). */
+MSAKIT_API void readnex(const char *path, MSA *msa);
+MSAKIT_API void readnexd(const char *path, MSA *msa);
+/* Fills the distance matrix of msa from the matrix text of a NEXUS DISTANCES block. */
+MSAKIT_API void nexus_dist(MSA *msa, char *text, int len, int format);
+/* PHYLIP distance matrix reader, in any of the five layouts. */
+MSAKIT_API void readphylipd(const char *path, MSA *msa);
+/* The layout code (MSA_DIST_*) of a PHYLIP distance matrix text. */
+MSAKIT_API int phylip_dist_format(MSA *msa, char *text, int len);
+/* Fills names and the distance matrix of msa from a PHYLIP distance text of that layout. */
+MSAKIT_API void phylip_dist(MSA *msa, char *text, int len, int format);
+
+/* ---- Writing ---------------------------------------------------------------------------- */
+/* Each writer appends its format's extension to base and writes columns start .. start+len-1. */
+
+MSAKIT_API void writea2m(MSA *msa, int start, int len, const char *base);
+MSAKIT_API void writea2m_seq(MSA *msa, int row, const char *base);
+MSAKIT_API void writealn(MSA *msa, int start, int len, const char *base);
+MSAKIT_API void writealn_seq(MSA *msa, int row, const char *base);
+MSAKIT_API void writephylip(MSA *msa, int start, int len, const char *base);
+MSAKIT_API void writepsib(MSA *msa, int start, int len, const char *base);
+MSAKIT_API void writenex(MSA *msa, int start, int len, const char *base);
+MSAKIT_API void writenex_seq(MSA *msa, int row, const char *base);
+MSAKIT_API void writenexd(MSA *msa, const char *base);
+/* Writes every row to a FASTA file of its own, named from field number `field` of its name. */
+MSAKIT_API void writefasta_explode(MSA *msa, int field);
+MSAKIT_API int scan_fasta_name(const char *name, char **field, int k);
+
+/* ---- Editing and comparison ------------------------------------------------------------- */
+
+MSAKIT_API MSA *MSAdeldups(MSA *msa);
+MSAKIT_API MSA *MSAdelallgaps(MSA *msa, int startcol, int endcol, int startseq, int endseq,
+                              double gapfrac);
+MSAKIT_API MSA *MSAdelgap(MSA *msa);
+MSAKIT_API MSA *MSAmingap(MSA *msa);
+MSAKIT_API MSA *MSAmerge(MSAA *msaa);
+MSAKIT_API MSA *MSAfixnamesphy(MSA *msa);
+MSAKIT_API int MSAseqeq(MSA *msa1, MSA *msa2, int *seq1, int *start1, int *end1, int *seq2,
+                        int *start2, int *end2);
+MSAKIT_API void MSAcombine2(MSAA *msaa, int idx1, int idx2, int ref1, int ref2, int dest);
+MSAKIT_API int GCGchecksum(MSA *msa, int row);
+MSAKIT_API int GCGmultichecksum(MSA *msa);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* MSAKIT_H */

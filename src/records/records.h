@@ -1,0 +1,27 @@
+// Internal helpers shared by every operation that builds a record from another: the bounded
+// copies of names, rows and the file name, all through the host's mystrncpy.
+#pragma once
+
+#include "msakit.h"
+
+namespace msakit {
+
+// Name capacity of every record the library builds from another record.
+inline constexpr int kCopyNameCapacity = 8192;
+// Size of the filename buffer of every record.
+inline constexpr int kFilenameBytes = 4096;
+
+// Copies at most `columns` characters of src into dst and terminates it; dst must hold
+// columns + 1 bytes.
+void copy_row(char *dst, const char *src, int columns);
+// Copies a name into a buffer the library sized with kCopyNameCapacity.
+void copy_name(char *dst, const char *src);
+// Copies a name into a buffer of unknown capacity (one the caller may have sized), cutting it
+// to what the buffer holds.
+void copy_name_to_fit(char *dst, const char *src);
+// Copies src's file name into dst's filename buffer.
+void copy_filename(MSA *dst, const MSA *src);
+// A new record sized for rows x columns with the copy name capacity and src's file name.
+MSA *new_record_like(const MSA *src, int rows, int columns);
+
+}  // namespace msakit

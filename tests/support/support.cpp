@@ -1,0 +1,119 @@
+// Child processes with captured output, scratch folders and file helpers for the tests.
+#include "support.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+// Set in the children of run_in_child: they end through the library's exit(1) with records of
+// the parent test still allocated, which is not a leak of the code under test.
+bool g_in_child = false;
+}  // namespace
+
+// LeakSanitizer asks this hook before its check at exit.
+extern "C" int __lsan_is_turned_off() { return g_in_child ? 1 : 0; }
+
+namespace msakit_test {
+namespace {
+
+std::string slurp_fd(int fd) {
+    std::string text;
+    lseek(fd, 0, SEEK_SET);
+    char buf[65536];
+    ssize_t got;
+    while ((got = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(got));
+    return text;
+}
+
+int scratch_fd() {
+    FILE *f = std::tmpfile();
+    if (f == nullptr) throw std::runtime_error("tmpfile failed");
+    return dup(fileno(f));  // the FILE is left open on purpose; the fd outlives it
+}
+
+}  // namespace
+
+ChildResult run_in_child(const std::function<void()> &body) {
+    const int out_fd = scratch_fd();
+    const int err_fd = scratch_fd();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        g_in_child = true;
+        dup2(out_fd, STDOUT_FILENO);
+        dup2(err_fd, STDERR_FILENO);
+        body();
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ChildResult result;
+    result.exited = WIFEXITED(status);
+    result.exit_code = result.exited ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    result.out = slurp_fd(out_fd);
+    result.err = slurp_fd(err_fd);
+    close(out_fd);
+    close(err_fd);
+    return result;
+}
+
+ScratchDir::ScratchDir() {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/msakit-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchDir::file(const std::string &name) const { return path_ + "/" + name; }
+
+void write_file(const std::string &path, const std::string &content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string external_data_dir() {
+    const std::string dir = std::string(MSAKIT_SOURCE_DIR) + "/../shared/testdata/external";
+    struct stat st {};
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? dir : std::string();
+}
+
+bool built_with_asan() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+}  // namespace msakit_test

@@ -1,0 +1,45 @@
+// Shared test helpers: running a piece of library code in a child process to see its exit
+// status and its exact stdout/stderr bytes, scratch folders and small file helpers.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace msakit_test {
+
+struct ChildResult {
+    bool exited = false;  // ended through exit(), not by a signal
+    int exit_code = -1;   // exit status when exited
+    int signal = 0;       // terminating signal otherwise
+    std::string out;      // everything written to stdout
+    std::string err;      // everything written to stderr
+};
+
+// Runs body in a forked child with stdout and stderr captured; a body that returns exits 0.
+ChildResult run_in_child(const std::function<void()> &body);
+
+// A fresh directory under TMPDIR, removed with its contents when the object goes.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+    const std::string &path() const { return path_; }
+    // path() + "/" + name
+    std::string file(const std::string &name) const;
+
+private:
+    std::string path_;
+};
+
+void write_file(const std::string &path, const std::string &content);
+std::string read_file(const std::string &path);
+
+// The folder of real files from other projects, or "" when it is not beside the checkout.
+std::string external_data_dir();
+
+// True in builds with AddressSanitizer, where address-space limits cannot be used.
+bool built_with_asan();
+
+}  // namespace msakit_test
