@@ -110,8 +110,16 @@ MSAKIT_API void reada2m2(const char *path, MSA *msa);
 MSAKIT_API void readaln(const char *path, MSA *msa);
 /* Interleaved PHYLIP alignment reader: fills a record fresh from MSAinit. */
 MSAKIT_API void readphylip(const char *path, MSA *msa);
-/* Keyword scanners over a NUL-terminated text: the value that follows key, with any number of
- * sep characters and blanks between. end (may be NULL) receives where the value ended. */
+/* Keyword scanners over a NUL-terminated text: the value that follows the first occurrence of
+ * key (matched exactly, also inside a longer word), past any mix of sep characters and
+ * whitespace. They only read the text and print nothing.
+ * getvali/getvald: the integer (narrowed from long) or real number there, 0 when there is none;
+ *   end (may be NULL) is set past the number, or to text itself when no number was read.
+ * getvals: a new string holding the word there (up to the next whitespace, punctuation
+ *   included), released by the caller with MyFree; text itself when no word follows (then
+ *   nothing is to be released). Running out of memory ends the process (ERROR59).
+ * getvalc: the graphic character there, 0 when there is none.
+ * The last argument of getvals and getvalc is ignored. */
 MSAKIT_API int getvali(char *text, const char *key, char sep, char **end);
 MSAKIT_API double getvald(char *text, const char *key, char sep, char **end);
 MSAKIT_API char *getvals(char *text, const char *key, char sep, char **unused);

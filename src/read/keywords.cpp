@@ -1,0 +1,98 @@
+// The four keyword scanners: the integer, real number, word or character that follows the first
+// occurrence of a key in a text, past any mix of whitespace and separator characters. They only
+// read the text and never end the process (except when getvals runs out of memory).
+#include "read/keywords.h"
+
+#include <locale.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "msakit.h"
+#include "records/fatal.h"
+
+namespace msakit {
+namespace {
+
+// Whitespace and graphic characters of the C locale, independent of the host's locale; bytes
+// above 127 are neither.
+bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_graphic(unsigned char c) { return c > ' ' && c < 0x7f; }
+
+// The position of the value that follows the first occurrence of key, or null when the key does
+// not occur. Separators and whitespace are skipped in any mix and number; the position never
+// passes the text's terminator.
+const char *value_start(const char *text, const char *key, char sep) {
+    const char *p = std::strstr(text, key);
+    if (p == nullptr) return nullptr;
+    p += std::strlen(key);
+    while (*p != '\0' && (is_space(static_cast<unsigned char>(*p)) || *p == sep)) ++p;
+    return p;
+}
+
+locale_t c_locale() {
+    // Made once and never changed: a read-only value shared by every call.
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return c;
+}
+
+// Reports a conversion: the caller's end pointer goes past the number, or back to the text when
+// nothing was read.
+void set_end(char **end, char *text, const char *number_start, char *number_end) {
+    if (end == nullptr) return;
+    *end = (number_start == nullptr || number_end == number_start) ? text : number_end;
+}
+
+}  // namespace
+
+double to_double(const char *text, char **end) {
+    const locale_t c = c_locale();
+    if (c == locale_t{}) return std::strtod(text, end);  // no C locale object: the host's own
+    return strtod_l(text, end, c);
+}
+
+}  // namespace msakit
+
+extern "C" {
+
+int getvali(char *text, const char *key, char sep, char **end) {
+    const char *p = msakit::value_start(text, key, sep);
+    char *stop = nullptr;
+    // Converted as a long and narrowed to int without a range check, as callers expect.
+    const long value = p == nullptr ? 0 : std::strtol(p, &stop, 10);
+    msakit::set_end(end, text, p, stop);
+    return (p == nullptr || stop == p) ? 0 : static_cast<int>(value);
+}
+
+double getvald(char *text, const char *key, char sep, char **end) {
+    const char *p = msakit::value_start(text, key, sep);
+    char *stop = nullptr;
+    const double value = p == nullptr ? 0.0 : msakit::to_double(p, &stop);
+    msakit::set_end(end, text, p, stop);
+    return (p == nullptr || stop == p) ? 0.0 : value;
+}
+
+char *getvals(char *text, const char *key, char sep, char ** /*unused*/) {
+    const char *p = msakit::value_start(text, key, sep);
+    if (p == nullptr) return text;
+    size_t length = 0;
+    while (p[length] != '\0' && !msakit::is_space(static_cast<unsigned char>(p[length]))) ++length;
+    // An empty word hands out no buffer: the caller gets its own text back and frees nothing.
+    if (length == 0) return text;
+    char *word = static_cast<char *>(std::malloc(length + 1));
+    if (word == nullptr) {
+        msakit::fatal_report(msakit::kPerror,
+                             "\n ERROR59: could not allocate memory in function getvals(). \n\n");
+    }
+    std::memcpy(word, p, length);
+    word[length] = '\0';
+    return word;
+}
+
+char getvalc(char *text, const char *key, char sep, char ** /*unused*/) {
+    const char *p = msakit::value_start(text, key, sep);
+    if (p == nullptr || !msakit::is_graphic(static_cast<unsigned char>(*p))) return 0;
+    return *p;
+}
+
+}  // extern "C"

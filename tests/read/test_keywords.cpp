@@ -1,0 +1,165 @@
+// The keyword scanners: value after the first occurrence of a key, skipping separators and
+// whitespace, and what a missing key or value gives (0, the text itself, an end at the text).
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+#include "msakit.h"
+#include "read/keywords.h"
+#include "support.h"
+
+namespace {
+
+struct IntCase {
+    const char *text;
+    const char *key;
+    int value;
+    int end_offset;  // where the end position lands, counted from the text; 0 means the text
+};
+
+TEST(Keywords, IntegerAfterKey) {
+    const IntCase cases[] = {
+        {"dimensions ntax=5 nchar=120;", "ntax", 5, 17},
+        {"dimensions ntax=5 nchar=120;", "nchar", 120, 27},
+        {"ntax = 5", "ntax", 5, 8},
+        {"ntax==5", "ntax", 5, 7},
+        {"ntax 5", "ntax", 5, 6},
+        {"ntax\n=\t= 5", "ntax", 5, 10},
+        {"ntax=-3", "ntax", -3, 7},
+        {"ntax=+4;", "ntax", 4, 7},
+        {"ntax=7;", "ntax", 7, 6},
+        {"maxntax=3", "ntax", 3, 9},         // the key matches inside a longer word
+        {"ntax=3 ntax=4", "ntax", 3, 6},     // the first occurrence wins
+        {"NTAX=3 ntax=4", "ntax", 4, 13},    // letter case counts
+        {"ntax=4294967297", "ntax", 1, 15},  // narrowed to int without a range check
+        {"ntax=;", "ntax", 0, 0},
+        {"ntax=x", "ntax", 0, 0},
+        {"ntax=", "ntax", 0, 0},
+        {"ntax=-", "ntax", 0, 0},
+        {"nchar=5", "ntax", 0, 0},
+        {"", "ntax", 0, 0},
+    };
+    for (const IntCase &c : cases) {
+        std::string text = c.text;
+        char *end = reinterpret_cast<char *>(1);
+        EXPECT_EQ(getvali(text.data(), c.key, '=', &end), c.value) << c.text;
+        EXPECT_EQ(end, text.data() + c.end_offset) << c.text;
+        EXPECT_EQ(getvali(text.data(), c.key, '=', nullptr), c.value) << c.text;
+        EXPECT_EQ(text, c.text);  // the scanners only read
+    }
+}
+
+TEST(Keywords, SeparatorIsTheCallersChoice) {
+    std::string text = "ntax::: 9 x";
+    EXPECT_EQ(getvali(text.data(), "ntax", ':', nullptr), 9);
+    EXPECT_EQ(getvali(text.data(), "ntax", '=', nullptr), 0);  // ':' is neither space nor '='
+}
+
+TEST(Keywords, RealAfterKey) {
+    struct Case {
+        const char *text;
+        double value;
+        int end_offset;
+    };
+    const Case cases[] = {
+        {"dist=1.5e-3", 0.0015, 11}, {"dist = -2.25;", -2.25, 12}, {"dist=7", 7.0, 6},
+        {"dist=.5x", 0.5, 7},        {"dist=;", 0.0, 0},           {"dist=", 0.0, 0},
+        {"nothing here", 0.0, 0},
+    };
+    for (const Case &c : cases) {
+        std::string text = c.text;
+        char *end = nullptr;
+        EXPECT_DOUBLE_EQ(getvald(text.data(), "dist", '=', &end), c.value) << c.text;
+        EXPECT_EQ(end, text.data() + c.end_offset) << c.text;
+    }
+}
+
+// A host that switched to a locale with a decimal comma still reads "0.25" as 0.25.
+TEST(Keywords, RealIgnoresTheHostLocale) {
+    const auto r = msakit_test::run_in_child([] {
+        const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr ||
+                           std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr;
+        std::string text = "dist=0.25";
+        std::exit(!comma ? 2 : getvald(text.data(), "dist", '=', nullptr) == 0.25 ? 0 : 1);
+    });
+    if (r.exit_code == 2) GTEST_SKIP() << "no locale with a decimal comma installed";
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(Keywords, WordAfterKey) {
+    struct Case {
+        const char *text;
+        const char *word;  // null: the text itself comes back
+    };
+    const Case cases[] = {
+        {"triangle = upper ;", "upper"},
+        {"triangle=lower;", "lower;"},  // punctuation belongs to the word
+        {"triangle=both", "both"},
+        {"format triangle=\n\tlower nodiagonal", "lower"},
+        {"triangle=", nullptr},
+        {"triangle=  \n", nullptr},
+        {"no key", nullptr},
+    };
+    for (const Case &c : cases) {
+        std::string text = c.text;
+        char *word = getvals(text.data(), "triangle", '=', nullptr);
+        if (c.word == nullptr) {
+            EXPECT_EQ(word, text.data()) << c.text;
+        } else {
+            ASSERT_NE(word, text.data()) << c.text;
+            EXPECT_STREQ(word, c.word) << c.text;
+            std::free(word);
+        }
+    }
+    // An empty key stands at the text's start, so the word can be the whole text.
+    std::string whole = "abc";
+    char *word = getvals(whole.data(), "", '=', nullptr);
+    EXPECT_STREQ(word, "abc");
+    std::free(word);
+}
+
+TEST(Keywords, CharacterAfterKey) {
+    struct Case {
+        const char *text;
+        char value;
+    };
+    const Case cases[] = {
+        {"gap=-", '-'}, {"gap = ?", '?'}, {"gap=;", ';'}, {"gap=", 0},
+        {"gap= ", 0},   {"gap=\xe9", 0},  {"missing", 0}, {"datatype=dna gap=n", 'n'},
+    };
+    for (const Case &c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(getvalc(text.data(), "gap", '=', nullptr), c.value) << c.text;
+    }
+}
+
+// A word that cannot be copied ends the process with the memory report instead of coming back
+// as a missing value.
+TEST(Keywords, WordWithoutMemoryIsReported) {
+    if (msakit_test::built_with_asan())
+        GTEST_SKIP() << "address-space limits need a build without ASan";
+    const auto r = msakit_test::run_in_child([] {
+        static std::string text(std::size_t{96} << 20, 'w');  // a 96 MB word
+        text.replace(0, 4, "key=");
+        const rlimit limit{std::size_t{160} << 20, std::size_t{160} << 20};
+        setrlimit(RLIMIT_AS, &limit);
+        getvals(text.data(), "key", '=', nullptr);
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err,
+              "\n ERROR: Cannot allocate memory\n"
+              "\n ERROR59: could not allocate memory in function getvals(). \n\n");
+}
+
+TEST(Keywords, SharedRealConversion) {
+    char *end = nullptr;
+    const char text[] = " 1e2,";
+    EXPECT_DOUBLE_EQ(msakit::to_double(text, &end), 100.0);
+    EXPECT_EQ(end, text + 4);
+    EXPECT_EQ(msakit::to_double("x", &end), 0.0);
+}
+
+}  // namespace
