@@ -1,0 +1,110 @@
+// The readers' shared text machinery: a whole file taken into memory with one read, and a small
+// cursor over its bytes with the stream steps the readers are written in (next byte, step back,
+// positions to return to, fgets-style line pieces, whitespace skipping, width-cut tokens).
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace msakit {
+
+// Whitespace as the C locale classifies it: blank, tab, line feed, vertical tab, form feed,
+// carriage return. Bytes above 127 are never whitespace.
+inline bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A file's bytes in memory, NUL-terminated behind the last byte (data()[size()] == '\0'), so
+// code that walks them as a C string stops at the end. Released when the object goes.
+class FileText {
+public:
+    FileText() = default;
+    ~FileText();
+    FileText(const FileText &) = delete;
+    FileText &operator=(const FileText &) = delete;
+    FileText(FileText &&other) noexcept;
+    FileText &operator=(FileText &&other) noexcept;
+
+    // Reads the whole file at path (regular files, /proc/self/fd/N of a memfd, pipes). Returns
+    // false when it cannot be opened or read, with errno telling why, so the reader can write
+    // its own perror line and message. Ends the process with the ERROR59 report naming
+    // `function` when the bytes do not fit in memory.
+    bool load(const char *path, const char *function);
+
+    const char *data() const { return data_ != nullptr ? data_ : ""; }
+    size_t size() const { return size_; }
+    std::string_view view() const { return {data(), size_}; }
+
+private:
+    char *data_ = nullptr;
+    size_t size_ = 0;
+};
+
+// A read position over bytes in memory, with the steps of a text stream. Every read stops at
+// the end: nothing is read past the bytes it was given.
+//
+// Embedded NUL bytes: get() returns them as 0 like getc; a line piece moves past them like
+// fgets does, but the piece it hands back ends at its first NUL, as every string function sees
+// an fgets buffer.
+class TextCursor {
+public:
+    TextCursor(const char *data, size_t size) : data_(data), size_(size) {}
+    explicit TextCursor(const FileText &text) : TextCursor(text.data(), text.size()) {}
+
+    // The next byte as an unsigned char value, or -1 at the end (getc).
+    int get() { return pos_ < size_ ? static_cast<unsigned char>(data_[pos_++]) : -1; }
+    // The next byte without taking it, or -1 at the end.
+    int peek() const { return pos_ < size_ ? static_cast<unsigned char>(data_[pos_]) : -1; }
+    // One byte back (ungetc of the byte just taken); nothing at the start.
+    void unget() {
+        if (pos_ > 0) --pos_;
+    }
+    bool at_end() const { return pos_ >= size_; }
+
+    size_t tell() const { return pos_; }
+    // Moves to pos, or to the end when pos lies past it.
+    void seek(size_t pos) { pos_ = pos < size_ ? pos : size_; }
+    void rewind() { pos_ = 0; }
+
+    // The next line piece, as fgets(buf, limit) takes it: at most limit - 1 bytes, ending with
+    // and including the first '\n' within them. Returns false, and leaves *piece empty, when
+    // nothing is left. The piece handed back ends at its first NUL byte. limit must be >= 2.
+    bool next_piece(size_t limit, std::string_view *piece);
+    // The same piece copied into buf (limit bytes) and terminated: exactly fgets(buf, limit).
+    bool read_piece(char *buf, size_t limit);
+
+    // Consumes whitespace and stops on the next other byte (or at the end).
+    void skip_space() {
+        while (pos_ < size_ && is_space(static_cast<unsigned char>(data_[pos_]))) ++pos_;
+    }
+    // Consumes whitespace and the first other byte after it, as the host's skipspace does.
+    void skip_space_and_next() {
+        skip_space();
+        if (pos_ < size_) ++pos_;
+    }
+
+    // The bytes from the position to the end, without moving.
+    std::string_view rest() const { return {data_ + pos_, size_ - pos_}; }
+    // Moves n bytes forward (at most to the end).
+    void advance(size_t n) { seek(pos_ + n); }
+
+private:
+    const char *data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+// Tokens of a line as sscanf's "%s" and "%Ns" take them: leading whitespace passed over, then
+// the bytes up to the next whitespace, at most `width` of them. A token cut by the width leaves
+// its rest for the next call, exactly as "%30s %s" hands the rest of a long word to the second
+// conversion. *pos moves behind what was taken; an empty view means there is no token left.
+inline constexpr size_t kNoWidth = static_cast<size_t>(-1);
+std::string_view next_token(std::string_view text, size_t *pos, size_t width = kNoWidth);
+// The first token of text, cut to width.
+inline std::string_view first_token(std::string_view text, size_t width = kNoWidth) {
+    size_t pos = 0;
+    return next_token(text, &pos, width);
+}
+
+// Copies a view into a buffer of `capacity` bytes and terminates it, cut to capacity - 1 bytes.
+void copy_view(char *dst, size_t capacity, std::string_view text);
+
+}  // namespace msakit
