@@ -33,29 +33,37 @@ FileText &FileText::operator=(FileText &&other) noexcept {
 
 namespace {
 
-[[noreturn]] void report_no_memory(const char *function) {
-    fatal_report(kPerror, "\n ERROR59: could not allocate memory in function %s(). \n\n", function);
+// How a failed allocation is reported: the reader's own report, or ERROR59 naming a function.
+struct NoMemory {
+    const char *function;
+    FileText::NoMemoryReport report;
+};
+
+[[noreturn]] void report_no_memory(const NoMemory &how) {
+    if (how.report != nullptr) how.report();
+    fatal_report(kPerror, "\n ERROR59: could not allocate memory in function %s(). \n\n",
+                 how.function != nullptr ? how.function : "FileText::load");
 }
 
 // Reads until the end of fd into a buffer sized first from the file's size (one read for a
 // regular file or a memfd), grown for streams whose size is not known beforehand.
-bool read_all(int fd, size_t expected, const char *function, char **data, size_t *size) {
+bool read_all(int fd, size_t expected, const NoMemory &no_memory, char **data, size_t *size) {
     size_t capacity = expected > 0 ? expected : 1 << 16;
     char *buffer = static_cast<char *>(std::malloc(capacity + 1));
-    if (buffer == nullptr) report_no_memory(function);
+    if (buffer == nullptr) report_no_memory(no_memory);
     size_t length = 0;
     for (;;) {
         if (length == capacity) {
             // A file that grew since fstat, or a pipe: double and go on.
             if (capacity > (static_cast<size_t>(-1) >> 2)) {
                 std::free(buffer);
-                report_no_memory(function);
+                report_no_memory(no_memory);
             }
             capacity *= 2;
             char *grown = static_cast<char *>(std::realloc(buffer, capacity + 1));
             if (grown == nullptr) {
                 std::free(buffer);
-                report_no_memory(function);
+                report_no_memory(no_memory);
             }
             buffer = grown;
         }
@@ -79,6 +87,20 @@ bool read_all(int fd, size_t expected, const char *function, char **data, size_t
 }  // namespace
 
 bool FileText::load(const char *path, const char *function) {
+    return load_reporting(path, function, nullptr);
+}
+
+bool FileText::load(const char *path, NoMemoryReport report_no_memory) {
+    return load_reporting(path, nullptr, report_no_memory);
+}
+
+void FileText::truncate(size_t n) {
+    if (data_ == nullptr || n >= size_) return;
+    size_ = n;
+    data_[n] = '\0';
+}
+
+bool FileText::load_reporting(const char *path, const char *function, NoMemoryReport report) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
@@ -87,7 +109,7 @@ bool FileText::load(const char *path, const char *function) {
         expected = static_cast<size_t>(info.st_size);
     char *data = nullptr;
     size_t size = 0;
-    const bool ok = read_all(fd, expected, function, &data, &size);
+    const bool ok = read_all(fd, expected, NoMemory{function, report}, &data, &size);
     const int saved = errno;
     ::close(fd);
     if (!ok) {

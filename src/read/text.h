@@ -28,12 +28,24 @@ public:
     // its own perror line and message. Ends the process with the ERROR59 report naming
     // `function` when the bytes do not fit in memory.
     bool load(const char *path, const char *function);
+    // The same with a reader's own report for bytes that do not fit in memory (for instance
+    // its numbered message naming its text buffer); the report must not return.
+    using NoMemoryReport = void (*)();
+    bool load(const char *path, NoMemoryReport report_no_memory);
+
+    // The bytes for readers that rewrite them in place (comment stripping, lower-casing).
+    char *edit_data() { return data_; }
+    // Keeps the first n bytes (n <= size()) and terminates them, after an in-place rewrite
+    // that shortened the text.
+    void truncate(size_t n);
 
     const char *data() const { return data_ != nullptr ? data_ : ""; }
     size_t size() const { return size_; }
     std::string_view view() const { return {data(), size_}; }
 
 private:
+    bool load_reporting(const char *path, const char *function, NoMemoryReport report);
+
     char *data_ = nullptr;
     size_t size_ = 0;
 };

@@ -2,10 +2,12 @@
 // cursor's line pieces and tokens, checked against what stdio's fgets and sscanf do.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -149,6 +151,35 @@ TEST(Tokens, MatchSscanfWidths) {
     EXPECT_STREQ(small, "abc");
     msakit::copy_view(small, sizeof small, "");
     EXPECT_STREQ(small, "");
+}
+
+// Readers that rewrite the bytes in place shorten them with truncate; a reader's own memory
+// report replaces the ERROR59 one.
+TEST(FileText, InPlaceRewriteAndOwnMemoryReport) {
+    msakit_test::ScratchDir dir;
+    msakit_test::write_file(dir.file("a.txt"), "abcdef");
+    FileText text;
+    ASSERT_TRUE(text.load(dir.file("a.txt").c_str(), [] { std::_Exit(3); }));
+    text.edit_data()[0] = 'X';
+    text.truncate(2);
+    EXPECT_EQ(text.view(), "Xb");
+    EXPECT_EQ(text.data()[2], '\0');
+    text.truncate(5);  // never grows
+    EXPECT_EQ(text.size(), 2u);
+
+    if (msakit_test::built_with_asan()) return;  // address-space limits need a build without ASan
+    msakit_test::write_file(dir.file("big"), std::string(64u << 20, 'x'));
+    const auto r = msakit_test::run_in_child([&dir] {
+        const rlimit limit{48u << 20, 48u << 20};
+        setrlimit(RLIMIT_AS, &limit);
+        FileText big;
+        big.load(dir.file("big").c_str(), [] {
+            std::fputs("own report", stderr);
+            std::exit(1);
+        });
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "own report");
 }
 
 }  // namespace
