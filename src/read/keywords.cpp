@@ -9,14 +9,14 @@
 #include <cstring>
 
 #include "msakit.h"
+#include "read/text.h"
 #include "records/fatal.h"
 
 namespace msakit {
 namespace {
 
-// Whitespace and graphic characters of the C locale, independent of the host's locale; bytes
-// above 127 are neither.
-bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// Graphic characters of the C locale (printable, not the blank), whatever the host's locale;
+// bytes above 127 are not graphic.
 bool is_graphic(unsigned char c) { return c > ' ' && c < 0x7f; }
 
 // The position of the value that follows the first occurrence of key, or null when the key does
