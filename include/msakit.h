@@ -137,19 +137,49 @@ MSAKIT_API int phylip_dist_format(MSA *msa, char *text, int len);
 MSAKIT_API void phylip_dist(MSA *msa, char *text, int len, int format);
 
 /* ---- Writing ---------------------------------------------------------------------------- */
-/* Each writer appends its format's extension to base and writes columns start .. start+len-1. */
+/* Each writer appends its format's extension to base (nothing in base is replaced; base may
+ * hold at most 255 characters minus the extension) and replaces any earlier file of that name.
+ * The windowed writers write columns start .. start+len-1 (0 <= start <= seqlen), leave out rows
+ * that hold only '-', '?' or '.' in the window (marking them 1 in allgap, the others 0) and rows
+ * marked deleted. Rows shorter than seqlen end where their NUL stands; no NUL is written.
+ * Every failure ends the process: ERROR100 for a base name too long, ERROR101 when a write or
+ * the close fails (a full disk, a file size limit), ERROR102 for a start outside 0..seqlen or a
+ * row outside the record, and the open or allocation message of each writer. */
 
+/* A2M: ">name" lines and the characters as stored, 59 a line; then one empty line. len is not
+ * cut, and the all-gap marks cover the uncut window. Open failure: ERROR19. */
 MSAKIT_API void writea2m(MSA *msa, int start, int len, const char *base);
+/* The one-row forms write only `row` over the whole length with their full writer; afterwards
+ * every deleted entry is 0 (earlier flags are not restored). */
 MSAKIT_API void writea2m_seq(MSA *msa, int row, const char *base);
+/* CLUSTAL W blocks of 60 columns, names in 16 characters. len is cut to seqlen - start.
+ * Allocation failure ERROR24, open failure ERROR25. */
 MSAKIT_API void writealn(MSA *msa, int start, int len, const char *base);
 MSAKIT_API void writealn_seq(MSA *msa, int row, const char *base);
+/* Interleaved PHYLIP: "rows columns", then blocks of 60 with names of 20 in the first block.
+ * len is cut. Allocation failure ERROR24, open failure ERROR25. */
 MSAKIT_API void writephylip(MSA *msa, int start, int len, const char *base);
+/* PSI-BLAST style blocks of 60 with names in 30 characters. len is cut. The all-gap marks go to
+ * deleted, replacing the caller's flags (allgap is left alone), and only they select rows.
+ * Allocation failure ERROR23, open failure ERROR25. */
 MSAKIT_API void writepsib(MSA *msa, int start, int len, const char *base);
+/* NEXUS DATA block, interleaved in blocks of 60, with a data type (dna, protein, standard)
+ * guessed from the lower-case letters and digits of every row. len is cut. Allocation failure
+ * ERROR20, open failure ERROR21. */
 MSAKIT_API void writenex(MSA *msa, int start, int len, const char *base);
 MSAKIT_API void writenex_seq(MSA *msa, int row, const char *base);
+/* NEXUS TAXA and DISTANCES blocks (lower triangle with diagonal) of a record with a distance
+ * matrix; every row is written, flags ignored; then a line naming the file on stdout. Open
+ * failure ERROR21; ERROR102 for rows without a matrix. */
 MSAKIT_API void writenexd(MSA *msa, const char *base);
-/* Writes every row to a FASTA file of its own, named from field number `field` of its name. */
+/* Writes every row to a FASTA file of its own in the current directory, named from field
+ * number `field` (from 1) of its name, '|'-separated, plus ".fst" ('/' in the field becomes
+ * '_'); the file holds the whole name and the row's letters, 70 a line. Traces the fields on
+ * stdout. Allocation failure ERROR104, a file that cannot be opened ERROR103. */
 MSAKIT_API void writefasta_explode(MSA *msa, int field);
+/* Copies field k (from 1, at most 63 characters) of a '|'-separated name into *field (64 bytes
+ * written: the text, then NULs) and returns its length; 0 and the empty text when the name has
+ * no such field. Traces every field it looks at on stdout. */
 MSAKIT_API int scan_fasta_name(const char *name, char **field, int k);
 
 /* ---- Editing and comparison ------------------------------------------------------------- */

@@ -1,0 +1,58 @@
+// The A2M writer and its one-row form: a name line per row and the row's characters, as
+// stored, on lines of 59.
+#include <cstring>
+
+#include "msakit.h"
+#include "records/fatal.h"
+#include "write/output.h"
+
+namespace {
+
+// A2M residue lines hold 59 characters, not 60.
+constexpr long long kA2mLine = 59;
+
+}  // namespace
+
+extern "C" {
+
+void writea2m(MSA *msa, int start, int len, const char *base) {
+    msakit::check_window_start(msa, start, "writea2m");
+    char path[msakit::kOutputPathBytes];
+    msakit::build_output_path(path, base, ".a2m", "writea2m");
+    msakit::OutputFile out;
+    if (!out.open(path, "writea2m")) {
+        msakit::fatal_report(msakit::kPerror, "\n ERROR19: file \"%s\" not found. \n\n", path);
+    }
+    // The marking works on the uncut window; the rows below stop at seqlen all the same.
+    msakit::mark_all_gap_rows(msa, start, len, msa->allgap);
+    const long long window_end = static_cast<long long>(start) + len;
+    const long long end = window_end < msa->seqlen ? window_end : msa->seqlen;
+    for (int j = 0; j < msa->seqnum; ++j) {
+        if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
+        out.put('>');
+        out.text(msa->name[j]);
+        out.put('\n');
+        const char *row = msa->seq[j];
+        // A row that ends before the window does ends there: its NUL is never written.
+        long long l = start;
+        while (l < end) {
+            long long stop = l + kA2mLine < end ? l + kA2mLine : end;
+            const char *nul =
+                static_cast<const char *>(memchr(row + l, '\0', static_cast<size_t>(stop - l)));
+            if (nul != nullptr) stop = nul - row;
+            out.write(row + l, static_cast<size_t>(stop - l));
+            if (stop - l == kA2mLine) out.put('\n');
+            if (nul != nullptr) break;
+            l = stop;
+        }
+        out.put('\n');
+    }
+    out.put('\n');
+    out.close();
+}
+
+void writea2m_seq(MSA *msa, int row, const char *base) {
+    msakit::write_one_row(msa, row, base, writea2m, "writea2m_seq");
+}
+
+}  // extern "C"

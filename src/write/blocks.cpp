@@ -1,0 +1,40 @@
+// The shared block loop of the CLUSTAL, PHYLIP and PSI-BLAST writers. Rows that end before the
+// window does are cut at their NUL; CLUSTAL's own handling of them is kept as its layout asks.
+#include "write/blocks.h"
+
+#include <algorithm>
+
+namespace msakit {
+
+void write_blocks(OutputFile &out, const MSA *msa, int start, int len, const BlockLayout &layout,
+                  const int *marks, const std::vector<int> &lengths) {
+    const long long window_end =
+        std::min<long long>(static_cast<long long>(start) + len, msa->seqlen);
+    const int blocks = block_count(len);
+    for (int b = 0; b < blocks; ++b) {
+        const long long c0 =
+            static_cast<long long>(start) + static_cast<long long>(b) * kBlockColumns;
+        const long long c1 = std::min(window_end, c0 + kBlockColumns);
+        for (int j = 0; j < msa->seqnum; ++j) {
+            if (!row_is_written(msa, j, marks)) continue;
+            const long long row_end = lengths[static_cast<size_t>(j)];
+            if (layout.stop_at_short_row && row_end <= c0) {
+                // The row ended before this block: one line end, and no further row here.
+                out.put('\n');
+                break;
+            }
+            if (layout.name_in_every_block || b == 0) {
+                out.left_field(msa->name[j], layout.name_width);
+                out.text(layout.after_name);
+            }
+            const long long stop = std::min(c1, row_end);
+            if (stop > c0) out.write(msa->seq[j] + c0, static_cast<size_t>(stop - c0));
+            // CLUSTAL writes a line end where it meets the row's NUL inside the block.
+            if (layout.stop_at_short_row && row_end < c1) out.put('\n');
+            out.put('\n');
+        }
+        out.put('\n');
+    }
+}
+
+}  // namespace msakit

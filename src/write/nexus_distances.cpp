@@ -1,0 +1,52 @@
+// The NEXUS distance writer: a TAXA block and a DISTANCES block holding the lower triangle with
+// its diagonal. Every row is written, whatever its flags.
+#include <cstdio>
+
+#include "msakit.h"
+#include "records/fatal.h"
+#include "write/output.h"
+
+namespace {
+
+// Names in the matrix stand left-aligned in a field of 16, cut to 16.
+constexpr size_t kDistanceNameWidth = 16;
+
+}  // namespace
+
+extern "C" {
+
+void writenexd(MSA *msa, const char *base) {
+    if (msa->seqnum > 0 && (msa->isdist != 1 || msa->dist == nullptr)) {
+        msakit::fatal_report(nullptr,
+                             "\n ERROR102: the record holds no distance matrix in function "
+                             "writenexd(). \n\n");
+    }
+    char path[msakit::kOutputPathBytes];
+    msakit::build_output_path(path, base, ".nex", "writenexd");
+    msakit::OutputFile out;
+    if (!out.open(path, "writenexd")) {
+        msakit::fatal_report(msakit::kPerror, "\n ERROR21: file \"%s\" not found. \n\n", path);
+    }
+    out.text("#NEXUS\n\nbegin taxa;\n");
+    out.format("    dimensions ntax=%d;\n", msa->seqnum);
+    out.text("    taxlabels\n");
+    for (int i = 0; i < msa->seqnum; ++i) {
+        out.text("        ");
+        out.text(msa->name[i]);
+        out.put('\n');
+    }
+    out.text("    ;\nend;\n\n");
+    out.text("begin distances;\n    format\n        triangle=lower;\n    matrix\n");
+    for (int i = 0; i < msa->seqnum; ++i) {
+        out.text("        ");
+        out.left_field(msa->name[i], kDistanceNameWidth);
+        for (int j = 0; j <= i; ++j) out.format(" %10.5f", msa->dist[i][j]);
+        out.put('\n');
+    }
+    out.text("    ;\nend;\n\n");
+    // Closed before the line on stdout, so a failed close is never announced as written.
+    out.close();
+    std::printf("\n NEXUS file '%s' written out. \n", path);
+}
+
+}  // extern "C"

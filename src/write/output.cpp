@@ -1,0 +1,182 @@
+// The output conventions every writer calls, kept once: path building, window checks and cut,
+// all-gap marking, row selection, the one-row form and the checked, buffered output file.
+#include "write/output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "records/fatal.h"
+#include "records/host.h"
+
+namespace msakit {
+
+void build_output_path(char *path, const char *base, const char *extension, const char *function) {
+    const size_t extension_length = std::strlen(extension);
+    const size_t room = kOutputPathBytes - 1 - extension_length;
+    const size_t base_length = std::strlen(base);
+    if (base_length > room) {
+        fatal_report(nullptr,
+                     "\n ERROR100: base name of %zu characters is too long in function %s(): "
+                     "at most %zu characters fit before \"%s\". \n\n",
+                     base_length, function, room, extension);
+    }
+    mystrncpy(path, base, kOutputPathBytes);
+    std::memcpy(path + base_length, extension, extension_length + 1);
+}
+
+HeapPath::HeapPath() : path_(static_cast<char *>(std::malloc(kOutputPathBytes))) {}
+
+HeapPath::~HeapPath() {
+    if (path_ != nullptr) MyFree(path_);
+}
+
+void check_window_start(const MSA *msa, int start, const char *function) {
+    if (start < 0 || start > msa->seqlen) {
+        fatal_report(nullptr,
+                     "\n ERROR102: start column %d is outside the %d columns of the alignment "
+                     "in function %s(). \n\n",
+                     start, msa->seqlen, function);
+    }
+}
+
+void mark_all_gap_rows(MSA *msa, int start, int len, int *marks) {
+    // 64 bits: writea2m does not cut len, and start + len may pass INT_MAX.
+    const long long end = static_cast<long long>(start) + len;
+    for (int i = 0; i < msa->seqnum; ++i) {
+        const unsigned char *row = reinterpret_cast<const unsigned char *>(msa->seq[i]);
+        long long l = start;
+        // The NUL that ends the row is not a gap, so the scan never passes the row's end.
+        while (l < end && is_output_gap(row[l])) ++l;
+        marks[i] = l >= end ? 1 : 0;
+    }
+}
+
+int count_written_rows(const MSA *msa, const int *marks) {
+    int count = 0;
+    for (int i = 0; i < msa->seqnum; ++i) count += row_is_written(msa, i, marks) ? 1 : 0;
+    return count;
+}
+
+std::vector<int> row_lengths(const MSA *msa) {
+    std::vector<int> lengths(static_cast<size_t>(msa->seqnum));
+    for (int i = 0; i < msa->seqnum; ++i) {
+        lengths[static_cast<size_t>(i)] =
+            static_cast<int>(strnlen(msa->seq[i], static_cast<size_t>(msa->seqlen)));
+    }
+    return lengths;
+}
+
+void write_one_row(MSA *msa, int row, const char *base,
+                   void (*writer)(MSA *, int, int, const char *), const char *function) {
+    if (row < 0 || row >= msa->seqnum) {
+        fatal_report(nullptr,
+                     "\n ERROR102: row %d is outside the %d rows of the alignment in function "
+                     "%s(). \n\n",
+                     row, msa->seqnum, function);
+    }
+    for (int i = 0; i < msa->seqnum; ++i) msa->deleted[i] = 1;
+    msa->deleted[row] = 0;
+    writer(msa, 0, msa->seqlen, base);
+    for (int i = 0; i < msa->seqnum; ++i) msa->deleted[i] = 0;
+}
+
+OutputFile::~OutputFile() {
+    // Only reached without close() when a caller returns early; nothing is reported then.
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool OutputFile::open(const char *path, const char *function) {
+    path_ = path;
+    function_ = function;
+    used_ = 0;
+    do {
+        fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd_ < 0 && errno == EINTR);
+    return fd_ >= 0;
+}
+
+void OutputFile::write(const char *text, size_t count) {
+    if (count >= kBufferBytes) {
+        flush();
+        write_through(text, count);
+        return;
+    }
+    if (count > kBufferBytes - used_) flush();
+    std::memcpy(buffer_ + used_, text, count);
+    used_ += count;
+}
+
+void OutputFile::text(const char *text) { write(text, std::strlen(text)); }
+
+void OutputFile::blanks(size_t count) {
+    static constexpr char kBlanks[] = "                                                ";
+    constexpr size_t kChunk = sizeof kBlanks - 1;
+    while (count > 0) {
+        const size_t n = std::min(count, kChunk);
+        write(kBlanks, n);
+        count -= n;
+    }
+}
+
+void OutputFile::left_field(const char *name, size_t width) {
+    const size_t shown = strnlen(name, width);
+    write(name, shown);
+    blanks(width - shown);
+}
+
+void OutputFile::right_field(const char *name, size_t width) {
+    const size_t shown = strnlen(name, width);
+    blanks(width - shown);
+    write(name, shown);
+}
+
+void OutputFile::format(const char *fmt, ...) {
+    // Only headers and numbers go through here; 512 bytes hold any of them ("%10.5f" of the
+    // largest double needs 316).
+    char line[512];
+    va_list args;
+    va_start(args, fmt);
+    const int n = std::vsnprintf(line, sizeof line, fmt, args);
+    va_end(args);
+    if (n > 0) write(line, std::min(static_cast<size_t>(n), sizeof line - 1));
+}
+
+void OutputFile::flush() {
+    write_through(buffer_, used_);
+    used_ = 0;
+}
+
+void OutputFile::write_through(const char *data, size_t count) {
+    while (count > 0) {
+        const ssize_t n = ::write(fd_, data, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            failed("write");
+        }
+        data += n;
+        count -= static_cast<size_t>(n);
+    }
+}
+
+void OutputFile::close() {
+    flush();
+    const int fd = fd_;
+    fd_ = -1;
+    // No retry on EINTR: Linux releases the descriptor whatever close reports.
+    if (::close(fd) != 0) failed("close");
+}
+
+void OutputFile::failed(const char *what) const {
+    fatal_report(kPerror, "\n ERROR101: could not %s file \"%s\" in function %s(). \n\n", what,
+                 path_, function_);
+}
+
+}  // namespace msakit

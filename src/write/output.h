@@ -1,0 +1,114 @@
+// What every writer shares: the output path (base name plus extension), the checks of the
+// window and the row, the window cut, the all-gap marking, row selection, the one-row form and
+// the buffered output file whose every write and whose close are checked.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "msakit.h"
+
+namespace msakit {
+
+// Every output path (base name plus extension plus NUL) is built in a buffer of this size.
+inline constexpr size_t kOutputPathBytes = 256;
+
+// The characters that make a row empty in a window: '-', '?' and '.'. Letters, '*' and blanks
+// are residues here.
+inline bool is_output_gap(unsigned char c) { return c == '-' || c == '?' || c == '.'; }
+
+// Copies base into path (kOutputPathBytes bytes) and appends extension. A base name that does
+// not leave room for the extension is refused with ERROR100 before anything is copied.
+void build_output_path(char *path, const char *base, const char *extension, const char *function);
+
+// The 256-byte path buffer of the writers that take it from the heap; null when malloc failed
+// (the writer reports that with its own message). Released through MyFree.
+class HeapPath {
+public:
+    HeapPath();
+    ~HeapPath();
+    HeapPath(const HeapPath &) = delete;
+    HeapPath &operator=(const HeapPath &) = delete;
+    char *get() const { return path_; }
+    explicit operator bool() const { return path_ != nullptr; }
+
+private:
+    char *path_;
+};
+
+// Ends with ERROR102 unless 0 <= start <= seqlen: a start outside the rows would make the
+// marking read outside the row buffers.
+void check_window_start(const MSA *msa, int start, const char *function);
+
+// The window cut of the block and NEXUS writers: len shrinks to seqlen - start when larger.
+inline int cut_window(const MSA *msa, int start, int len) {
+    return msa->seqlen - start < len ? msa->seqlen - start : len;
+}
+
+// Sets marks[i] to 1 for every row i whose columns start .. start+len-1 hold only gap
+// characters, to 0 otherwise; rows marked deleted included. The scan stops at the row's NUL, so
+// a window past the end of a row does not make it all-gap. marks is msa->allgap, or
+// msa->deleted for writepsib.
+void mark_all_gap_rows(MSA *msa, int start, int len, int *marks);
+
+// A row is written when neither its all-gap mark nor its deleted flag is 1.
+inline bool row_is_written(const MSA *msa, int row, const int *marks) {
+    return marks[row] != 1 && msa->deleted[row] != 1;
+}
+
+// The rows a writer's blocks will hold.
+int count_written_rows(const MSA *msa, const int *marks);
+
+// The length of every row, never more than seqlen: a host may hand over rows that end early,
+// and no writer reads past a row's NUL or writes one.
+std::vector<int> row_lengths(const MSA *msa);
+
+// The one-row form: marks every row but `row` deleted, writes the whole record with `writer`,
+// then clears every deleted flag (earlier flags are not restored). ERROR102 for a row outside
+// the record.
+void write_one_row(MSA *msa, int row, const char *base,
+                   void (*writer)(MSA *, int, int, const char *), const char *function);
+
+// An output file written through a 64 KB buffer in large blocks. Every write and the close are
+// checked; a failure ends with ERROR101 naming the file and the writer.
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    // Creates or replaces path for writing; false, with errno set, when it cannot be opened.
+    // path must stay valid until close().
+    bool open(const char *path, const char *function);
+
+    void put(char c) {
+        if (used_ == kBufferBytes) flush();
+        buffer_[used_++] = c;
+    }
+    void write(const char *text, size_t count);
+    void text(const char *text);
+    void blanks(size_t count);
+    // The name padded with blanks to width and cut to width, left-aligned ("%-W.Ws") or
+    // right-aligned ("%W.Ws").
+    void left_field(const char *name, size_t width);
+    void right_field(const char *name, size_t width);
+    void format(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+    // Writes what is buffered and closes the file; ERROR101 when either fails.
+    void close();
+
+private:
+    static constexpr size_t kBufferBytes = size_t{1} << 16;
+    void flush();
+    void write_through(const char *data, size_t count);
+    [[noreturn]] void failed(const char *what) const;
+
+    int fd_ = -1;
+    const char *path_ = "";
+    const char *function_ = "";
+    size_t used_ = 0;
+    char buffer_[kBufferBytes];
+};
+
+}  // namespace msakit

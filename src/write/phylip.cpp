@@ -1,0 +1,42 @@
+// The interleaved PHYLIP writer: the counts line, then blocks of 60 columns with the name in a
+// 20-character field and a blank on the lines of the first block only.
+#include "msakit.h"
+#include "records/fatal.h"
+#include "write/blocks.h"
+#include "write/output.h"
+
+namespace {
+
+constexpr msakit::BlockLayout kPhylipLayout = {20, " ", false, false};
+
+}  // namespace
+
+extern "C" {
+
+void writephylip(MSA *msa, int start, int len, const char *base) {
+    msakit::without_exceptions("writephylip", [&] {
+        msakit::check_window_start(msa, start, "writephylip");
+        msakit::HeapPath path;
+        if (!path) {
+            // The same text as writealn's: both writers have always shared it.
+            msakit::fatal_report(msakit::kPerror,
+                                 "\n ERROR24: Could not allocate memory for outfile_name in "
+                                 "function writealn(). \n\n");
+        }
+        msakit::build_output_path(path.get(), base, ".phy", "writephylip");
+        msakit::OutputFile out;
+        if (!out.open(path.get(), "writephylip")) {
+            msakit::fatal_report(msakit::kPerror, "\n ERROR25: file \"%s\" not found. \n\n",
+                                 path.get());
+        }
+        len = msakit::cut_window(msa, start, len);
+        msakit::mark_all_gap_rows(msa, start, len, msa->allgap);
+        out.format("%d %d\n", msakit::count_written_rows(msa, msa->allgap), len);
+        msakit::write_blocks(out, msa, start, len, kPhylipLayout, msa->allgap,
+                             msakit::row_lengths(msa));
+        out.put('\n');
+        out.close();
+    });
+}
+
+}  // extern "C"
