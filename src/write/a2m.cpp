@@ -18,11 +18,8 @@ extern "C" {
 void writea2m(MSA *msa, int start, int len, const char *base) {
     msakit::check_window_start(msa, start, "writea2m");
     char path[msakit::kOutputPathBytes];
-    msakit::build_output_path(path, base, ".a2m", "writea2m");
     msakit::OutputFile out;
-    if (!out.open(path, "writea2m")) {
-        msakit::fatal_report(msakit::kPerror, "\n ERROR19: file \"%s\" not found. \n\n", path);
-    }
+    msakit::open_output(out, path, base, ".a2m", "writea2m", 19);
     // The marking works on the uncut window; the rows below stop at seqlen all the same.
     msakit::mark_all_gap_rows(msa, start, len, msa->allgap);
     const long long window_end = static_cast<long long>(start) + len;

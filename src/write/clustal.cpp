@@ -16,18 +16,9 @@ extern "C" {
 void writealn(MSA *msa, int start, int len, const char *base) {
     msakit::without_exceptions("writealn", [&] {
         msakit::check_window_start(msa, start, "writealn");
-        msakit::HeapPath path;
-        if (!path) {
-            msakit::fatal_report(msakit::kPerror,
-                                 "\n ERROR24: Could not allocate memory for outfile_name in "
-                                 "function writealn(). \n\n");
-        }
-        msakit::build_output_path(path.get(), base, ".aln", "writealn");
+        msakit::HeapPath path(24, "writealn");
         msakit::OutputFile out;
-        if (!out.open(path.get(), "writealn")) {
-            msakit::fatal_report(msakit::kPerror, "\n ERROR25: file \"%s\" not found. \n\n",
-                                 path.get());
-        }
+        msakit::open_output(out, path.get(), base, ".aln", "writealn", 25);
         out.text("CLUSTAL W (1.83) multiple sequence alignment\n\n\n");
         len = msakit::cut_window(msa, start, len);
         msakit::mark_all_gap_rows(msa, start, len, msa->allgap);

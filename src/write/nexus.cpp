@@ -59,18 +59,9 @@ extern "C" {
 void writenex(MSA *msa, int start, int len, const char *base) {
     msakit::without_exceptions("writenex", [&] {
         msakit::check_window_start(msa, start, "writenex");
-        msakit::HeapPath path;
-        if (!path) {
-            msakit::fatal_report(msakit::kPerror,
-                                 "\n ERROR20: Could not allocate memory for outfile_name in "
-                                 "function writenex(). \n\n");
-        }
-        msakit::build_output_path(path.get(), base, ".nex", "writenex");
+        msakit::HeapPath path(20, "writenex");
         msakit::OutputFile out;
-        if (!out.open(path.get(), "writenex")) {
-            msakit::fatal_report(msakit::kPerror, "\n ERROR21: file \"%s\" not found. \n\n",
-                                 path.get());
-        }
+        msakit::open_output(out, path.get(), base, ".nex", "writenex", 21);
         len = msakit::cut_window(msa, start, len);
         msakit::mark_all_gap_rows(msa, start, len, msa->allgap);
         const int ntax = msakit::count_written_rows(msa, msa->allgap);

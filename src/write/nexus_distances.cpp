@@ -22,11 +22,8 @@ void writenexd(MSA *msa, const char *base) {
                              "writenexd(). \n\n");
     }
     char path[msakit::kOutputPathBytes];
-    msakit::build_output_path(path, base, ".nex", "writenexd");
     msakit::OutputFile out;
-    if (!out.open(path, "writenexd")) {
-        msakit::fatal_report(msakit::kPerror, "\n ERROR21: file \"%s\" not found. \n\n", path);
-    }
+    msakit::open_output(out, path, base, ".nex", "writenexd", 21);
     out.text("#NEXUS\n\nbegin taxa;\n");
     out.format("    dimensions ntax=%d;\n", msa->seqnum);
     out.text("    taxlabels\n");

@@ -31,10 +31,26 @@ void build_output_path(char *path, const char *base, const char *extension, cons
     std::memcpy(path + base_length, extension, extension_length + 1);
 }
 
-HeapPath::HeapPath() : path_(static_cast<char *>(std::malloc(kOutputPathBytes))) {}
+HeapPath::HeapPath(int error_number, const char *function)
+    : path_(static_cast<char *>(std::malloc(kOutputPathBytes))) {
+    if (path_ == nullptr) {
+        fatal_report(kPerror,
+                     "\n ERROR%d: Could not allocate memory for outfile_name in function %s(). "
+                     "\n\n",
+                     error_number, function);
+    }
+}
 
 HeapPath::~HeapPath() {
     if (path_ != nullptr) MyFree(path_);
+}
+
+void open_output(OutputFile &out, char *path, const char *base, const char *extension,
+                 const char *function, int open_error) {
+    build_output_path(path, base, extension, function);
+    if (!out.open(path, function)) {
+        fatal_report(kPerror, "\n ERROR%d: file \"%s\" not found. \n\n", open_error, path);
+    }
 }
 
 void check_window_start(const MSA *msa, int start, const char *function) {

@@ -21,20 +21,27 @@ inline bool is_output_gap(unsigned char c) { return c == '-' || c == '?' || c ==
 // not leave room for the extension is refused with ERROR100 before anything is copied.
 void build_output_path(char *path, const char *base, const char *extension, const char *function);
 
-// The 256-byte path buffer of the writers that take it from the heap; null when malloc failed
-// (the writer reports that with its own message). Released through MyFree.
+// The 256-byte path buffer of the writers that take it from the heap, released through MyFree.
+// When malloc fails: "ERROR<number>: Could not allocate memory for outfile_name in function
+// <function>()" (each writer keeps its number and the function its message has always named).
 class HeapPath {
 public:
-    HeapPath();
+    HeapPath(int error_number, const char *function);
     ~HeapPath();
     HeapPath(const HeapPath &) = delete;
     HeapPath &operator=(const HeapPath &) = delete;
     char *get() const { return path_; }
-    explicit operator bool() const { return path_ != nullptr; }
 
 private:
     char *path_;
 };
+
+class OutputFile;
+
+// Builds path from base and extension and opens out on it; a file that cannot be opened ends
+// with "ERROR<open_error>: file \"<path>\" not found." after the system's reason.
+void open_output(OutputFile &out, char *path, const char *base, const char *extension,
+                 const char *function, int open_error);
 
 // Ends with ERROR102 unless 0 <= start <= seqlen: a start outside the rows would make the
 // marking read outside the row buffers.

@@ -16,19 +16,10 @@ extern "C" {
 void writephylip(MSA *msa, int start, int len, const char *base) {
     msakit::without_exceptions("writephylip", [&] {
         msakit::check_window_start(msa, start, "writephylip");
-        msakit::HeapPath path;
-        if (!path) {
-            // The same text as writealn's: both writers have always shared it.
-            msakit::fatal_report(msakit::kPerror,
-                                 "\n ERROR24: Could not allocate memory for outfile_name in "
-                                 "function writealn(). \n\n");
-        }
-        msakit::build_output_path(path.get(), base, ".phy", "writephylip");
+        // The allocation message names writealn(): both writers have always shared it.
+        msakit::HeapPath path(24, "writealn");
         msakit::OutputFile out;
-        if (!out.open(path.get(), "writephylip")) {
-            msakit::fatal_report(msakit::kPerror, "\n ERROR25: file \"%s\" not found. \n\n",
-                                 path.get());
-        }
+        msakit::open_output(out, path.get(), base, ".phy", "writephylip", 25);
         len = msakit::cut_window(msa, start, len);
         msakit::mark_all_gap_rows(msa, start, len, msa->allgap);
         out.format("%d %d\n", msakit::count_written_rows(msa, msa->allgap), len);

@@ -16,18 +16,9 @@ extern "C" {
 void writepsib(MSA *msa, int start, int len, const char *base) {
     msakit::without_exceptions("writepsib", [&] {
         msakit::check_window_start(msa, start, "writepsib");
-        msakit::HeapPath path;
-        if (!path) {
-            msakit::fatal_report(msakit::kPerror,
-                                 "\n ERROR23: Could not allocate memory for outfile_name in "
-                                 "function writepsib(). \n\n");
-        }
-        msakit::build_output_path(path.get(), base, ".psib", "writepsib");
+        msakit::HeapPath path(23, "writepsib");
         msakit::OutputFile out;
-        if (!out.open(path.get(), "writepsib")) {
-            msakit::fatal_report(msakit::kPerror, "\n ERROR25: file \"%s\" not found. \n\n",
-                                 path.get());
-        }
+        msakit::open_output(out, path.get(), base, ".psib", "writepsib", 25);
         len = msakit::cut_window(msa, start, len);
         // The marks replace the caller's deleted flags: a row deleted before but holding
         // residues in the window is written, and allgap is left as it was.
