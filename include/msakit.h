@@ -191,6 +191,14 @@ MSAKIT_API MSA *MSAdelgap(MSA *msa);
 MSAKIT_API MSA *MSAmingap(MSA *msa);
 MSAKIT_API MSA *MSAmerge(MSAA *msaa);
 MSAKIT_API MSA *MSAfixnamesphy(MSA *msa);
+/* Finds the longest run of equal residues that a row of msa1 shares with a row of msa2 (only
+ * '-' is a gap; gaps inside the run may differ between the two rows; deleted rows take part)
+ * and returns its number of residues, 0 when there is none. Among runs of that length the first
+ * in the order row of msa1, row of msa2, start column in each wins. start1/end1/start2/end2 are
+ * set to -1 first; for a run, seq1/seq2 get its rows, start1/start2 its first columns and
+ * end1/end2 the columns where its walk stopped, moved back over gaps and the row's end (the
+ * unequal residues after the run, or its last match); without one seq1/seq2 are left alone.
+ * A row is read up to seqlen or its terminator, whichever comes first. Neither record changes; exits (ERROR59) only when memory runs out. */
 MSAKIT_API int MSAseqeq(MSA *msa1, MSA *msa2, int *seq1, int *start1, int *end1, int *seq2,
                         int *start2, int *end2);
 MSAKIT_API void MSAcombine2(MSAA *msaa, int idx1, int idx2, int ref1, int ref2, int dest);
