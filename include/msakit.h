@@ -103,7 +103,12 @@ MSAKIT_API int isnexdist(const char *path);
 MSAKIT_API int ismsf(const char *path);
 /* MSF files are recognised but not read: the record is left unchanged. */
 MSAKIT_API void readmsf(const char *path, MSA *msa);
-/* A2M/FASTA readers: fill a record fresh from MSAinit. reada2m2 upper-cases residues. */
+/* A2M/FASTA readers: size and fill a record fresh from MSAinit (the caller keeps owning it).
+ * A row starts at a '>' that begins a line; its name is the rest of that line (a CR before the
+ * line feed dropped, cut to 8192 characters) and its residues every other non-blank byte up to
+ * the next such '>'. reada2m keeps residues as they stand and stores the path in filename;
+ * reada2m2 upper-cases them and leaves filename empty. Exits with ERROR69 (unreadable file),
+ * ERROR7 (a row without a name) or ERROR80 (a row whose length differs from the first's). */
 MSAKIT_API void reada2m(const char *path, MSA *msa);
 MSAKIT_API void reada2m2(const char *path, MSA *msa);
 /* CLUSTAL reader: fills a record fresh from MSAinit; residues are upper-cased. */
