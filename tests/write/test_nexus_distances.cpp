@@ -1,0 +1,75 @@
+// The NEXUS distance writer byte for byte: the TAXA and DISTANCES blocks, the number format,
+// names whole and cut, every row written, and the line on stdout.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "msakit.h"
+#include "write_support.h"
+
+using msakit_test::run_in_child;
+
+namespace {
+
+MSA *distance_record(const std::vector<std::string> &names, const std::vector<double> &lower) {
+    MSA *msa = MSAinit();
+    MSAalloc(msa, static_cast<int>(names.size()), 0, 64);
+    DISTalloc(msa);
+    size_t next = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::snprintf(msa->name[i], 65, "%s", names[i].c_str());
+        for (size_t j = 0; j <= i; ++j) msa->dist[i][j] = msa->dist[j][i] = lower.at(next++);
+    }
+    return msa;
+}
+
+// Writes msa in a child (for its stdout) and returns the file.
+std::string nexd(MSA *msa, std::string *stdout_text = nullptr) {
+    msakit_test::ScratchDir dir;
+    const std::string base = dir.file("d");
+    const auto r = run_in_child([&] { writenexd(msa, base.c_str()); });
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "\n NEXUS file '" + base + ".nex' written out. \n");
+    if (stdout_text != nullptr) *stdout_text = r.out;
+    return msakit_test::read_file(base + ".nex");
+}
+
+std::string taxa(const std::vector<std::string> &names) {
+    std::string text =
+        "#NEXUS\n\nbegin taxa;\n    dimensions ntax=" + std::to_string(names.size()) +
+        ";\n    taxlabels\n";
+    for (const std::string &n : names) text += "        " + n + "\n";
+    return text + "    ;\nend;\n\n";
+}
+
+const std::string kDistancesHead =
+    "begin distances;\n    format\n        triangle=lower;\n    matrix\n";
+const std::string kEnd = "    ;\nend;\n\n";
+
+}  // namespace
+
+TEST(NexusDistances, TwoTaxaExample) {
+    MSA *msa = distance_record({"alpha", "beta"}, {0, 0.25, 0});
+    EXPECT_EQ(nexd(msa), taxa({"alpha", "beta"}) + kDistancesHead + "        alpha" +
+                             std::string(11, ' ') + "    0.00000\n" + "        beta" +
+                             std::string(12, ' ') + "    0.25000    0.00000\n" + kEnd);
+    MSAdestroy(&msa);
+}
+
+TEST(NexusDistances, WideValuesLongNamesAndDeletedRows) {
+    const std::string long_name = "a_taxon_name_of_26_letters";
+    MSA *msa = distance_record({long_name, "b"}, {-0.5, 123456.789, 1e12});
+    msa->deleted[1] = 1;
+    msa->allgap[0] = 1;
+    EXPECT_EQ(nexd(msa), taxa({long_name, "b"}) + kDistancesHead +
+                             "        a_taxon_name_of_   -0.50000\n" + "        b" +
+                             std::string(15, ' ') + " 123456.78900 1000000000000.00000\n" + kEnd);
+    MSAdestroy(&msa);
+}
+
+TEST(NexusDistances, NoRows) {
+    MSA *msa = MSAinit();
+    MSAalloc(msa, 0, 0, 8);
+    EXPECT_EQ(nexd(msa), taxa({}) + kDistancesHead + kEnd);
+    MSAdestroy(&msa);
+}
