@@ -111,7 +111,11 @@ MSAKIT_API void readmsf(const char *path, MSA *msa);
  * ERROR7 (a row without a name) or ERROR80 (a row whose length differs from the first's). */
 MSAKIT_API void reada2m(const char *path, MSA *msa);
 MSAKIT_API void reada2m2(const char *path, MSA *msa);
-/* CLUSTAL reader: fills a record fresh from MSAinit; residues are upper-cased. */
+/* CLUSTAL reader: sizes and fills a record fresh from MSAinit (the caller keeps owning it).
+ * The first block fixes the rows; the k-th line of each later block continues row k, whose name
+ * becomes that line's first token (cut to 33 characters). Residues (each line's second token)
+ * are upper-cased; filename holds the path. Exits with ERROR15 (unreadable file), ERROR010 or
+ * ERROR011 (no data) or ERROR80 (a block with a missing or extra line, rows of unequal length). */
 MSAKIT_API void readaln(const char *path, MSA *msa);
 /* Interleaved PHYLIP alignment reader: fills a record fresh from MSAinit. */
 MSAKIT_API void readphylip(const char *path, MSA *msa);

@@ -1,0 +1,182 @@
+// CLUSTAL reader readaln: a header line, then blocks of row lines ("name residues [count]")
+// separated by blank and conservation lines. The first block fixes the rows; the k-th line of
+// every later block continues row k. Residues are upper-cased, names kept as they stand.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "msakit.h"
+#include "read/rows.h"
+#include "read/text.h"
+#include "records/fatal.h"
+#include "records/host.h"
+#include "records/records.h"
+
+namespace msakit {
+namespace {
+
+constexpr int kClustalNameCapacity = 32;
+// Until the first row line's length is known, lines are taken in pieces of 511 bytes.
+constexpr size_t kFirstBlockLineBytes = 512;
+// Row names are compared by their first 30 characters, as "%30s" takes them.
+constexpr size_t kCompareWidth = 30;
+// Later lines are taken with a limit of the first row line's length plus this.
+constexpr size_t kLineSlack = 64;
+
+enum class LineKind { kSeparator, kBlockStart, kRowLine };
+
+// A line that starts with whitespace (blank and conservation lines) or holds no token
+// separates blocks; one whose first token is the first row's name starts the next block.
+LineKind classify(std::string_view line, std::string_view first_name) {
+    if (line.empty() || is_space(static_cast<unsigned char>(line[0]))) return LineKind::kSeparator;
+    const std::string_view token = first_token(line, kCompareWidth);
+    if (token.empty()) return LineKind::kSeparator;
+    return token == first_name ? LineKind::kBlockStart : LineKind::kRowLine;
+}
+
+// Between blocks: whitespace and the conservation marks are passed over, so the next block
+// starts at its first row line.
+void skip_block_separators(TextCursor &cursor) {
+    for (int c; (c = cursor.peek()) != -1; cursor.get())
+        if (!is_space(c) && c != '!' && c != '.' && c != ':' && c != '*') break;
+}
+
+struct ClustalRows {
+    std::vector<std::string> names;
+    std::vector<std::string> rows;
+    size_t extra_line_residues = 0;  // residues of the first block line beyond the row count
+    bool extra_line = false;
+};
+
+// A row line: its first token names the row (the last block's name stays), its second token
+// holds the block's residues, upper-cased; anything behind it (a residue count) is ignored.
+void take_row_line(std::string_view line, std::string &name, std::string &row) {
+    size_t pos = 0;
+    const std::string_view token = next_token(line, &pos);
+    if (token.empty()) return;
+    name.assign(token);
+    const std::string_view residues = next_token(line, &pos);
+    const size_t old = row.size();
+    row.append(residues);
+    strtoupper(row.data() + old);
+}
+
+// Reads every block from P to the end of the file. A block holds the line at its start and
+// the row lines that follow it, up to a separator or the next line that starts a block.
+void read_blocks(TextCursor &cursor, size_t limit, std::string_view first_name, ClustalRows &out) {
+    const size_t n = out.rows.size();
+    std::string_view line;
+    // The next line when it continues the block; the cursor stays put otherwise.
+    auto next_row_line = [&] {
+        const size_t mark = cursor.tell();
+        if (!cursor.next_piece(limit, &line)) return false;
+        if (classify(line, first_name) == LineKind::kRowLine) return true;
+        cursor.seek(mark);
+        return false;
+    };
+    while (!cursor.at_end()) {
+        // The block's first line is row 0's, whatever name it carries; a short block leaves
+        // its missing rows without residues here, so they end up short.
+        cursor.next_piece(limit, &line);
+        take_row_line(line, out.names[0], out.rows[0]);
+        for (size_t k = 1; k < n && next_row_line(); ++k)
+            take_row_line(line, out.names[k], out.rows[k]);
+        // Lines beyond the row count belong to no row: remember the first for the report.
+        while (next_row_line()) {
+            if (out.extra_line) continue;
+            out.extra_line = true;
+            size_t pos = 0;
+            next_token(line, &pos);
+            out.extra_line_residues = next_token(line, &pos).size();
+        }
+        skip_block_separators(cursor);
+    }
+}
+
+void read_clustal(const char *path, MSA *msa) {
+    FileText file;
+    if (!file.load(path, "readaln"))
+        fatal_report(kPerror, "\n ERROR15: file \"%s\" not found. \n\n", path);
+    mystrncpy(msa->filename, path, static_cast<size_t>(kFilenameBytes));
+    const std::string_view text = file.view();
+    TextCursor cursor(file);
+    std::string_view line;
+
+    // The header line, whatever it holds; the first row line starts at the next byte that is
+    // not whitespace (P).
+    cursor.next_piece(kFirstBlockLineBytes, &line);
+    cursor.skip_space();
+    if (cursor.at_end()) {
+        // Only whitespace after the header reads as a line without a token; a file that ends
+        // in its header line has no line left at all.
+        if (text.empty() || !is_space(static_cast<unsigned char>(text.back())))
+            fatal_report(nullptr, "\n  ERROR010: CLUSTAL file \"%s\" appears to have no data \n\n",
+                         path);
+        fatal_report(nullptr, "\n  ERROR011: CLUSTAL file \"%s\" appears to have no data \n\n",
+                     path);
+    }
+    const size_t start = cursor.tell();
+    cursor.next_piece(kFirstBlockLineBytes, &line);
+    const std::string first_name(first_token(line, kCompareWidth));
+    if (first_name.empty())
+        fatal_report(nullptr, "\n  ERROR011: CLUSTAL file \"%s\" appears to have no data \n\n",
+                     path);
+
+    // Rows: the lines of the first block.
+    size_t n = 1;
+    while (cursor.next_piece(kFirstBlockLineBytes, &line) &&
+           classify(line, first_name) == LineKind::kRowLine)
+        ++n;
+
+    // L and W of the first row line, its line end included, and the residues per line R.
+    cursor.seek(start);
+    size_t line_length = 0;
+    size_t blanks = 0;
+    for (int c; (c = cursor.get()) != -1;) {
+        ++line_length;
+        blanks += is_space(c);
+        if (c == '\n') break;
+    }
+    const size_t per_line = line_length - blanks - first_name.size();
+    const size_t limit = line_length + kLineSlack;
+
+    // Blocks: the first, and every later line that starts with the first row's name.
+    size_t blocks = 1;
+    while (cursor.next_piece(limit, &line))
+        if (!line.empty() && !is_space(static_cast<unsigned char>(line[0])) &&
+            first_token(line, kCompareWidth) == first_name)
+            ++blocks;
+
+    ClustalRows rows;
+    without_exceptions("readaln", [&] {
+        rows.names.resize(n);
+        rows.rows.resize(n);
+        cursor.seek(start);
+        read_blocks(cursor, limit, first_name, rows);
+    });
+
+    const size_t columns = rows.rows[0].size();
+    for (size_t k = 1; k < n; ++k)
+        if (rows.rows[k].size() != columns)
+            report_row_length(path, k + 1, rows.rows[k].size(), columns);
+    if (rows.extra_line) report_row_length(path, n + 1, rows.extra_line_residues, 0);
+
+    // The rows hold B x R residues, as the first row line promises; a count inflated far past
+    // the rows (a long first line, short later ones) is not worth the memory.
+    size_t capacity = blocks * per_line;
+    if (capacity < columns || capacity > 2 * columns + kLineSlack) capacity = columns;
+    MSAalloc(msa, count_to_int(n, "readaln"), count_to_int(capacity, "readaln"),
+             kClustalNameCapacity);
+    for (size_t k = 0; k < n; ++k) {
+        copy_view(msa->name[k], kClustalNameCapacity + 2, rows.names[k]);
+        copy_view(msa->seq[k], capacity + 2, rows.rows[k]);
+    }
+    msa->seqlen = static_cast<int>(columns);
+    msa->seqnum = static_cast<int>(n);
+}
+
+}  // namespace
+}  // namespace msakit
+
+extern "C" void readaln(const char *path, MSA *msa) { msakit::read_clustal(path, msa); }
