@@ -193,10 +193,26 @@ MSAKIT_API int scan_fasta_name(const char *name, char **field, int k);
 
 /* ---- Editing and comparison ------------------------------------------------------------- */
 
+/* Marks deleted every row (not already deleted) whose text equals a later such row over seqlen
+ * columns, as exact bytes; in each group of equal rows the last stays. Changes deleted only;
+ * returns msa. */
 MSAKIT_API MSA *MSAdeldups(MSA *msa);
+/* The column removals work in place and return msa. Only '-' is a gap. Each keeps the columns
+ * its rule keeps, in order, in every row (deleted rows included), sets seqlen to their number
+ * and every row's checksum to 0; names, flags, filename, multichecksum and capacities stay.
+ * A row shorter than seqlen is read up to its end only (its missing columns are residues).
+ *
+ * MSAdelallgaps: inside the column window startcol..endcol (from 1, both included) drops each
+ * column whose share of '-' among rows startseq..endseq (from 1, both included, deleted rows
+ * too) is above gapfrac. startcol <= 0 means 1, endcol > seqlen means seqlen, startseq <= 0
+ * means 1, endseq > seqnum means seqnum. A column window that begins behind its end is empty
+ * (nothing dropped); an empty row window counts no gaps (fraction 0: its columns stay unless
+ * gapfrac is negative). */
 MSAKIT_API MSA *MSAdelallgaps(MSA *msa, int startcol, int endcol, int startseq, int endseq,
                               double gapfrac);
+/* Drops the columns that are '-' in every row not marked deleted (all, when every row is). */
 MSAKIT_API MSA *MSAdelgap(MSA *msa);
+/* Drops the columns that are '-' in every row, deleted rows included. */
 MSAKIT_API MSA *MSAmingap(MSA *msa);
 MSAKIT_API MSA *MSAmerge(MSAA *msaa);
 MSAKIT_API MSA *MSAfixnamesphy(MSA *msa);
