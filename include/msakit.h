@@ -133,7 +133,15 @@ MSAKIT_API int getvali(char *text, const char *key, char sep, char **end);
 MSAKIT_API double getvald(char *text, const char *key, char sep, char **end);
 MSAKIT_API char *getvals(char *text, const char *key, char sep, char **unused);
 MSAKIT_API char getvalc(char *text, const char *key, char sep, char **unused);
-/* NEXUS readers: a DATA or CHARACTERS block (readnex), a DISTANCES block (readnexd). */
+/* NEXUS readers: a DATA or CHARACTERS block (readnex), a DISTANCES block (readnexd). Both take
+ * a record fresh from MSAinit, drop bracket comments, lower-case the text and find the block
+ * by keyword; names (at most 127 characters, longer ones cut) and residues come out in lower
+ * case, leave filename empty, and every failure ends the process with a numbered report.
+ * readnex: ntax rows of exactly nchar characters (the declared gap character and '_' become
+ * '-'), sequential or interleaved; ntax and nchar are taken from the dimensions statement.
+ * Refused: ntax below 1 or nchar below 0 (ERROR85), counts the text cannot hold (ERROR86),
+ * rows whose length differs from nchar (ERROR80), a text that ends inside the matrix
+ * (ERROR666). */
 MSAKIT_API void readnex(const char *path, MSA *msa);
 MSAKIT_API void readnexd(const char *path, MSA *msa);
 /* Fills the distance matrix of msa from the matrix text of a NEXUS DISTANCES block. */

@@ -1,0 +1,276 @@
+// readnex: DATA and CHARACTERS blocks, sequential and interleaved, comments, gaps and case;
+// every fatal report; the refused counts, ragged rows and texts that end inside the matrix.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+#include "msakit.h"
+#include "support.h"
+
+namespace {
+
+using msakit_test::run_in_child;
+
+struct Row {
+    std::string name;
+    std::string seq;
+};
+
+// The rows readnex gives for a file holding text.
+std::vector<Row> read_rows(const std::string &text, MSA **keep = nullptr) {
+    msakit_test::ScratchDir dir;
+    const std::string path = dir.file("in.nex");
+    msakit_test::write_file(path, text);
+    MSA *msa = MSAinit();
+    readnex(path.c_str(), msa);
+    std::vector<Row> rows;
+    for (int i = 0; i < msa->seqnum; ++i) rows.push_back({msa->name[i], msa->seq[i]});
+    if (keep != nullptr) {
+        *keep = msa;
+    } else {
+        MSAdestroy(&msa);
+    }
+    return rows;
+}
+
+std::string nexus(const std::string &dimensions, const std::string &format,
+                  const std::string &matrix) {
+    return "#NEXUS\nBEGIN DATA;\n" + dimensions + "\n" + format + "\nMATRIX\n" + matrix +
+           ";\nEND;\n";
+}
+
+const std::string kDims = "DIMENSIONS NTAX=2 NCHAR=8;";
+const std::string kFormat = "FORMAT DATATYPE=DNA GAP=-;";
+
+TEST(ReadNexus, SequentialMatrixFillsTheRecord) {
+    MSA *msa = nullptr;
+    const auto rows = read_rows(nexus(kDims, kFormat, "Alpha ACGT-ACG\nBeta AC_TTACG\n"), &msa);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "alpha");
+    EXPECT_EQ(rows[0].seq, "acgt-acg");
+    EXPECT_EQ(rows[1].name, "beta");
+    EXPECT_EQ(rows[1].seq, "ac-ttacg");
+    EXPECT_EQ(msa->seqlen, 8);
+    EXPECT_EQ(msa->maxseqnum, 2);
+    EXPECT_EQ(msa->maxseqlen, 8);
+    EXPECT_EQ(msa->isdist, 0);
+    EXPECT_EQ(msa->dist, nullptr);
+    EXPECT_STREQ(msa->filename, "");
+    // Names have room for 127 characters and a terminator.
+    msa->name[0][127] = 'x';
+    MSAdestroy(&msa);
+}
+
+// Texts that give the same two rows as the sequential matrix above.
+TEST(ReadNexus, LayoutsThatGiveTheSameRows) {
+    struct Case {
+        const char *what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"interleaved", nexus(kDims, kFormat, "alpha ACGT\nbeta AC_T\n\nalpha -ACG\nbeta TACG\n")},
+        {"names differing in case",
+         nexus(kDims, kFormat, "ALPHA ACGT\nBETA AC_T\nAlpha -ACG\nBeTa TACG\n")},
+        {"blanks inside rows", nexus(kDims, kFormat, "alpha A C G T - A C G\nbeta\tAC_T TACG\n")},
+        {"residues on the next line",
+         nexus(kDims, kFormat, "alpha\nACGT-ACG\nbeta\n\n  AC_TTACG\n")},
+        {"comments",
+         "#NEXUS [one][two]\nbegin data;\n" + kDims + "[x]\n" + kFormat +
+             "\nmatrix\nal[in a name]pha ACGT-[in a row]ACG [end]\nbeta AC_TTACG\n;end;"},
+        {"CR LF line ends", nexus(kDims, kFormat, "alpha ACGT-ACG\r\nbeta AC_TTACG\r\n")},
+        {"';' right after the last row",
+         "#NEXUS\nbegin data; " + kDims + kFormat + " matrix alpha ACGT-ACG\nbeta AC_TTACG;end;"},
+        {"characters block", "#NEXUS\nbegin characters;\n" + kDims + kFormat +
+                                 "\nmatrix\nalpha ACGT-ACG\nbeta AC_TTACG\n;\nend;"},
+        {"dimensions after format", nexus(kFormat, kDims, "alpha ACGT-ACG\nbeta AC_TTACG\n")},
+        {"what follows the full matrix is not read",
+         nexus(kDims, kFormat, "alpha ACGT-ACG\nbeta AC_TTACG\n") + "\n\xff"},
+        {"a byte 255 ends the text",
+         nexus(kDims, kFormat, "alpha ACGT-ACG\nbeta AC_TTACG") + "\xff junk ; ]"},
+    };
+    for (const Case &c : cases) {
+        const auto rows = read_rows(c.text);
+        ASSERT_EQ(rows.size(), 2u) << c.what;
+        EXPECT_EQ(rows[0].name + " " + rows[0].seq, "alpha acgt-acg") << c.what;
+        EXPECT_EQ(rows[1].name + " " + rows[1].seq, "beta ac-ttacg") << c.what;
+    }
+}
+
+TEST(ReadNexus, GapCharacterAndOrdinaryCharacters) {
+    struct Case {
+        const char *format;
+        const char *matrix;
+        const char *row0;
+        const char *row1;
+    };
+    const Case cases[] = {
+        {"format gap=?;", "a ac?t_.n1\nb 'x'.\"-?a\n", "ac-t-.n1", "'x'.\"--a"},
+        {"format GAP=N;", "a acgtnnN_\nb ??..-12a\n", "acgt----", "??..-12a"},
+        // Without a gap declaration a later "gap" in the text supplies the character...
+        {"format datatype=dna;", "a acgt?-_x\nb acgtacgt\n;end; begin notes; gap=x;", "acgt?---",
+         "acgtacgt"},
+        // ... and otherwise only '_' is a gap.
+        {"format datatype=dna;", "a acgt?-_x\nb acgtacgt\n", "acgt?--x", "acgtacgt"},
+    };
+    for (const Case &c : cases) {
+        const auto rows = read_rows("#NEXUS\nbegin data; dimensions ntax=2 nchar=8;\n" +
+                                    std::string(c.format) + "\nmatrix\n" + c.matrix + "\n;end;");
+        ASSERT_EQ(rows.size(), 2u) << c.format;
+        EXPECT_EQ(rows[0].seq, c.row0) << c.format << " " << c.matrix;
+        EXPECT_EQ(rows[1].seq, c.row1) << c.format << " " << c.matrix;
+    }
+}
+
+TEST(ReadNexus, NoColumnsReadsNoMatrix) {
+    MSA *msa = nullptr;
+    const auto rows =
+        read_rows("#NEXUS\nbegin data; dimensions ntax=3 nchar=0; format; matrix\n;\nend;", &msa);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const Row &r : rows) EXPECT_EQ(r.name + r.seq, "");
+    EXPECT_EQ(msa->seqlen, 0);
+    MSAdestroy(&msa);
+}
+
+// Names are cut at 127 characters; a later block's name is compared in the same cut form.
+TEST(ReadNexus, LongNamesAreCut) {
+    const std::string name(200, 'n');
+    const std::string other = std::string(127, 'n') + "different tail";
+    const auto rows =
+        read_rows(nexus("dimensions ntax=2 nchar=4;", "format;",
+                        name + " ac\nb gt\n" + other.substr(0, 127) + "x gt\nb ac\n"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, std::string(127, 'n'));
+    EXPECT_EQ(rows[0].seq, "acgt");
+    EXPECT_EQ(rows[1].seq, "gtac");
+}
+
+struct FatalCase {
+    const char *what;
+    std::string text;
+    std::string err;
+};
+
+const std::string kErr666 =
+    "\n ERROR666: NEXUS file has an unexpected terminating ';' "
+    "\n           (perhaps incorrect NTAX or NCHAR?)         \n";
+
+TEST(ReadNexus, FatalReports) {
+    const std::string two_rows = "alpha ACGT-ACG\nbeta AC_TTACG\n";
+    const FatalCase cases[] = {
+        {"empty file", "", "\n ERROR332: NEXUS file does not contain data \n\n"},
+        {"only a comment", "[#NEXUS begin data;]",
+         "\n ERROR332: NEXUS file does not contain data \n\n"},
+        {"no block", "#NEXUS\nbegin  data;\n" + kDims + kFormat + "matrix\n" + two_rows + ";end;",
+         "\n ERROR333: NEXUS file does not contain a valid data or characters block: "
+         "\n           no 'begin data;' or 'begin characters;' \n\n"},
+        {"characters without ';'", "#NEXUS\nbegin characters",
+         "\n ERROR333: NEXUS file does not contain a valid data or characters block: "
+         "\n           no 'begin data;' or 'begin characters;' \n\n"},
+        {"no format", "#NEXUS\nbegin data;\n" + kDims + "\nmatrix\n" + two_rows + ";end;",
+         "\n ERROR334: NEXUS file does not contain a valid 'format' declaration \n\n"},
+        {"no dimensions", "#NEXUS\nbegin data;\n" + kFormat + "\nmatrix\n" + two_rows + ";end;",
+         "\n ERROR335: NEXUS file does not contain a valid 'dimensions' declaration \n\n"},
+        {"no end", "#NEXUS\nbegin data;\n" + kDims + kFormat + "\nmatrix\n" + two_rows + ";",
+         "\n ERROR336: NEXUS file does not contain a valid data block: no 'end;' \n\n"},
+        {"no ntax", nexus("dimensions ntax=x nchar=8;", kFormat, two_rows),
+         "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
+        {"no nchar", nexus("dimensions ntax=2;", kFormat, two_rows),
+         "\n ERROR57: NEXUS file does not contain NCHAR dimensions \n\n"},
+        {"ntax only in a later block",
+         "#NEXUS\nbegin characters; dimensions nchar=8; format; matrix\n" + two_rows +
+             ";end;\nbegin characters; dimensions ntax=1 nchar=2; format; matrix a ac;end;",
+         "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
+        {"no matrix", "#NEXUS\nbegin data;\n" + kDims + kFormat + "\n" + two_rows + ";end;",
+         "\n ERROR337: NEXUS file has no \"matrix\" data \n\n"},
+        {"second block names another taxon",
+         nexus(kDims, kFormat, "alpha ACGT\nBeta AC_T\n\nalpha -ACG\nGamma TACG\n"),
+         "\n ERROR336: NEXUS file has a taxon name problem: \n"
+         "\n           'beta' from first block vs. 'gamma' from block 1 \n\n"},
+        {"row short in the last block",
+         nexus(kDims, kFormat, "alpha ACGT\nbeta AC_T\n\nalpha -ACG\nbeta TAC\n"), kErr666},
+        {"fewer rows than ntax", nexus("dimensions ntax=3 nchar=8;", kFormat, two_rows), kErr666},
+        {"';' inside a name", nexus(kDims, kFormat, "alpha ACGT-ACG\nbe;ta AC_TTACG\n"), kErr666},
+        {"text ends inside the matrix",
+         "#NEXUS\nbegin data;" + kDims + kFormat + "matrix\nalpha ACGT-ACG\nbeta AC_T end;",
+         kErr666},
+        {"text ends before the last row",
+         "#NEXUS\nbegin data;" + kDims + kFormat + "end; matrix\nalpha ACGT-ACG\n", kErr666},
+    };
+    msakit_test::ScratchDir dir;
+    const std::string path = dir.file("bad.nex");
+    for (const FatalCase &c : cases) {
+        msakit_test::write_file(path, c.text);
+        const auto r = run_in_child([&] { readnex(path.c_str(), MSAinit()); });
+        EXPECT_EQ(r.exit_code, 1) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+    }
+}
+
+// Rows whose length differs from nchar once the matrix is read, and counts refused before any
+// storage is made. A row line with more residues than the row needs is refused instead of
+// handing the surplus to the next row as its name.
+TEST(ReadNexus, RaggedRowsAndRefusedCounts) {
+    msakit_test::ScratchDir dir;
+    const std::string path = dir.file("in.nex");
+    const std::string p = "\"" + path + "\"";
+    const std::string many_residues =
+        nexus("dimensions ntax=1000 nchar=1000000;", "format;", "a c\n");
+    const std::string many_taxa = nexus("dimensions ntax=2000000000 nchar=0;", "format;", "");
+    const FatalCase cases[] = {
+        {"first row short",
+         nexus(kDims, kFormat, "alpha ACGT\nbeta AC_T\n\nalpha ACG\nbeta TACG\n"),
+         "\n ERROR80: file " + p + ": sequence 1 has 7 characters, expected 8 \n\n"},
+        {"row line too long", nexus(kDims, kFormat, "alpha ACGT-ACGTA\nbeta AC_TTACG\n"),
+         "\n ERROR80: file " + p + ": sequence 1 has 10 characters, expected 8 \n\n"},
+        {"surplus before the final ';'", nexus(kDims, kFormat, "alpha ACGT-ACG\nbeta AC_TTACG T"),
+         "\n ERROR80: file " + p + ": sequence 2 has 9 characters, expected 8 \n\n"},
+        {"no taxa", nexus("dimensions ntax=0 nchar=8;", kFormat, ""),
+         "\n ERROR85: NEXUS file " + p +
+             " declares NTAX=0 and NCHAR=8, expected NTAX of 1 or more and NCHAR of 0 or more "
+             "\n\n"},
+        {"negative nchar", nexus("dimensions ntax=2 nchar=-1;", kFormat, ""),
+         "\n ERROR85: NEXUS file " + p +
+             " declares NTAX=2 and NCHAR=-1, expected NTAX of 1 or more and NCHAR of 0 or more "
+             "\n\n"},
+        {"more residues than characters", many_residues,
+         "\n ERROR86: NEXUS file " + p + " declares NTAX=1000 and NCHAR=1000000, more than its " +
+             std::to_string(many_residues.size()) + " characters of text can hold \n\n"},
+        {"more taxa than characters", many_taxa,
+         "\n ERROR86: NEXUS file " + p + " declares NTAX=2000000000 and NCHAR=0, more than its " +
+             std::to_string(many_taxa.size()) + " characters of text can hold \n\n"},
+    };
+    for (const FatalCase &c : cases) {
+        msakit_test::write_file(path, c.text);
+        const auto r = run_in_child([&] { readnex(path.c_str(), MSAinit()); });
+        EXPECT_EQ(r.exit_code, 1) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+    }
+}
+
+TEST(ReadNexus, FileAndMemoryFailures) {
+    const auto missing = run_in_child([] { readnex("/nonexistent/in.nex", MSAinit()); });
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_EQ(missing.err,
+              "\n ERROR: No such file or directory\n"
+              "\n ERROR15: file \"/nonexistent/in.nex\" not found. \n\n");
+
+    if (msakit_test::built_with_asan())
+        GTEST_SKIP() << "address-space limits need a build without ASan";
+    msakit_test::ScratchDir dir;
+    const std::string path = dir.file("big.nex");
+    msakit_test::write_file(path, "#NEXUS\n" + std::string(64u << 20, ' '));
+    const auto r = run_in_child([&] {
+        const rlimit limit{48u << 20, 48u << 20};
+        setrlimit(RLIMIT_AS, &limit);
+        readnex(path.c_str(), MSAinit());
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err,
+              "\n ERROR: Cannot allocate memory\n"
+              "\n ERROR74: could not allocate memory in for filestr in function readnex(). \n\n");
+}
+
+}  // namespace
