@@ -234,6 +234,16 @@ MSAKIT_API MSA *MSAfixnamesphy(MSA *msa);
  * A row is read up to seqlen or its terminator, whichever comes first. Neither record changes; exits (ERROR59) only when memory runs out. */
 MSAKIT_API int MSAseqeq(MSA *msa1, MSA *msa2, int *seq1, int *start1, int *end1, int *seq2,
                         int *start2, int *end2);
+/* Joins alignments idx1 (A) and idx2 (B) of the array, which share one sequence in rows ref1 and
+ * ref2, into a new record: A's rows then B's, spread so that the shared sequence's residues
+ * stand in the same columns, insertions of one alignment as gap columns in the other ('-' only;
+ * where both copies hold a gap, A's column comes first). Names are copied, B's copy of the
+ * shared sequence is marked deleted, every other flag and checksum is 0. The record in slot
+ * dest is released and the array owns the result there. Exits with ERROR115 when the two copies
+ * differ once their gaps are removed, ERROR116 when dest is idx1 or idx2, ERROR117 when a row
+ * does not hold exactly its record's seqlen characters, ERROR118 for a slot or reference row
+ * out of range (or an empty source slot), ERROR119 when the result would exceed an int's
+ * count, ERROR59 when memory runs out. The sources are not changed. */
 MSAKIT_API void MSAcombine2(MSAA *msaa, int idx1, int idx2, int ref1, int ref2, int dest);
 MSAKIT_API int GCGchecksum(MSA *msa, int row);
 MSAKIT_API int GCGmultichecksum(MSA *msa);

@@ -1,0 +1,334 @@
+// MSAcombine2: the worked combinations, what the combined record carries, the refusals (exact
+// messages, exit status 1) and the column plan against a literal column-by-column walk.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../records/records_fixture.h"
+#include "msakit.h"
+#include "support.h"
+
+using msakit_test::make_record;
+using msakit_test::Row;
+using msakit_test::run_in_child;
+
+namespace {
+
+// An array of `slots` records with alignment A in slot 0 and B in slot 1; rows are named
+// a0, a1, ... and b0, b1, ...
+MSAA *array_of(const std::vector<std::string> &a, const std::vector<std::string> &b,
+               int slots = 3) {
+    MSAA *msaa = MSAAalloc(slots);
+    int slot = 0;
+    for (const auto *rows : {&a, &b}) {
+        std::vector<Row> named;
+        for (const std::string &r : *rows) {
+            named.push_back({std::string(1, "ab"[slot]) + std::to_string(named.size()), r});
+        }
+        MSAdestroy(&msaa->msa[slot]);
+        msaa->msa[slot] = make_record(named, rows->empty() ? 0 : (*rows)[0].size());
+        ++slot;
+    }
+    return msaa;
+}
+
+std::vector<std::string> rows_of(const MSA *msa) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < msa->seqnum; ++i) rows.emplace_back(msa->seq[i]);
+    return rows;
+}
+
+// The combination written as the column walk states it: each turn writes its column(s) straight
+// into every row. Returns the rows of the result, or nothing when the references differ.
+std::vector<std::string> literal_combine(const MSA *a, int ref1, const MSA *b, int ref2) {
+    const int na = a->seqnum, nb = b->seqnum, la = a->seqlen, lb = b->seqlen;
+    std::vector<std::string> out(na + nb, std::string(la + lb, '\0'));
+    auto put_a = [&](int k, int p) {
+        for (int r = 0; r < na; ++r) out[r][k] = p < 0 ? '-' : a->seq[r][p];
+    };
+    auto put_b = [&](int k, int q) {
+        for (int r = 0; r < nb; ++r) out[na + r][k] = q < 0 ? '-' : b->seq[r][q];
+    };
+    int p = 0, q = 0, k = 0;
+    while ((p < la || q < lb) && k < la + lb) {
+        const char ca = p < la ? a->seq[ref1][p] : '\0';
+        const char cb = q < lb ? b->seq[ref2][q] : '\0';
+        if (ca == '-' && cb == '-') {
+            put_a(k, p++), put_b(k, -1);
+            put_a(k + 1, -1), put_b(k + 1, q++);
+            k += 2;
+        } else if (ca == cb) {
+            put_a(k, p++), put_b(k++, q++);
+        } else if (ca == '-') {
+            put_a(k, p++), put_b(k++, -1);
+        } else if (cb == '-') {
+            put_a(k, -1), put_b(k++, q++);
+        } else {
+            return {};
+        }
+    }
+    for (std::string &row : out) row.resize(k);
+    return out;
+}
+
+struct CombineCase {
+    const char *what;
+    std::vector<std::string> a, b;
+    int ref1, ref2;
+    std::vector<std::string> expected;
+};
+
+}  // namespace
+
+TEST(Combine, WorkedCombinations) {
+    const std::vector<CombineCase> cases = {
+        {"insertions on both sides",
+         {"AC-GT", "A-TGT"},
+         {"ACG-T", "TCGAT", "AC-GA"},
+         0,
+         0,
+         {"AC-G-T", "A-TG-T", "AC-G-T", "TC-GAT", "AC--GA"}},
+        {"leading gap of B first", {"A-CG"}, {"-AC-G"}, 0, 0, {"-A-C-G", "-A-C-G"}},
+        {"gaps facing gaps",
+         {"A-C", "AAC"},
+         {"A-C", "ATC"},
+         0,
+         0,
+         {"A--C", "AA-C", "A--C", "A-TC"}},
+        {"no gaps in either", {"AC", "AC"}, {"AC", "GC"}, 0, 0, {"AC", "AC", "AC", "GC"}},
+        {"gap runs of different length",
+         {"--C", "ABC"},
+         {"-C", "TC"},
+         0,
+         0,
+         {"---C", "A-BC", "---C", "-T-C"}},
+        {"references not first, trailing gaps",
+         {"KK-L", "-AC-"},
+         {"WWWW-", "A-C--", "Y-YYY"},
+         1,
+         1,
+         {"KK--L--", "-A-C---", "-WWW-W-", "-A-C---", "-Y-Y-YY"}},
+        {"no columns", {""}, {"", ""}, 0, 1, {"", "", ""}},
+    };
+    for (const CombineCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        MSAA *msaa = array_of(c.a, c.b);
+        MSAcombine2(msaa, 0, 1, c.ref1, c.ref2, 2);
+        const MSA *out = msaa->msa[2];
+        const int na = static_cast<int>(c.a.size()), nb = static_cast<int>(c.b.size());
+        EXPECT_EQ(rows_of(out), c.expected);
+        EXPECT_EQ(literal_combine(msaa->msa[0], c.ref1, msaa->msa[1], c.ref2), c.expected);
+        EXPECT_EQ(out->seqnum, na + nb);
+        EXPECT_EQ(out->maxseqnum, na + nb);
+        EXPECT_EQ(out->maxseqlen, msaa->msa[0]->seqlen + msaa->msa[1]->seqlen);
+        for (int i = 0; i < out->seqnum; ++i) {
+            EXPECT_EQ(out->deleted[i], i == na + c.ref2 ? 1 : 0) << "row " << i;
+        }
+        EXPECT_EQ(rows_of(msaa->msa[0]), c.a);  // the sources stay as they were
+        EXPECT_EQ(rows_of(msaa->msa[1]), c.b);
+        MSAAdestroy(&msaa);
+    }
+}
+
+// Names, flags and fields of the result; the record that stood in the destination is released
+// (the sanitizer run sees a leak otherwise) and a null destination is simply filled.
+TEST(Combine, ResultCarriesNamesOnlyAndReplacesTheDestination) {
+    MSAA *msaa = array_of({"AC-GT", "A-TGT"}, {"ACG-T", "TCGAT"}, 4);
+    MSA *a = msaa->msa[0];
+    std::strcpy(a->filename, "first.aln");
+    const std::string long_name(33, 'n');  // all its capacity holds
+    std::strcpy(msaa->msa[1]->name[1], long_name.c_str());
+    a->deleted[1] = 1;
+    a->allgap[0] = 1;
+    a->checksum[0] = 1234;
+    a->multichecksum = 99;
+    msaa->msa[1]->deleted[0] = 1;
+    MSAalloc(msaa->msa[2], 2, 40, 8);  // an old record in the destination
+    MSAdestroy(&msaa->msa[3]);         // and a null slot
+
+    for (int dest : {2, 3}) {
+        MSAcombine2(msaa, 0, 1, 0, 0, dest);
+        const MSA *out = msaa->msa[dest];
+        ASSERT_NE(out, nullptr);
+        EXPECT_STREQ(out->name[0], "a0");
+        EXPECT_STREQ(out->name[1], "a1");
+        EXPECT_STREQ(out->name[2], "b0");
+        EXPECT_EQ(out->name[3], long_name);
+        EXPECT_STREQ(out->filename, "");
+        EXPECT_EQ(out->isdist, 0);
+        EXPECT_EQ(out->dist, nullptr);
+        EXPECT_EQ(out->multichecksum, 0);
+        EXPECT_EQ(out->seqlen, 6);
+        EXPECT_EQ(out->maxseqlen, 10);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(out->deleted[i], i == 2 ? 1 : 0) << "row " << i;
+            EXPECT_EQ(out->allgap[i], 0);
+            EXPECT_EQ(out->checksum[i], 0);
+        }
+    }
+    EXPECT_EQ(msaa->msa[0], a);  // the sources keep their slots and their flags
+    EXPECT_EQ(a->deleted[1], 1);
+    MSAAdestroy(&msaa);
+}
+
+TEST(Combine, RefusalsAreFatal) {
+    struct Refusal {
+        const char *what;
+        std::vector<std::string> a, b;
+        int idx1, idx2, ref1, ref2, dest;
+        const char *message;
+    };
+    const std::vector<Refusal> cases = {
+        {"two different residues",
+         {"AC-GT"},
+         {"ACA-T"},
+         0,
+         1,
+         0,
+         0,
+         2,
+         "\n ERROR115: the shared sequence differs between row 0 of alignment 0 and row 0 of "
+         "alignment 1: 'G' at column 3 against 'A' at column 2 \n\n"},
+        {"A's reference runs out",
+         {"AC-", "ACG"},
+         {"ACG"},
+         0,
+         1,
+         0,
+         0,
+         2,
+         "\n ERROR115: the shared sequence differs between row 0 of alignment 0 and row 0 of "
+         "alignment 1: the row's end at column 3 against 'G' at column 2 \n\n"},
+        {"B's reference runs out",
+         {"ACG"},
+         {"X-", "-A"},
+         0,
+         1,
+         0,
+         1,
+         2,
+         "\n ERROR115: the shared sequence differs between row 0 of alignment 0 and row 1 of "
+         "alignment 1: 'C' at column 1 against the row's end at column 2 \n\n"},
+        {"destination is the first",
+         {"AC"},
+         {"AC"},
+         0,
+         1,
+         0,
+         0,
+         0,
+         "\n ERROR116: cannot combine alignments 0 and 1 into slot 0: the destination must "
+         "differ from both \n\n"},
+        {"destination is the second",
+         {"AC"},
+         {"AC"},
+         0,
+         1,
+         0,
+         0,
+         1,
+         "\n ERROR116: cannot combine alignments 0 and 1 into slot 1: the destination must "
+         "differ from both \n\n"},
+        {"row shorter than seqlen",
+         {"AC", "A"},
+         {"AC"},
+         0,
+         1,
+         0,
+         0,
+         2,
+         "\n ERROR117: row 1 of alignment 0 has 1 characters, expected 2 \n\n"},
+        {"source slot outside",
+         {"AC"},
+         {"AC"},
+         0,
+         3,
+         0,
+         0,
+         2,
+         "\n ERROR118: slot 3 is outside the array of 3 alignments \n\n"},
+        {"destination outside",
+         {"AC"},
+         {"AC"},
+         0,
+         1,
+         0,
+         0,
+         -1,
+         "\n ERROR118: slot -1 is outside the array of 3 alignments \n\n"},
+        {"reference row outside",
+         {"AC"},
+         {"AC"},
+         0,
+         1,
+         0,
+         1,
+         2,
+         "\n ERROR118: reference row 1 is outside alignment 1 of 1 rows \n\n"},
+    };
+    for (const Refusal &c : cases) {
+        SCOPED_TRACE(c.what);
+        MSAA *msaa = array_of(c.a, c.b);
+        const auto result =
+            run_in_child([&] { MSAcombine2(msaa, c.idx1, c.idx2, c.ref1, c.ref2, c.dest); });
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_EQ(result.out, "");
+        MSAAdestroy(&msaa);
+    }
+
+    // A slot the host emptied holds no alignment to read.
+    MSAA *msaa = array_of({"AC"}, {"AC"});
+    MSAdestroy(&msaa->msa[1]);
+    const auto result = run_in_child([&] { MSAcombine2(msaa, 0, 1, 0, 0, 2); });
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "\n ERROR118: slot 1 holds no alignment \n\n");
+    MSAAdestroy(&msaa);
+}
+
+// Random pairs of alignments around one shared sequence, each copy with gaps of its own (runs
+// at the ends and facing each other included): the column plan against the literal walk.
+TEST(Combine, PlanAgreesWithLiteralWalkOnRandomPairs) {
+    unsigned seed = 5021;
+    if (const char *s = std::getenv("MSAKIT_TEST_SEED"))
+        seed = static_cast<unsigned>(std::stoul(s));
+    std::cout << "Combine random seed: " << seed << " (set MSAKIT_TEST_SEED to replay)\n";
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto with_gaps = [&](const std::string &residues) {
+        std::string row;
+        for (char c : residues) row += std::string(pick(0, 2) * pick(0, 1), '-') + c;
+        return row + std::string(pick(0, 2) * pick(0, 1), '-');
+    };
+    auto alignment_around = [&](const std::string &reference, int rows, int ref) {
+        std::vector<std::string> out;
+        for (int r = 0; r < rows; ++r) {
+            std::string row;
+            for (size_t c = 0; c < reference.size(); ++c) row += "ACGT-"[pick(0, 4)];
+            out.push_back(r == ref ? reference : row);
+        }
+        return out;
+    };
+    for (int round = 0; round < 500; ++round) {
+        std::string shared;
+        for (int n = pick(0, 6); n > 0; --n) shared += "ACG"[pick(0, 2)];
+        const int rows_a = pick(1, 3), rows_b = pick(1, 3);
+        const int ref1 = pick(0, rows_a - 1), ref2 = pick(0, rows_b - 1);
+        MSAA *msaa = array_of(alignment_around(with_gaps(shared), rows_a, ref1),
+                              alignment_around(with_gaps(shared), rows_b, ref2));
+        const std::vector<std::string> expected =
+            literal_combine(msaa->msa[0], ref1, msaa->msa[1], ref2);
+        MSAcombine2(msaa, 0, 1, ref1, ref2, 2);
+        ASSERT_EQ(rows_of(msaa->msa[2]), expected) << "seed " << seed << " round " << round;
+        ASSERT_EQ(msaa->msa[2]->seqlen, static_cast<int>(expected[0].size()));
+        ASSERT_EQ(msaa->msa[2]->seqlen,
+                  msaa->msa[0]->seqlen + msaa->msa[1]->seqlen - static_cast<int>(shared.size()));
+        MSAAdestroy(&msaa);
+    }
+}
