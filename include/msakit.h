@@ -117,7 +117,12 @@ MSAKIT_API void reada2m2(const char *path, MSA *msa);
  * are upper-cased; filename holds the path. Exits with ERROR15 (unreadable file), ERROR010 or
  * ERROR011 (no data) or ERROR80 (a block with a missing or extra line, rows of unequal length). */
 MSAKIT_API void readaln(const char *path, MSA *msa);
-/* Interleaved PHYLIP alignment reader: fills a record fresh from MSAinit. */
+/* Interleaved PHYLIP alignment reader: sizes and fills a record fresh from MSAinit (the caller
+ * keeps owning it) from the first line's row count and length; residues (letters, '-', '?',
+ * '.') keep their case, names are cut to 129 characters, filename stays empty. Writes
+ * "\nseqnum:%d seqlen:%d" to stdout. Exits with ERROR15 (unreadable file), the no-data report
+ * (row count 0 or less), ERROR84 (fewer row lines than rows) or ERROR80 (a row that ends short
+ * of or past the declared length). Lines are read in pieces of 4095 bytes. */
 MSAKIT_API void readphylip(const char *path, MSA *msa);
 /* Keyword scanners over a NUL-terminated text: the value that follows the first occurrence of
  * key (matched exactly, also inside a longer word), past any mix of sep characters and
