@@ -14,20 +14,23 @@ constexpr size_t kNexusNameWidth = 16;
 // Columns between the blanks of a matrix line, counted from the window start.
 constexpr long long kNexusGroup = 10;
 
-bool is_protein_letter(unsigned char c) {
-    switch (c) {
-        case 'e':
-        case 'f':
-        case 'i':
-        case 'l':
-        case 'p':
-        case 'q':
-        case 'z':
-            return true;
-        default:
-            return false;
+// How the data type guess sees each byte; the rules are checked in this order: a lower-case
+// protein letter or a digit ends the scan, a, c, g, t count as nucleotides, and everything but
+// '-', '?' and '.' counts as a residue. NUL ends the row.
+enum ByteClass : unsigned char { kResidue, kGap, kNucleotide, kProtein, kDigit, kEnd };
+
+struct DatatypeClasses {
+    ByteClass of[256];
+    constexpr DatatypeClasses() : of() {
+        for (int c = 0; c < 256; ++c) of[c] = kResidue;
+        for (unsigned char c : {'-', '?', '.'}) of[c] = kGap;
+        for (unsigned char c : {'a', 'c', 'g', 't'}) of[c] = kNucleotide;
+        for (unsigned char c : {'e', 'f', 'i', 'l', 'p', 'q', 'z'}) of[c] = kProtein;
+        for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
+        of[0] = kEnd;
     }
-}
+};
+constexpr DatatypeClasses kDatatypeClasses;
 
 // The data type from every row over its whole length (not only the window), deleted and
 // all-gap rows included. Only lower-case letters count: capitals are "protein" unless a digit
@@ -37,12 +40,15 @@ const char *guess_datatype(const MSA *msa) {
     long long residues = 0;
     for (int i = 0; i < msa->seqnum; ++i) {
         const unsigned char *row = reinterpret_cast<const unsigned char *>(msa->seq[i]);
-        for (int k = 0; k < msa->seqlen && row[k] != '\0'; ++k) {
-            const unsigned char c = row[k];
-            if (is_protein_letter(c)) return "protein";
-            if (c >= '0' && c <= '9') return "standard";
-            if (c == 'a' || c == 'c' || c == 'g' || c == 't') ++acgt;
-            if (!msakit::is_output_gap(c)) ++residues;
+        for (int k = 0; k < msa->seqlen; ++k) {
+            const ByteClass c = kDatatypeClasses.of[row[k]];
+            if (c >= kProtein) {
+                if (c == kProtein) return "protein";
+                if (c == kDigit) return "standard";
+                break;  // the row's NUL
+            }
+            acgt += c == kNucleotide;
+            residues += c != kGap;
         }
     }
     // No residue at all: 0/0 is not a number and the comparison fails, so "protein".

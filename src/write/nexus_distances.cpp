@@ -1,5 +1,7 @@
 // The NEXUS distance writer: a TAXA block and a DISTANCES block holding the lower triangle with
 // its diagonal. Every row is written, whatever its flags.
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "msakit.h"
@@ -10,6 +12,23 @@ namespace {
 
 // Names in the matrix stand left-aligned in a field of 16, cut to 16.
 constexpr size_t kDistanceNameWidth = 16;
+
+// " %10.5f": to_chars rounds exactly as printf does and is several times faster on a matrix
+// of millions of values; printf keeps the spelling of infinities and NaNs.
+void write_distance(msakit::OutputFile &out, double value) {
+    constexpr size_t kWidth = 10;
+    char digits[400];  // the largest double in fixed notation with 5 decimals needs 316
+    const auto result =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 5);
+    if (!std::isfinite(value) || result.ec != std::errc()) {
+        out.format(" %10.5f", value);
+        return;
+    }
+    const size_t length = static_cast<size_t>(result.ptr - digits);
+    out.put(' ');
+    if (length < kWidth) out.blanks(kWidth - length);
+    out.write(digits, length);
+}
 
 }  // namespace
 
@@ -37,7 +56,7 @@ void writenexd(MSA *msa, const char *base) {
     for (int i = 0; i < msa->seqnum; ++i) {
         out.text("        ");
         out.left_field(msa->name[i], kDistanceNameWidth);
-        for (int j = 0; j <= i; ++j) out.format(" %10.5f", msa->dist[i][j]);
+        for (int j = 0; j <= i; ++j) write_distance(out, msa->dist[i][j]);
         out.put('\n');
     }
     out.text("    ;\nend;\n\n");

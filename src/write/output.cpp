@@ -118,15 +118,14 @@ bool OutputFile::open(const char *path, const char *function) {
     return fd_ >= 0;
 }
 
-void OutputFile::write(const char *text, size_t count) {
+void OutputFile::write_large(const char *text, size_t count) {
+    flush();
     if (count >= kBufferBytes) {
-        flush();
         write_through(text, count);
         return;
     }
-    if (count > kBufferBytes - used_) flush();
-    std::memcpy(buffer_ + used_, text, count);
-    used_ += count;
+    std::memcpy(buffer_, text, count);
+    used_ = count;
 }
 
 void OutputFile::text(const char *text) { write(text, std::strlen(text)); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "msakit.h"
@@ -93,7 +94,14 @@ public:
         if (used_ == kBufferBytes) flush();
         buffer_[used_++] = c;
     }
-    void write(const char *text, size_t count);
+    void write(const char *text, size_t count) {
+        if (count <= kBufferBytes - used_) {
+            std::memcpy(buffer_ + used_, text, count);
+            used_ += count;
+        } else {
+            write_large(text, count);
+        }
+    }
     void text(const char *text);
     void blanks(size_t count);
     // The name padded with blanks to width and cut to width, left-aligned ("%-W.Ws") or
@@ -108,6 +116,7 @@ public:
 private:
     static constexpr size_t kBufferBytes = size_t{1} << 16;
     void flush();
+    void write_large(const char *text, size_t count);
     void write_through(const char *data, size_t count);
     [[noreturn]] void failed(const char *what) const;
 

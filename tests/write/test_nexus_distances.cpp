@@ -2,6 +2,9 @@
 // names whole and cut, every row written, and the line on stdout.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "msakit.h"
@@ -71,5 +74,43 @@ TEST(NexusDistances, NoRows) {
     MSA *msa = MSAinit();
     MSAalloc(msa, 0, 0, 8);
     EXPECT_EQ(nexd(msa), taxa({}) + kDistancesHead + kEnd);
+    MSAdestroy(&msa);
+}
+
+// Every value as " %10.5f" would spell it: ties, negative zero, huge values, infinities, NaN,
+// and a seeded run of random values over many magnitudes.
+TEST(NexusDistances, ValuesAsPrintfSpellsThem) {
+    std::vector<double> values = {
+        0.0,      -0.0,      0.000005, 0.000015,      2.5e-6,  1.000005,
+        -1.5e-6,  0.125,     1e300,    -1e300,        1e-300,  123456789.123456,
+        HUGE_VAL, -HUGE_VAL, NAN,      0.99999949999, 0.999995};
+    const unsigned seed = 20261221;
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-8, 12);
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+
+    // 64 taxa hold 2080 values in their lower triangle; the values fill it row by row.
+    const int n = 64;
+    values.resize(n * (n + 1) / 2, 0.0);
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) names.push_back("t" + std::to_string(i));
+    MSA *msa = distance_record(names, values);
+    std::string expected;
+    size_t next = 0;
+    for (int i = 0; i < n; ++i) {
+        char field[400];
+        std::snprintf(field, sizeof field, "        %-16.16s",
+                      names[static_cast<size_t>(i)].c_str());
+        expected += field;
+        for (int j = 0; j <= i; ++j) {
+            std::snprintf(field, sizeof field, " %10.5f", values[next++]);
+            expected += field;
+        }
+        expected += "\n";
+    }
+    const std::string file = nexd(msa);
+    EXPECT_EQ(file, taxa(names) + kDistancesHead + expected + kEnd) << "seed " << seed;
     MSAdestroy(&msa);
 }
