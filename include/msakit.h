@@ -227,7 +227,18 @@ MSAKIT_API MSA *MSAdelallgaps(MSA *msa, int startcol, int endcol, int startseq, 
 MSAKIT_API MSA *MSAdelgap(MSA *msa);
 /* Drops the columns that are '-' in every row, deleted rows included. */
 MSAKIT_API MSA *MSAmingap(MSA *msa);
+/* A new record, owned by the caller, with the rows and names of every alignment of msaa in
+ * array order (names of up to 8192 characters, maxseqlen the common length + 1), then the
+ * columns that are '-' in every row dropped (MSAmingap) and repeated rows marked (MSAdeldups);
+ * flags and checksums start at 0, filename is empty. The inputs are not changed. An array with
+ * no alignments, or with no rows, gives a record of no rows and no columns. Exits with ERROR99
+ * when the lengths differ, ERROR110 when the counts do not fit one record. */
 MSAKIT_API MSA *MSAmerge(MSAA *msaa);
+/* Rewrites every name of rows 0..seqnum-1 (deleted rows too) in place for a ten-character
+ * PHYLIP name field: cut after ten characters, whitespace and '|', '*', '-', '.' turned into
+ * '_', and each name equal to an earlier one given a decimal counter over its last characters;
+ * a name too short to reach the counter's position is first extended with '_' up to it. Name
+ * buffers must hold 11 bytes (a name capacity of 9 or more). Returns msa. */
 MSAKIT_API MSA *MSAfixnamesphy(MSA *msa);
 /* Finds the longest run of equal residues that a row of msa1 shares with a row of msa2 (only
  * '-' is a gap; gaps inside the run may differ between the two rows; deleted rows take part)
@@ -250,7 +261,14 @@ MSAKIT_API int MSAseqeq(MSA *msa1, MSA *msa2, int *seq1, int *start1, int *end1,
  * out of range (or an empty source slot), ERROR119 when the result would exceed an int's
  * count, ERROR59 when memory runs out. The sources are not changed. */
 MSAKIT_API void MSAcombine2(MSAA *msaa, int idx1, int idx2, int ref1, int ref2, int dest);
+/* The GCG checksum of a row (0 <= row < seqnum): the sum over its seqlen columns of the
+ * upper-cased character (a signed byte, as toupper gives it in the C locale) times
+ * (column mod 57) + 1, mod 10000 with the sign of the sum; also stored in checksum[row]. The sum
+ * runs in 64 bits, so rows of any length give the exact remainder. Exits with ERROR111 when
+ * row is outside the record. */
 MSAKIT_API int GCGchecksum(MSA *msa, int row);
+/* The sum, mod 10000, of the checksums of the rows not marked deleted, computing (and storing)
+ * those whose entry is 0 and trusting the others; also stored in multichecksum. */
 MSAKIT_API int GCGmultichecksum(MSA *msa);
 
 #ifdef __cplusplus

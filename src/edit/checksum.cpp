@@ -1,0 +1,68 @@
+// GCG checksums: GCGchecksum for one row, GCGmultichecksum for the rows not marked deleted.
+// The sums run in 64 bits, so rows and alignments of any size give the exact sum mod 10000.
+#include <cstdint>
+
+#include "edit/row_text.h"
+#include "msakit.h"
+#include "records/fatal.h"
+
+namespace msakit {
+namespace {
+
+// Column p weighs (p mod 57) + 1: the weights run 1 … 57 and start again.
+constexpr int kGcgWeightCycle = 57;
+constexpr int kGcgModulus = 10000;
+
+// The character as a signed byte, upper-cased as toupper does in the C locale: bytes of 128 and
+// more count as their value minus 256, and only 'a' … 'z' change.
+inline int gcg_value(char c) {
+    const int v = static_cast<signed char>(c);
+    return v - ((v >= 'a' && v <= 'z') ? ('a' - 'A') : 0);
+}
+
+// The weighted sum of a row, in blocks of one weight cycle. One block adds at most
+// 57 * 57 * 128 in magnitude, so it fits an int; the blocks add up in 64 bits.
+std::int64_t gcg_sum(const char *row, int length) {
+    std::int64_t sum = 0;
+    for (int start = 0; start < length; start += kGcgWeightCycle) {
+        const int block = length - start < kGcgWeightCycle ? length - start : kGcgWeightCycle;
+        int part = 0;
+        for (int p = 0; p < block; ++p) part += gcg_value(row[start + p]) * (p + 1);
+        sum += part;
+    }
+    return sum;
+}
+
+}  // namespace
+}  // namespace msakit
+
+extern "C" {
+
+int GCGchecksum(MSA *msa, int row) {
+    if (row < 0 || row >= msa->seqnum) {
+        msakit::fatal_report(nullptr,
+                             "\n ERROR111: GCGchecksum: row %d is not one of rows 0 to %d \n\n",
+                             row, msa->seqnum - 1);
+    }
+    // The remainder keeps the sign of the sum, as int division gives it (bytes of 128 and more
+    // can make a sum negative). For a row whose sum fits 32 bits this is the classic int result.
+    const char *text = msa->seq[row];
+    const std::int64_t sum = msakit::gcg_sum(text, msakit::row_length(text, msa->seqlen));
+    const int checksum = static_cast<int>(sum % msakit::kGcgModulus);
+    msa->checksum[row] = checksum;
+    return checksum;
+}
+
+int GCGmultichecksum(MSA *msa) {
+    // A stored non-zero checksum is trusted; 0 means not computed. The total runs in 64 bits: an
+    // int would overflow from about 215,000 rows on.
+    std::int64_t total = 0;
+    for (int r = 0; r < msa->seqnum; ++r) {
+        if (msa->deleted[r] != 0) continue;
+        total += msa->checksum[r] != 0 ? msa->checksum[r] : GCGchecksum(msa, r);
+    }
+    msa->multichecksum = static_cast<int>(total % msakit::kGcgModulus);
+    return msa->multichecksum;
+}
+
+}  // extern "C"

@@ -1,0 +1,119 @@
+// GCG checksums: the published values, signed bytes, the stored values GCGmultichecksum trusts,
+// deleted rows, ERROR111, and rows and alignments large enough to overflow a 32-bit sum.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../records/records_fixture.h"
+#include "msakit.h"
+#include "support.h"
+
+using msakit_test::make_record;
+using msakit_test::run_in_child;
+
+namespace {
+
+int checksum_of(const std::string &row) {
+    MSA *msa = make_record({{"s", row}}, static_cast<int>(row.size()));
+    const int value = GCGchecksum(msa, 0);
+    EXPECT_EQ(msa->checksum[0], value);
+    MSAdestroy(&msa);
+    return value;
+}
+
+// The weighted sum of n columns of one character value v, in closed form: every full cycle of
+// 57 columns weighs 1 + ... + 57 = 1653, and a partial cycle of r columns r(r+1)/2.
+std::int64_t repeated_sum(std::int64_t v, std::int64_t n) {
+    const std::int64_t r = n % 57;
+    return v * ((n / 57) * 1653 + r * (r + 1) / 2);
+}
+
+}  // namespace
+
+TEST(Checksum, RowValues) {
+    struct Case {
+        std::string row;
+        int want;
+    };
+    const Case cases[] = {
+        {"A", 65},
+        {"ACGT", 748},
+        {"acgt", 748},
+        {"AC-GT", 1038},
+        {".", 46},
+        {"", 0},
+        {std::string(57, 'A'), 7445},
+        {std::string(58, 'A'), 7510},
+        // A byte of 128 or more counts as its value minus 256 and is not upper-cased.
+        {"\xe9", 233 - 256},
+        {"A\xff", 65 + 2 * (255 - 256)},
+        {std::string(200, '\x80'), static_cast<int>(repeated_sum(-128, 200) % 10000)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(checksum_of(c.row), c.want);
+    }
+}
+
+TEST(Checksum, MultiChecksumSumsLiveRowsAndTrustsStoredValues) {
+    MSA *msa = make_record({{"a", "ACGT"}, {"b", "acgt"}}, 4);
+    EXPECT_EQ(GCGmultichecksum(msa), 1496);
+    EXPECT_EQ(msa->multichecksum, 1496);
+    EXPECT_EQ(msa->checksum[1], 748);
+
+    // A deleted row adds nothing and its entry stays as it is.
+    msa->deleted[1] = 1;
+    msa->checksum[1] = 0;
+    EXPECT_EQ(GCGmultichecksum(msa), 748);
+    EXPECT_EQ(msa->checksum[1], 0);
+    msa->deleted[1] = 0;
+
+    // A stored value from before the text changed is trusted...
+    msa->checksum[1] = 748;
+    msa->seq[1][0] = 'T';
+    EXPECT_EQ(GCGmultichecksum(msa), 1496);
+    // ...until a column removal clears every entry.
+    MSAmingap(msa);
+    EXPECT_EQ(msa->checksum[1], 0);
+    EXPECT_EQ(GCGmultichecksum(msa), (748 + 748 + ('T' - 'A')) % 10000);
+    MSAdestroy(&msa);
+}
+
+TEST(Checksum, RowOutsideTheRecordIsError111) {
+    MSA *msa = make_record({{"a", "ACGT"}, {"b", "ACGT"}}, 4);
+    struct Case {
+        int row;
+        const char *message;
+    };
+    const Case cases[] = {
+        {2, "\n ERROR111: GCGchecksum: row 2 is not one of rows 0 to 1 \n\n"},
+        {-1, "\n ERROR111: GCGchecksum: row -1 is not one of rows 0 to 1 \n\n"},
+    };
+    for (const Case &c : cases) {
+        const auto r = run_in_child([&] { GCGchecksum(msa, c.row); });
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, c.message);
+    }
+    MSAdestroy(&msa);
+}
+
+// Sums that overflow 32 bits are computed in 64: the checksum is the exact sum mod 10000, with
+// the sign of the sum.
+TEST(Checksum, LongRowsAndManyRowsDoNotOverflow) {
+    for (const auto &[byte, value] : {std::pair{'z', int{'Z'}}, std::pair{'\x80', -128}}) {
+        const int columns = 2'000'000;  // a sum near 1.7e11 in magnitude
+        MSA *msa = make_record({{"long", std::string(columns, byte)}}, columns);
+        const std::int64_t sum = repeated_sum(value, columns);
+        ASSERT_GT(sum > 0 ? sum : -sum, std::int64_t{INT32_MAX});
+        EXPECT_EQ(GCGchecksum(msa, 0), static_cast<int>(sum % 10000));
+        MSAdestroy(&msa);
+    }
+    // 300,000 stored checksums of 9999 add up beyond an int.
+    MSA *msa = MSAinit();
+    MSAalloc(msa, 300'000, 0, 0);
+    for (int r = 0; r < msa->seqnum; ++r) msa->checksum[r] = 9999;
+    EXPECT_EQ(GCGmultichecksum(msa), static_cast<int>(INT64_C(2999700000) % 10000));
+    MSAdestroy(&msa);
+}
