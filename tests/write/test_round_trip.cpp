@@ -1,0 +1,110 @@
+// Round trips: a record written as A2M, CLUSTAL, PHYLIP and NEXUS and read back by this
+// library's readers gives the written rows' names (up to each format's name rule) and rows (up
+// to each reader's case rule), for whole windows, windows inside the rows and windows of a
+// multiple of 60 columns.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "msakit.h"
+#include "write_support.h"
+
+using msakit_test::make_record;
+
+namespace {
+
+using Reader = void (*)(const char *, MSA *);
+
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+struct Format {
+    const char *name;
+    msakit_test::WindowedWriter write;
+    const char *extension;
+    Reader read;
+    std::string (*name_rule)(const std::string &);
+    std::string (*row_rule)(const std::string &);
+};
+
+const Format kFormats[] = {
+    {"A2M", writea2m, ".a2m", reada2m, [](const std::string &n) { return n; },
+     [](const std::string &r) { return r; }},
+    // CLUSTAL names stand in 16 characters; the reader upper-cases residues.
+    {"CLUSTAL", writealn, ".aln", readaln, [](const std::string &n) { return n.substr(0, 16); },
+     [](const std::string &r) { return upper(r); }},
+    {"PHYLIP", writephylip, ".phy", readphylip,
+     [](const std::string &n) { return n.substr(0, 20); }, [](const std::string &r) { return r; }},
+    // NEXUS names stand in 16 characters; the reader lower-cases names and residues.
+    {"NEXUS", writenex, ".nex", readnex,
+     [](const std::string &n) { return lower(n.substr(0, 16)); },
+     [](const std::string &r) { return lower(r); }},
+};
+
+// Rows of 150 columns of mixed-case letters and gaps, names of several lengths (none with
+// blanks: every format ends a name at a blank). Row 3 is marked deleted and must not come back.
+std::vector<msakit_test::Row> sample_rows() {
+    const std::vector<std::string> names = {"alpha", "Beta_2", "a_name_of_exactly_20", "deleted",
+                                            "Z"};
+    std::vector<msakit_test::Row> rows;
+    unsigned state = 7;
+    for (size_t r = 0; r < names.size(); ++r) {
+        std::string seq;
+        for (int c = 0; c < 150; ++c) {
+            state = state * 1103515245u + 12345u;
+            const unsigned pick = (state >> 16) % 30;
+            seq += pick < 5 ? '-' : "ACDEFGHIKLMNPQRSTVWYacgtnkmrsy"[pick % 30];
+        }
+        rows.push_back({names[r], seq});
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(RoundTrip, AlignmentThroughEveryFormat) {
+    const std::vector<msakit_test::Row> rows = sample_rows();
+    const struct {
+        int start, len;
+    } windows[] = {{0, 150}, {7, 100}, {0, 120}, {30, 60}, {100, 500}};
+    for (const Format &f : kFormats) {
+        for (const auto &w : windows) {
+            MSA *msa = make_record(rows, 150, 64);
+            msa->deleted[3] = 1;
+            msakit_test::ScratchDir dir;
+            const std::string base = dir.file("rt");
+            f.write(msa, w.start, w.len, base.c_str());
+            const int len = std::min(w.len, 150 - w.start);
+
+            MSA *back = MSAinit();
+            testing::internal::CaptureStdout();  // readphylip reports its counts
+            f.read((base + f.extension).c_str(), back);
+            testing::internal::GetCapturedStdout();
+            SCOPED_TRACE(std::string(f.name) + " window " + std::to_string(w.start) + "+" +
+                         std::to_string(w.len));
+            ASSERT_EQ(back->seqnum, 4);
+            EXPECT_EQ(back->seqlen, len);
+            int i = 0;
+            for (size_t r = 0; r < rows.size(); ++r) {
+                if (r == 3) continue;
+                EXPECT_EQ(back->name[i], f.name_rule(rows[r].name));
+                EXPECT_EQ(back->seq[i], f.row_rule(rows[r].seq.substr(static_cast<size_t>(w.start),
+                                                                      static_cast<size_t>(len))));
+                ++i;
+            }
+            MSAdestroy(&back);
+            MSAdestroy(&msa);
+        }
+    }
+}
