@@ -1,6 +1,6 @@
 // The A2M writer and its one-row form: a name line per row and the row's characters, as
 // stored, on lines of 59.
-#include <cstring>
+#include <algorithm>
 
 #include "msakit.h"
 #include "records/fatal.h"
@@ -29,18 +29,12 @@ void writea2m(MSA *msa, int start, int len, const char *base) {
         out.put('>');
         out.text(msa->name[j]);
         out.put('\n');
-        const char *row = msa->seq[j];
         // A row that ends before the window does ends there: its NUL is never written.
-        long long l = start;
-        while (l < end) {
-            long long stop = l + kA2mLine < end ? l + kA2mLine : end;
-            const char *nul =
-                static_cast<const char *>(memchr(row + l, '\0', static_cast<size_t>(stop - l)));
-            if (nul != nullptr) stop = nul - row;
-            out.write(row + l, static_cast<size_t>(stop - l));
-            if (stop - l == kA2mLine) out.put('\n');
-            if (nul != nullptr) break;
-            l = stop;
+        const long long stop = std::min(end, msakit::row_length(msa, j, end));
+        for (long long l = start; l < stop; l += kA2mLine) {
+            const long long n = std::min(kA2mLine, stop - l);
+            out.write(msa->seq[j] + l, static_cast<size_t>(n));
+            if (n == kA2mLine) out.put('\n');
         }
         out.put('\n');
     }

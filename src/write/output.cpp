@@ -67,11 +67,21 @@ void mark_all_gap_rows(MSA *msa, int start, int len, int *marks) {
     const long long end = static_cast<long long>(start) + len;
     for (int i = 0; i < msa->seqnum; ++i) {
         const unsigned char *row = reinterpret_cast<const unsigned char *>(msa->seq[i]);
+        // The row's NUL is not a gap, so the scan never passes the end of the row; bytes left
+        // behind the NUL of a row that ends early are never looked at.
+        const long long length = row_length(msa, i, end);
         long long l = start;
-        // The NUL that ends the row is not a gap, so the scan never passes the row's end.
-        while (l < end && is_output_gap(row[l])) ++l;
+        while (l < end && l < length && is_output_gap(row[l])) ++l;
         marks[i] = l >= end ? 1 : 0;
     }
+}
+
+long long row_length(const MSA *msa, int row, long long limit) {
+    // A row holds at most maxseqlen + 1 characters before its NUL.
+    const long long room = static_cast<long long>(msa->maxseqlen) + 1;
+    const long long bound = limit < room ? limit : room;
+    return bound <= 0 ? 0
+                      : static_cast<long long>(strnlen(msa->seq[row], static_cast<size_t>(bound)));
 }
 
 int count_written_rows(const MSA *msa, const int *marks) {
@@ -83,8 +93,7 @@ int count_written_rows(const MSA *msa, const int *marks) {
 std::vector<int> row_lengths(const MSA *msa) {
     std::vector<int> lengths(static_cast<size_t>(msa->seqnum));
     for (int i = 0; i < msa->seqnum; ++i) {
-        lengths[static_cast<size_t>(i)] =
-            static_cast<int>(strnlen(msa->seq[i], static_cast<size_t>(msa->seqlen)));
+        lengths[static_cast<size_t>(i)] = static_cast<int>(row_length(msa, i, msa->seqlen));
     }
     return lengths;
 }

@@ -64,6 +64,10 @@ inline bool row_is_written(const MSA *msa, int row, const int *marks) {
     return marks[row] != 1 && msa->deleted[row] != 1;
 }
 
+// The number of characters of `row` before its NUL, looking at no more than limit (and never
+// past the maxseqlen + 1 characters a row buffer holds).
+long long row_length(const MSA *msa, int row, long long limit);
+
 // The rows a writer's blocks will hold.
 int count_written_rows(const MSA *msa, const int *marks);
 

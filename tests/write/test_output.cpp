@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -258,17 +259,24 @@ TEST(OutputFailures, PathBufferThatCannotBeAllocated) {
     MSAdestroy(&msa);
 }
 
-// A host may leave a row shorter than seqlen; no writer writes its NUL or reads past it.
+// A host may leave a row shorter than seqlen, with old bytes behind its NUL; no writer writes
+// the NUL or reads what stands behind it, also with a window that starts past the row's end.
 TEST(OutputRows, ShortRowNeverWritesANul) {
     MSA *msa = make_record({{"full", std::string(130, 'a')}, {"short", "acgt"}}, 130);
+    std::memset(msa->seq[1] + 5, 'Q', 100);
     for (const WriterCase &w : windowed_writers()) {
-        for (int len : {3, 60, 130}) {
-            const std::string file = msakit_test::written(w, msa, 0, len);
-            EXPECT_EQ(file.find('\0'), std::string::npos) << w.function << " " << len;
+        for (const auto &[start, len] : {std::pair{0, 3}, {0, 60}, {0, 130}, {2, 70}, {10, 60}}) {
+            const std::string file = msakit_test::written(w, msa, start, len);
+            EXPECT_EQ(file.find('\0'), std::string::npos) << w.function << " " << start;
+            EXPECT_EQ(file.find('Q'), std::string::npos) << w.function << " " << start;
+            // The window reaches past the row's end, so the row is not all gaps.
+            EXPECT_EQ(msa->allgap[1] == 1 || msa->deleted[1] == 1, false) << w.function;
         }
     }
     EXPECT_EQ(msakit_test::written(windowed_writers()[0], msa, 2, 70),
               ">full\n" + std::string(59, 'a') + "\n" + std::string(11, 'a') + "\n>short\ngt\n\n");
+    EXPECT_EQ(msakit_test::written(windowed_writers()[0], msa, 10, 5),
+              ">full\naaaaa\n>short\n\n\n");
     MSAdestroy(&msa);
 }
 
