@@ -97,11 +97,17 @@ MSAKIT_API MSA *MSAduplicate_empty(MSA *msa);
 /* Recognises the file's format from its first line and returns a new record filled by the
  * matching reader; the caller owns it. Exits on an unreadable or unrecognised file. */
 MSAKIT_API MSA *getmsa(const char *path);
-/* The number of the first line piece that holds "begin" and "distances" (any case); 0 if none. */
+/* The number of the first line piece (at most 254 characters, counted from 0) that holds
+ * "begin" and "distances" in any case; 0 if none does, also for a match in piece 0. Exits with
+ * ERROR5 when the file cannot be read. */
 MSAKIT_API int isnexdist(const char *path);
-/* The number of the first line piece that holds "MSF:"; 0 if none. */
+/* As isnexdist, for the first piece that holds "MSF:" (case-sensitive). */
 MSAKIT_API int ismsf(const char *path);
-/* MSF files are recognised but not read: the record is left unchanged. */
+/* GCG MSF reader: sizes and fills a record fresh from MSAinit (the caller keeps owning it).
+ * Rows take the order of the header's Name: lines, names are never cut, '.' and '~' are stored
+ * as '-', other residues as they stand; filename holds the path. Exits with ERROR15 (unreadable
+ * file), ERROR81 (no "//" line), ERROR82 (no Name: lines), ERROR83 (a row line for an unknown
+ * name) or ERROR80 (a row whose length differs from the MSF: length, or the first row's). */
 MSAKIT_API void readmsf(const char *path, MSA *msa);
 /* A2M/FASTA readers: size and fill a record fresh from MSAinit (the caller keeps owning it).
  * A row starts at a '>' that begins a line; its name is the rest of that line (a CR before the

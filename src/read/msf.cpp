@@ -1,0 +1,130 @@
+// GCG MSF reader readmsf: a header with the "MSF:" length and one "Name:" line per row, ended
+// by "//", then blocks of row lines ("name residues in groups") with optional ruler lines.
+// Rows take the order of the Name: lines; '.' and '~' gaps are stored as '-'.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "msakit.h"
+#include "read/rows.h"
+#include "read/text.h"
+#include "records/fatal.h"
+#include "records/host.h"
+#include "records/records.h"
+
+namespace msakit {
+namespace {
+
+constexpr size_t kWholeLine = static_cast<size_t>(-1);
+
+bool is_digits(std::string_view token) {
+    return !token.empty() &&
+           std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The length after "MSF:" on a header line, or -1 when the line holds none.
+long declared_length(std::string_view line) {
+    const size_t at = line.find("MSF:");
+    if (at == std::string_view::npos) return -1;
+    size_t pos = at + 4;
+    const std::string_view number = next_token(line, &pos);
+    if (!is_digits(number) || number.size() > 9) return -1;
+    return std::strtol(std::string(number).c_str(), nullptr, 10);
+}
+
+struct MsfAlignment {
+    std::vector<std::string_view> names;
+    std::vector<std::string> rows;
+    long length = -1;  // the MSF: length, -1 when the header has none
+};
+
+// The header up to "//": the MSF: length and the names of the Name: lines, in order.
+void read_header(TextCursor &cursor, const char *path, MsfAlignment &msf) {
+    std::string_view line;
+    while (cursor.next_piece(kWholeLine, &line)) {
+        size_t pos = 0;
+        const std::string_view first = next_token(line, &pos);
+        if (first == "//") {
+            if (msf.names.empty())
+                fatal_report(nullptr, "\n ERROR82: MSF file \"%s\" has no \"Name:\" lines \n\n",
+                             path);
+            return;
+        }
+        if (first == "Name:") {
+            const std::string_view name = next_token(line, &pos);
+            if (!name.empty()) msf.names.push_back(name);
+        } else if (msf.length < 0) {
+            msf.length = declared_length(line);
+        }
+    }
+    fatal_report(nullptr, "\n ERROR81: MSF file \"%s\" has no \"//\" line ending its header \n\n",
+                 path);
+}
+
+// The blocks: a line's first token names its row and the rest of the line, without blanks,
+// is appended to it. Ruler lines (column numbers only) and blank lines are passed over.
+void read_rows(TextCursor &cursor, const char *path, MsfAlignment &msf) {
+    std::unordered_map<std::string_view, size_t> row_of;
+    for (size_t i = 0; i < msf.names.size(); ++i) row_of.emplace(msf.names[i], i);
+    msf.rows.resize(msf.names.size());
+    std::string_view line;
+    while (cursor.next_piece(kWholeLine, &line)) {
+        size_t pos = 0;
+        const std::string_view first = next_token(line, &pos);
+        if (first.empty()) continue;
+        const auto found = row_of.find(first);
+        if (found == row_of.end()) {
+            size_t ruler = pos;
+            std::string_view token = first;
+            while (is_digits(token)) token = next_token(line, &ruler);
+            if (token.empty()) continue;  // every token a column number
+            fatal_report(nullptr,
+                         "\n ERROR83: MSF file \"%s\" has a row for unknown sequence \"%s\" \n\n",
+                         path, std::string(first).c_str());
+        }
+        std::string &row = msf.rows[found->second];
+        for (size_t i = pos; i < line.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(line[i]);
+            if (is_space(c)) continue;
+            row.push_back(c == '.' || c == '~' ? '-' : static_cast<char>(c));
+        }
+    }
+}
+
+void read_msf(const char *path, MSA *msa) {
+    FileText file;
+    if (!file.load(path, "readmsf"))
+        fatal_report(kPerror, "\n ERROR15: file \"%s\" not found. \n\n", path);
+    mystrncpy(msa->filename, path, static_cast<size_t>(kFilenameBytes));
+    TextCursor cursor(file);
+    without_exceptions("readmsf", [&] {
+        MsfAlignment msf;
+        read_header(cursor, path, msf);
+        read_rows(cursor, path, msf);
+        const size_t expected =
+            msf.length >= 0 ? static_cast<size_t>(msf.length) : msf.rows[0].size();
+        size_t longest_name = 0;
+        for (size_t i = 0; i < msf.rows.size(); ++i) {
+            if (msf.rows[i].size() != expected)
+                report_row_length(path, i + 1, msf.rows[i].size(), expected);
+            longest_name = std::max(longest_name, msf.names[i].size());
+        }
+        const int rows = count_to_int(msf.rows.size(), "readmsf");
+        const int columns = count_to_int(expected, "readmsf");
+        // Names are never cut: the name buffers are sized for the longest.
+        MSAalloc(msa, rows, columns, count_to_int(longest_name, "readmsf"));
+        for (size_t i = 0; i < msf.rows.size(); ++i) {
+            copy_view(msa->name[i], longest_name + 2, msf.names[i]);
+            std::memcpy(msa->seq[i], msf.rows[i].data(), expected);
+        }
+    });
+}
+
+}  // namespace
+}  // namespace msakit
+
+extern "C" void readmsf(const char *path, MSA *msa) { msakit::read_msf(path, msa); }

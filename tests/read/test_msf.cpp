@@ -1,0 +1,95 @@
+// MSF reader: rows in Name: order, gaps as '-', rulers and blank lines passed over, names never
+// cut, the declared length checked; and its fatal reports.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "read_fixture.h"
+
+namespace {
+
+using msakit_test::ReadResult;
+using Strings = std::vector<std::string>;
+
+const std::string kHeader =
+    "!!AA_MULTIPLE_ALIGNMENT 1.0\n"
+    "PileUp of: *.pep\n\n"
+    " globins.msf  MSF: 12  Type: P  January 1, 2026 12:00  Check: 1234  ..\n\n"
+    " Name: HBA_HUMAN   oo  Len:   12  Check: 1111  Weight:  1.00\n"
+    " Name: hbb_human   oo  Len:   12  Check: 2222  Weight:  1.00\n\n"
+    "//\n\n";
+
+TEST(Msf, RowsInNameOrder) {
+    struct Case {
+        const char *title;
+        std::string input;
+        Strings names;
+        Strings rows;
+    };
+    const std::string long_name(300, 'q');
+    const Case cases[] = {
+        {"two blocks with rulers, gaps as '-'",
+         kHeader + "            1                                   \n"
+                   "HBA_HUMAN   MVLS.PADKT\n"
+                   "hbb_human   MVHL~TPEEK\n\n"
+                   "            11\n"
+                   "HBA_HUMAN   NV\n"
+                   "hbb_human   SA\n",
+         {"HBA_HUMAN", "hbb_human"},
+         {"MVLS-PADKTNV", "MVHL-TPEEKSA"}},
+        {"row lines out of order, groups joined",
+         kHeader + "hbb_human  mvhlt peekS AK\nHBA_HUMAN  MVLSP ADKTN VK\n",
+         {"HBA_HUMAN", "hbb_human"},
+         {"MVLSPADKTNVK", "mvhltpeekSAK"}},
+        {"no MSF: length, long names kept whole",
+         " Name: " + long_name + " Len: 3\n Name: b Len: 3\n//\n" + long_name + " A-C\nb ..G\n",
+         {long_name, "b"},
+         {"A-C", "--G"}},
+        {"NA header and CR LF line ends",
+         "!!NA_MULTIPLE_ALIGNMENT\r\n MSF: 4 Type: N\r\n Name: x Len: 4\r\n//\r\nx ac gt\r\n",
+         {"x"},
+         {"acgt"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        ReadResult msa(readmsf, c.input);
+        EXPECT_EQ(msa.names(), c.names);
+        EXPECT_EQ(msa.rows(), c.rows);
+        EXPECT_EQ(msa->seqlen, static_cast<int>(c.rows[0].size()));
+        EXPECT_EQ(msa->maxseqnum, static_cast<int>(c.rows.size()));
+        EXPECT_EQ(msa->filename, msa.path());
+    }
+}
+
+TEST(Msf, FatalReports) {
+    struct Case {
+        const char *title;
+        std::string input;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"no // line", " MSF: 2\n Name: a Len: 2\na AC\n",
+         "\n ERROR81: MSF file \"%s\" has no \"//\" line ending its header \n\n"},
+        {"empty file", "", "\n ERROR81: MSF file \"%s\" has no \"//\" line ending its header \n\n"},
+        {"no Name: lines", " MSF: 2\n//\na AC\n",
+         "\n ERROR82: MSF file \"%s\" has no \"Name:\" lines \n\n"},
+        {"unknown row name", " MSF: 2\n Name: a\n//\na AC\nb AC\n",
+         "\n ERROR83: MSF file \"%s\" has a row for unknown sequence \"b\" \n\n"},
+        {"names compared with their case", " Name: A\n//\na AC\n",
+         "\n ERROR83: MSF file \"%s\" has a row for unknown sequence \"a\" \n\n"},
+        {"row shorter than MSF:", kHeader + "HBA_HUMAN MVLSPADKTNVK\nhbb_human MVHL\n",
+         "\n ERROR80: file \"%s\": sequence 2 has 4 characters, expected 12 \n\n"},
+        {"rows unequal, no MSF:", " Name: a\n Name: b\n//\na ACGT\nb AC\n",
+         "\n ERROR80: file \"%s\": sequence 2 has 2 characters, expected 4 \n\n"},
+        {"a name given twice", " MSF: 2\n Name: a\n Name: a\n//\na AC\na GT\n",
+         "\n ERROR80: file \"%s\": sequence 1 has 4 characters, expected 2 \n\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        msakit_test::expect_fatal(readmsf, c.input, c.err);
+    }
+    msakit_test::expect_missing_file_report(readmsf, "\n ERROR15: file \"%s\" not found. \n\n");
+}
+
+}  // namespace
