@@ -2,6 +2,7 @@
 // literal all-starts walk beside it on sizes where that still finishes.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -46,6 +47,20 @@ BENCHMARK(BM_SeqeqFast)
     ->Args({50, 200})
     ->Args({1000, 1000})
     ->Unit(benchmark::kMillisecond);
+
+// Every row of both alignments the same sequence: the longest run is a whole row and every
+// suffix shares it with thousands of others.
+void BM_SeqeqFastIdenticalRows(benchmark::State &state) {
+    MSA *a = family(1, 1000, 3);
+    MSA *b = MSAinit();
+    MSAalloc(b, 1000, 1000, 32);
+    for (int r = 0; r < 1000; ++r) std::memcpy(b->seq[r], a->seq[0], 1001);
+    int s1 = 0, b1 = 0, e1 = 0, s2 = 0, b2 = 0, e2 = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(MSAseqeq(b, b, &s1, &b1, &e1, &s2, &b2, &e2));
+    MSAdestroy(&a);
+    MSAdestroy(&b);
+}
+BENCHMARK(BM_SeqeqFastIdenticalRows)->Unit(benchmark::kMillisecond);
 
 void BM_SeqeqLiteral(benchmark::State &state) {
     const int rows = static_cast<int>(state.range(0));

@@ -80,13 +80,10 @@ std::vector<Index> suffix_array(const std::vector<Symbol> &text, Index upper) {
 
     // Leftmost S positions (LMS): sort them by induction, name their substrings, recurse when
     // names repeat, and induce the whole order from the sorted LMS suffixes.
-    std::vector<Index> lms_number(static_cast<size_t>(n) + 1, Index{-1});
+    auto is_lms = [&](Index i) { return i > 0 && is_s[i] && !is_s[i - 1]; };
     std::vector<Index> lms;
     for (Index i = 1; i < n; ++i) {
-        if (!is_s[i - 1] && is_s[i]) {
-            lms_number[i] = static_cast<Index>(lms.size());
-            lms.push_back(i);
-        }
+        if (is_lms(i)) lms.push_back(i);
     }
     const Index m = static_cast<Index>(lms.size());
     induce(lms);
@@ -95,19 +92,27 @@ std::vector<Index> suffix_array(const std::vector<Symbol> &text, Index upper) {
     std::vector<Index> sorted_lms;
     sorted_lms.reserve(static_cast<size_t>(m));
     for (Index v : sa) {
-        if (lms_number[v] != -1) sorted_lms.push_back(v);
+        if (is_lms(v)) sorted_lms.push_back(v);
     }
-    std::vector<Index> reduced(static_cast<size_t>(m));
+    // Names go to sa[position / 2] (LMS positions lie at least two apart), so reading sa in
+    // order gives them in text order without a position-to-number table.
+    auto lms_end = [&](Index v) {
+        Index j = v + 1;
+        while (j < n && !is_lms(j)) ++j;
+        return j;
+    };
+    std::fill(sa.begin(), sa.end(), Index{-1});
     Index names = 0;
-    reduced[lms_number[sorted_lms[0]]] = 0;
+    Index prev = sorted_lms[0];
+    Index prev_end = lms_end(prev);
+    sa[prev / 2] = 0;
     for (Index i = 1; i < m; ++i) {
-        Index l = sorted_lms[i - 1];
-        Index r = sorted_lms[i];
-        const Index end_l = lms_number[l] + 1 < m ? lms[lms_number[l] + 1] : n;
-        const Index end_r = lms_number[r] + 1 < m ? lms[lms_number[r] + 1] : n;
-        bool same = end_l - l == end_r - r;
+        const Index cur = sorted_lms[i];
+        const Index cur_end = lms_end(cur);
+        bool same = prev_end - prev == cur_end - cur;
         if (same) {
-            while (l < end_l && text[l] == text[r]) {
+            Index l = prev, r = cur;
+            while (l < prev_end && text[l] == text[r]) {
                 ++l;
                 ++r;
             }
@@ -115,7 +120,14 @@ std::vector<Index> suffix_array(const std::vector<Symbol> &text, Index upper) {
             if (l == n || r == n || text[l] != text[r]) same = false;
         }
         if (!same) ++names;
-        reduced[lms_number[sorted_lms[i]]] = names;
+        sa[cur / 2] = names;
+        prev = cur;
+        prev_end = cur_end;
+    }
+    std::vector<Index> reduced;
+    reduced.reserve(static_cast<size_t>(m));
+    for (Index v : sa) {
+        if (v != -1) reduced.push_back(v);
     }
     const std::vector<Index> reduced_sa = suffix_array<Index>(reduced, names);
     for (Index i = 0; i < m; ++i) sorted_lms[i] = lms[reduced_sa[i]];
@@ -192,36 +204,33 @@ BestRun search(const MSA *msa1, const MSA *msa2, size_t text_length) {
         }
     }
     const Index n = static_cast<Index>(text.size());
+    BestRun best;
+    if (n == 0) return best;  // neither alignment has a row
     const Index second_begins = msa2->seqnum > 0 ? row_start[static_cast<size_t>(msa1->seqnum)] : n;
 
     const std::vector<Index> sa = suffix_array<Index>(text, Index{255});
 
-    // Kasai's longest common prefixes of suffixes adjacent in the array, cut at separators:
-    // lcp[r] belongs to suffixes sa[r - 1] and sa[r].
-    std::vector<Index> lcp(static_cast<size_t>(n), 0);
-    {
-        std::vector<Index> rank(static_cast<size_t>(n));
-        for (Index r = 0; r < n; ++r) rank[sa[r]] = r;
-        Index h = 0;
-        for (Index i = 0; i < n; ++i) {
-            if (rank[i] == 0) {
-                h = 0;
-                continue;
-            }
-            const Index j = sa[rank[i] - 1];
-            while (i + h < n && j + h < n && text[i + h] != 0 && text[i + h] == text[j + h]) ++h;
-            lcp[rank[i]] = h;
-            if (h > 0) --h;
-        }
-    }
-
-    // The longest run: the greatest common prefix of two neighbours from different alignments.
+    // Longest common prefixes of each suffix and the one before it in the array (Kasai's
+    // bound, in text order through the predecessor array), cut at separators. plcp first holds
+    // each suffix's predecessor, then its common prefix length with it. The longest run is the
+    // greatest common prefix of two neighbours from different alignments.
     auto in_first = [&](Index pos) { return pos < second_begins; };
+    std::vector<Index> plcp(static_cast<size_t>(n));
+    plcp[sa[0]] = -1;
+    for (Index r = 1; r < n; ++r) plcp[sa[r]] = sa[r - 1];
     Index longest = 0;
-    for (Index r = 1; r < n; ++r) {
-        if (lcp[r] > longest && in_first(sa[r]) != in_first(sa[r - 1])) longest = lcp[r];
+    Index h = 0;
+    for (Index i = 0; i < n; ++i) {
+        const Index j = plcp[i];
+        if (j < 0) {
+            plcp[i] = h = 0;
+            continue;
+        }
+        while (i + h < n && j + h < n && text[i + h] != 0 && text[i + h] == text[j + h]) ++h;
+        plcp[i] = h;
+        if (h > longest && in_first(i) != in_first(j)) longest = h;
+        if (h > 0) --h;
     }
-    BestRun best;
     if (longest == 0) return best;
 
     // Suffixes that begin with the same `longest` residues stand together in the array. Every
@@ -233,13 +242,17 @@ BestRun search(const MSA *msa1, const MSA *msa2, size_t text_length) {
         return static_cast<int>(std::upper_bound(row_start.begin(), row_start.end(), pos) -
                                 row_start.begin() - 1);
     };
+    // One bit per suffix, in text order, for "shares `longest` residues with the suffix before
+    // it": small enough to stay in cache while the array is walked in suffix order.
+    std::vector<bool> joins_group(static_cast<size_t>(n));
+    for (Index i = 0; i < n; ++i) joins_group[i] = plcp[i] >= longest;
     bool found = false;
     int best_row1 = 0, best_row2 = 0;
     Index best_pos1 = 0, best_pos2 = 0;
     Index r = 0;
     while (r < n) {
         Index group_end = r + 1;
-        while (group_end < n && lcp[group_end] >= longest) ++group_end;
+        while (group_end < n && joins_group[sa[group_end]]) ++group_end;
         Index pos1 = n, pos2 = n;
         for (Index g = r; g < group_end; ++g) {
             Index &earliest = in_first(sa[g]) ? pos1 : pos2;

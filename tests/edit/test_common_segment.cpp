@@ -64,6 +64,7 @@ TEST(CommonSegment, WorkedCasesAgreeWithTheWalk) {
         {"earliest columns win", {"ABAB"}, {"BABA"}, {3, 0, 0, 3, 0, 1, 3}},
         {"one residue rows", {"-A-", "--A"}, {"A--"}, {1, 0, 1, 1, 0, 0, 0}},
         {"no rows in second", {"ACGT"}, {}, none},
+        {"no rows at all", {}, {}, none},
         {"no columns", {"", ""}, {""}, none},
     };
     for (const SegmentCase &c : cases) {
@@ -144,15 +145,19 @@ TEST(CommonSegment, FastAgreesWithLiteralOnRandomAlignments) {
     };
 
     for (int round = 0; round < 3000; ++round) {
+        // Now and then a few long rows over one or two letters: the most repetitive texts,
+        // where the suffix sorting recurses deepest.
         const bool medium = round % 100 == 0;
-        const int columns1 = medium ? pick(30, 60) : pick(0, 10);
-        const int columns2 = medium ? pick(30, 60) : pick(0, 10);
-        const std::string &alphabet = alphabets[pick(0, alphabets.size() - 1)];
-        const int gaps = pick(0, 3) * 25;
-        std::vector<std::string> rows1 =
-            random_rows(medium ? 8 : pick(0, 4), columns1, alphabet, gaps);
+        const bool long_rows = round % 500 == 250;
+        const int rows = long_rows ? 2 : medium ? 8 : pick(0, 4);
+        const int columns1 = long_rows ? 200 : medium ? pick(30, 60) : pick(0, 10);
+        const int columns2 = long_rows ? 190 : medium ? pick(30, 60) : pick(0, 10);
+        const std::string &alphabet = long_rows ? alphabets[pick(0, 1)] : alphabets[pick(0, 5)];
+        const int gaps = long_rows ? 5 : pick(0, 3) * 25;
+        std::vector<std::string> rows1 = random_rows(rows, columns1, alphabet, gaps);
         std::vector<std::string> rows2 =
-            random_rows(medium ? 8 : pick(0, 4), columns2, pick(0, 9) == 0 ? "WY" : alphabet, gaps);
+            random_rows(long_rows || medium ? rows : pick(0, 4), columns2,
+                        pick(0, 9) == 0 ? "WY" : alphabet, gaps);
         // Copy rows across when the lengths allow: equal rows and ties among them.
         if (columns1 == columns2 && !rows1.empty() && !rows2.empty() && pick(0, 2) == 0) {
             rows2[pick(0, rows2.size() - 1)] = rows1[pick(0, rows1.size() - 1)];
