@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "msakit.h"
 #include "write_support.h"
 
@@ -106,5 +108,60 @@ TEST(RoundTrip, AlignmentThroughEveryFormat) {
             MSAdestroy(&back);
             MSAdestroy(&msa);
         }
+    }
+}
+
+namespace {
+
+// Reads path with `read` into a new record (stdout of readphylip swallowed).
+MSA *read_with(Reader read, const std::string &path) {
+    MSA *msa = MSAinit();
+    testing::internal::CaptureStdout();
+    read(path.c_str(), msa);
+    testing::internal::GetCapturedStdout();
+    return msa;
+}
+
+}  // namespace
+
+// Real alignments from other projects, loaded by our readers, written in every format and read
+// back: the rows and names survive as each format's rules say.
+TEST(RoundTrip, RealFilesThroughEveryFormat) {
+    const std::string external = msakit_test::external_data_dir();
+    if (external.empty()) GTEST_SKIP() << "no external test data beside the checkout";
+    const struct {
+        const char *file;
+        Reader read;
+    } sources[] = {
+        {"biopython/clustalw.aln", readaln},       {"bioperl/testaln.clustalw", readaln},
+        {"bioperl/longnames.aln", readaln},        {"biopython/probcons.a2m", reada2m},
+        {"biopython/interlaced2.phy", readphylip}, {"biopython/muscle.fa", reada2m},
+    };
+    for (const auto &source : sources) {
+        const std::string path = external + "/" + source.file;
+        if (access(path.c_str(), R_OK) != 0) continue;
+        MSA *original = read_with(source.read, path);
+        ASSERT_GT(original->seqnum, 0) << source.file;
+        for (const Format &f : kFormats) {
+            SCOPED_TRACE(std::string(source.file) + " as " + f.name);
+            msakit_test::ScratchDir dir;
+            const std::string base = dir.file("rt");
+            f.write(original, 0, original->seqlen, base.c_str());
+            MSA *back = read_with(f.read, base + f.extension);
+            // Rows that hold only gaps are not written.
+            int expected_rows = 0;
+            for (int r = 0; r < original->seqnum; ++r) expected_rows += original->allgap[r] != 1;
+            ASSERT_EQ(back->seqnum, expected_rows);
+            EXPECT_EQ(back->seqlen, original->seqlen);
+            int i = 0;
+            for (int r = 0; r < original->seqnum; ++r) {
+                if (original->allgap[r] == 1) continue;
+                EXPECT_EQ(back->name[i], f.name_rule(original->name[r])) << "row " << r;
+                EXPECT_EQ(back->seq[i], f.row_rule(original->seq[r])) << "row " << r;
+                ++i;
+            }
+            MSAdestroy(&back);
+        }
+        MSAdestroy(&original);
     }
 }
