@@ -22,6 +22,9 @@ struct RowView {
     int length;
 };
 
+// Rows in use; a negative count (a damaged record) reads as none.
+int row_count(const MSA *msa) { return std::max(msa->seqnum, 0); }
+
 RowView view_row(const MSA *msa, int row) {
     const int columns = std::max(msa->seqlen, 0);
     const char *chars = msa->seq[row];
@@ -192,9 +195,11 @@ BestRun search(const MSA *msa1, const MSA *msa2, size_t text_length) {
     std::vector<unsigned char> text;
     text.reserve(text_length);
     std::vector<Index> row_start;
-    row_start.reserve(static_cast<size_t>(msa1->seqnum) + static_cast<size_t>(msa2->seqnum));
+    const int rows1 = row_count(msa1);
+    const int rows2 = row_count(msa2);
+    row_start.reserve(static_cast<size_t>(rows1) + static_cast<size_t>(rows2));
     for (const MSA *msa : {msa1, msa2}) {
-        for (int i = 0; i < msa->seqnum; ++i) {
+        for (int i = 0; i < row_count(msa); ++i) {
             row_start.push_back(static_cast<Index>(text.size()));
             const RowView row = view_row(msa, i);
             for (int c = 0; c < row.length; ++c) {
@@ -206,7 +211,7 @@ BestRun search(const MSA *msa1, const MSA *msa2, size_t text_length) {
     const Index n = static_cast<Index>(text.size());
     BestRun best;
     if (n == 0) return best;  // neither alignment has a row
-    const Index second_begins = msa2->seqnum > 0 ? row_start[static_cast<size_t>(msa1->seqnum)] : n;
+    const Index second_begins = rows2 > 0 ? row_start[static_cast<size_t>(rows1)] : n;
 
     const std::vector<Index> sa = suffix_array<Index>(text, Index{255});
 
@@ -274,7 +279,7 @@ BestRun search(const MSA *msa1, const MSA *msa2, size_t text_length) {
     }
     best.length = static_cast<int>(longest);
     best.row1 = best_row1;
-    best.row2 = best_row2 - msa1->seqnum;
+    best.row2 = best_row2 - rows1;
     best.residue1 = static_cast<int64_t>(best_pos1 - row_start[static_cast<size_t>(best_row1)]);
     best.residue2 = static_cast<int64_t>(best_pos2 - row_start[static_cast<size_t>(best_row2)]);
     return best;
@@ -290,7 +295,7 @@ int MSAseqeq(MSA *msa1, MSA *msa2, int *seq1, int *start1, int *end1, int *seq2,
     return msakit::without_exceptions("MSAseqeq", [&] {
         size_t text_length = 0;
         for (const MSA *msa : {msa1, msa2}) {
-            for (int i = 0; i < msa->seqnum; ++i) {
+            for (int i = 0; i < row_count(msa); ++i) {
                 text_length += static_cast<size_t>(view_row(msa, i).length) + 1;
             }
         }

@@ -95,7 +95,7 @@ TEST(CommonSegment, ReadsOnlyAndCountsDeletedRows) {
 
 // Rows of another length than seqlen (readers can leave them): a row ends at its terminator or
 // at seqlen, whichever comes first; bytes left behind the terminator are never matched.
-TEST(CommonSegment, RowEndsAtTerminatorOrSeqlen) {
+TEST(CommonSegment, RowEndsAtTerminatorOrSeqlenAndNegativeCountsReadAsNone) {
     MSA *msa1 = make_record({{"short", "ACDEFGH"}, {"long", "KLMNPQRS"}}, 8);
     MSA *msa2 = make_record({{"b", "ACDEFGHK"}}, 8);
     msa1->seq[0][3] = '\0';  // "ACD", with "FGH" left in the buffer behind the terminator
@@ -112,6 +112,16 @@ TEST(CommonSegment, RowEndsAtTerminatorOrSeqlen) {
     const SegmentResult cut{3, 1, 0, 2, 0, 0, 3};
     EXPECT_EQ(literal_common_segment(msa1, msa2), cut);
     EXPECT_EQ(fast_common_segment(msa1, msa2), cut);
+
+    // Negative counts in a damaged record read as no rows, or rows of no characters.
+    const SegmentResult none{0, kUntouched, -1, -1, kUntouched, -1, -1};
+    msa1->seqlen = -4;
+    EXPECT_EQ(fast_common_segment(msa1, msa2), none);
+    msa1->seqlen = 3;
+    msa1->seqnum = -2;
+    EXPECT_EQ(fast_common_segment(msa1, msa2), none);
+    EXPECT_EQ(fast_common_segment(msa2, msa1), none);
+    msa1->seqnum = 2;
     MSAdestroy(&msa1);
     MSAdestroy(&msa2);
 }
