@@ -154,8 +154,18 @@ MSAKIT_API char getvalc(char *text, const char *key, char sep, char **unused);
  * rows whose length differs from nchar (ERROR80), a text that ends inside the matrix
  * (ERROR666). */
 MSAKIT_API void readnex(const char *path, MSA *msa);
+/* readnexd: the first DISTANCES block. ntax is the first "ntax" anywhere in the text; the
+ * layout comes from the block's own "triangle" word ("both", "upper", "lower"; anything else
+ * reads no value) and "nodiagonal", declared before its matrix. Fills ntax rows (empty seq
+ * rows, seqlen 0), isdist 1 and the ntax x ntax matrix dist; triangles fill both halves.
+ * Refused: a negative ntax or more taxa than the matrix has characters (ERROR87), a row
+ * without a name in the matrix (ERROR7), and the missing keywords (ERROR55, ERROR333,
+ * ERROR334, ERROR336, ERROR337). */
 MSAKIT_API void readnexd(const char *path, MSA *msa);
-/* Fills the distance matrix of msa from the matrix text of a NEXUS DISTANCES block. */
+/* Reads the rows of a NEXUS distance matrix text (from right after "matrix", len characters or
+ * up to its first NUL) into msa: seqnum rows, each a name (up to whitespace or ';', cut to 128
+ * characters; msa's names must hold 128 and a terminator) and its values for the layout code
+ * format, into dist (seqnum x seqnum). A row without a name ends the process (ERROR7). */
 MSAKIT_API void nexus_dist(MSA *msa, char *text, int len, int format);
 /* PHYLIP distance matrix reader, in any of the five layouts: a first line with the number of
  * taxa n, then per taxon a ten-character name field and its values. Fills a record fresh from

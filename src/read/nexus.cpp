@@ -16,9 +16,8 @@
 namespace msakit {
 namespace {
 
-// Name storage of both NEXUS readers; a name keeps at most kNexusNameMax characters (longer
-// tokens are cut, and a later block's token is compared in its cut form).
-constexpr int kNexusNameCapacity = 128;
+// A row name keeps at most kNexusNameMax characters: longer tokens are cut, and a later
+// block's token is compared in its cut form.
 constexpr size_t kNexusNameMax = 127;
 
 [[noreturn]] void report_unexpected_end() {

@@ -8,6 +8,9 @@
 
 namespace msakit {
 
+// Name capacity of the records both NEXUS readers fill.
+inline constexpr int kNexusNameCapacity = 128;
+
 // Loads path into text as above. Ends the process with ERROR15 (cannot be opened), ERROR74 (no
 // memory for the text) or ERROR332 (nothing left once comments are dropped).
 void load_nexus_text(const char *path, FileText *text);

@@ -145,6 +145,16 @@ void read_distance_row(MSA *msa, int j, TextCursor &cursor, int format) {
     if (format == MSA_DIST_UPPER || format == MSA_DIST_LOWER) dist[j][j] = 0.0;
 }
 
+void read_distance_rows(MSA *msa, TextCursor &cursor, int format, DistanceNameReader read_name) {
+    for (int j = 0; j < msa->seqnum; ++j) {
+        read_name(cursor, msa->name[j]);
+        if (msa->name[j][0] == '\0')
+            fatal_report(nullptr, "\n ERROR7: sequence %d in a2m file has no name. \n\n", j + 1);
+        read_distance_row(msa, j, cursor, format);
+        cursor.skip_space();
+    }
+}
+
 }  // namespace msakit
 
 extern "C" {
@@ -173,13 +183,7 @@ void phylip_dist(MSA *msa, char *text, int len, int format) {
     TextCursor cursor(text, bounded_length(text, len));
     while (!cursor.at_end() && cursor.get() != '\n') {
     }
-    for (int j = 0; j < msa->seqnum; ++j) {
-        read_name_field(cursor, msa->name[j]);
-        if (msa->name[j][0] == '\0')
-            fatal_report(nullptr, "\n ERROR7: sequence %d in a2m file has no name. \n\n", j + 1);
-        read_distance_row(msa, j, cursor, format);
-        cursor.skip_space();
-    }
+    read_distance_rows(msa, cursor, format, read_name_field);
 }
 
 void readphylipd(const char *path, MSA *msa) {

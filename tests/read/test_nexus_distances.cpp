@@ -1,0 +1,198 @@
+// readnexd and nexus_dist: the layout from "triangle" and "nodiagonal", files the NEXUS
+// distance writer makes, names, the fatal reports and the refused taxon counts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "msakit.h"
+#include "support.h"
+
+namespace {
+
+using msakit_test::run_in_child;
+using Matrix = std::vector<std::vector<double>>;
+
+struct Loaded {
+    std::vector<std::string> names;
+    Matrix dist;
+};
+
+Loaded load(const std::string &text) {
+    msakit_test::ScratchDir dir;
+    const std::string path = dir.file("in.nex");
+    msakit_test::write_file(path, text);
+    MSA *msa = MSAinit();
+    readnexd(path.c_str(), msa);
+    EXPECT_EQ(msa->isdist, 1);
+    EXPECT_EQ(msa->seqlen, 0);
+    EXPECT_EQ(msa->maxseqnum, msa->seqnum);
+    Loaded got;
+    for (int i = 0; i < msa->seqnum; ++i) {
+        got.names.emplace_back(msa->name[i]);
+        got.dist.emplace_back(msa->dist[i], msa->dist[i] + msa->seqnum);
+    }
+    MSAdestroy(&msa);
+    return got;
+}
+
+std::string distances(const std::string &format, const std::string &matrix) {
+    return "#NEXUS\nbegin taxa; dimensions ntax=3; taxlabels a b c; end;\n"
+           "BEGIN DISTANCES;\n" +
+           format + "\nMATRIX\n" + matrix + ";\nEND;\n";
+}
+
+TEST(ReadNexusDistances, ReadsWhatTheWriterWrites) {
+    MSA *out = MSAinit();
+    MSAalloc(out, 3, 0, 8192);
+    DISTalloc(out);
+    const char *names[] = {"Alpha", "Beta", "A_long_name_of_twenty"};
+    const double values[3][3] = {{0, 0.25, 1.5}, {0.25, 0, 2}, {1.5, 2, 0}};
+    for (int i = 0; i < 3; ++i) {
+        std::snprintf(out->name[i], 8192, "%s", names[i]);
+        for (int j = 0; j < 3; ++j) out->dist[i][j] = values[i][j];
+    }
+    msakit_test::ScratchDir dir;
+    const std::string base = dir.file("written");
+    const auto written = run_in_child([&] { writenexd(out, base.c_str()); });
+    ASSERT_EQ(written.exit_code, 0) << written.err;
+    MSAdestroy(&out);
+
+    const Loaded got = load(msakit_test::read_file(base + ".nex"));
+    // Names are lower-cased; the matrix cuts them to 16 characters.
+    EXPECT_EQ(got.names, (std::vector<std::string>{"alpha", "beta", "a_long_name_of_t"}));
+    EXPECT_EQ(got.dist, (Matrix{{0, 0.25, 1.5}, {0.25, 0, 2}, {1.5, 2, 0}}));
+}
+
+TEST(ReadNexusDistances, LayoutFromTriangleAndDiagonal) {
+    const Matrix symmetric = {{0, 1, 2}, {1, 0, 3}, {2, 3, 0}};
+    const Matrix diagonal = {{7, 1, 2}, {1, 8, 3}, {2, 3, 9}};
+    struct Case {
+        const char *format;
+        const char *matrix;
+        Matrix expected;
+    };
+    const Case cases[] = {
+        {"FORMAT TRIANGLE=UPPER NODIAGONAL;", "A 1 2\nB 3\nC", symmetric},
+        {"format triangle=upper;", "a 7 1 2\nb 8 3\nc 9", diagonal},
+        {"format triangle = lower nodiagonal;", "a\nb 1\nc 2 3", symmetric},
+        {"format triangle=lower;", "a 7\nb 1 8\nc 2 3 9", diagonal},
+        {"format triangle=both;", "a 0 1 2\nb 4 0 3\nc 5 6 0", {{0, 1, 2}, {4, 0, 3}, {5, 6, 0}}},
+        {"format triangle=both nodiagonal;", "a 0 1 2\nb 1 0 3\nc 2 3 0", symmetric},
+        // Two statements, as some programs write them.
+        {"format triangle=lower; format nodiagonal;", "a\nb 1\nc 2 3", symmetric},
+        // Rows may run over several lines; a word no layout knows reads no value.
+        {"format triangle=lower;", "a\n7\nb 1\n8 c 2 3 9", diagonal},
+        {"format triangle=diagonal;", "a\nb\nc", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+    };
+    for (const Case &c : cases) {
+        const Loaded got = load(distances(c.format, c.matrix));
+        EXPECT_EQ(got.names, (std::vector<std::string>{"a", "b", "c"})) << c.format;
+        EXPECT_EQ(got.dist, c.expected) << c.format << " / " << c.matrix;
+    }
+}
+
+// ntax comes from the first "ntax" in the text; the layout only from the distances block's own
+// declarations before its matrix, never from a later block.
+TEST(ReadNexusDistances, WhereDeclarationsAreTaken) {
+    const std::string later_block =
+        "\nbegin distances; format triangle=upper nodiagonal; matrix a 1 2 b 3 c; end;";
+    const Loaded got =
+        load(distances("format triangle=lower;", "a 0\nb 1 0\nc 2 3 0") + later_block);
+    EXPECT_EQ(got.dist, (Matrix{{0, 1, 2}, {1, 0, 3}, {2, 3, 0}}));
+
+    const Loaded first_ntax = load(
+        "#NEXUS\nbegin taxa; dimensions ntax=2; end;\nbegin distances; dimensions ntax=3;\n"
+        "format triangle=lower nodiagonal; matrix\nx\ny 0.5\n;end;");
+    EXPECT_EQ(first_ntax.names, (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(first_ntax.dist, (Matrix{{0, 0.5}, {0.5, 0}}));
+
+    EXPECT_TRUE(
+        load("#NEXUS begin distances; dimensions ntax=0; format triangle=lower; matrix ;end;")
+            .names.empty());
+}
+
+TEST(ReadNexusDistances, FatalReports) {
+    msakit_test::ScratchDir dir;
+    const std::string path = dir.file("in.nex");
+    const std::string q = "\"" + path + "\"";
+    struct Case {
+        const char *what;
+        std::string text;
+        std::string err;
+    };
+    const std::string kTriangle336 =
+        "\n ERROR336: NEXUS file does not specify format of distance matrix: no 'triangle' "
+        "declaration \n\n";
+    const Case cases[] = {
+        {"empty", "[only a comment]", "\n ERROR332: NEXUS file does not contain data \n\n"},
+        {"no ntax before anything else", "#NEXUS\nbegin data; end;",
+         "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
+        {"no distances block", "#NEXUS\nbegin data; dimensions ntax=2 nchar=1; end;",
+         "\n ERROR333: NEXUS file does not contain a valid distances block: "
+         "\n           no 'begin distances;'' \n\n"},
+        {"no format", "#NEXUS\nbegin distances; dimensions ntax=2; matrix a\nb 1;\nend;",
+         "\n ERROR334: NEXUS file does not contain a valid 'format' declaration \n\n"},
+        {"format only in a later block",
+         "#NEXUS\nbegin distances; dimensions ntax=2; matrix a\nb 1;\nend;\nbegin distances; "
+         "format triangle=lower; matrix a b 1; end;",
+         "\n ERROR334: NEXUS file does not contain a valid 'format' declaration \n\n"},
+        {"no triangle", distances("format nodiagonal;", "a\nb 1\nc 2 3"), kTriangle336},
+        {"triangle only in a later block",
+         distances("format nodiagonal;", "a\nb 1\nc 2 3") +
+             "begin distances; format triangle=upper; matrix a 0 1 2 b 0 3 c 0; end;",
+         kTriangle336},
+        {"no matrix", "#NEXUS begin distances; dimensions ntax=2; format triangle=lower; end;",
+         "\n ERROR337: NEXUS file has no \"matrix\" data \n\n"},
+        {"fewer rows than ntax", distances("format triangle=lower;", "a 0\nb 1 0"),
+         "\n ERROR7: sequence 3 in a2m file has no name. \n\n"},
+        {"fewer rows, ';' apart", distances("format triangle=lower;", "a 0\nb 1 0\n"),
+         "\n ERROR7: sequence 3 in a2m file has no name. \n\n"},
+        {"negative ntax",
+         "#NEXUS begin distances; dimensions ntax=-1; format triangle=lower; matrix a 0;end;",
+         "\n ERROR87: NEXUS file " + q +
+             " declares NTAX=-1, expected 0 to 5 for a distance matrix of that length \n\n"},
+        {"ntax beyond the matrix",
+         "#NEXUS begin distances; dimensions ntax=50000; format triangle=lower; matrix a 0;end;",
+         "\n ERROR87: NEXUS file " + q +
+             " declares NTAX=50000, expected 0 to 5 for a distance matrix of that length \n\n"},
+    };
+    for (const Case &c : cases) {
+        msakit_test::write_file(path, c.text);
+        const auto r = run_in_child([&] { readnexd(path.c_str(), MSAinit()); });
+        EXPECT_EQ(r.exit_code, 1) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+    }
+    const auto missing = run_in_child([] { readnexd("/nonexistent/d.nex", MSAinit()); });
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_EQ(missing.err,
+              "\n ERROR: No such file or directory\n"
+              "\n ERROR15: file \"/nonexistent/d.nex\" not found. \n\n");
+}
+
+// nexus_dist on its own: names cut to 128 characters, a ';' ends the names, the length given
+// bounds the reading.
+TEST(ReadNexusDistances, MatrixRowsDirectly) {
+    MSA *msa = MSAinit();
+    MSAalloc(msa, 2, 0, 128);
+    DISTalloc(msa);
+    std::string text = "\n  " + std::string(300, 'n') + " 0\nb;x 0.5 0 9";
+    nexus_dist(msa, text.data(), static_cast<int>(text.size()) - 2, MSA_DIST_LOWER_DIAGONAL);
+    EXPECT_EQ(std::string(msa->name[0]), std::string(128, 'n'));
+    EXPECT_STREQ(msa->name[1], "b");
+    EXPECT_EQ(msa->dist[1][0], 0.0);  // ";x" is no number
+    EXPECT_EQ(msa->dist[1][1], 0.5);
+    MSAdestroy(&msa);
+
+    std::string ended = "a 0\n;\nend;";
+    const auto r = run_in_child([&] {
+        MSA *two = MSAinit();
+        MSAalloc(two, 2, 0, 128);
+        DISTalloc(two);
+        nexus_dist(two, ended.data(), static_cast<int>(ended.size()), MSA_DIST_LOWER_DIAGONAL);
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "\n ERROR7: sequence 2 in a2m file has no name. \n\n");
+}
+
+}  // namespace
