@@ -17,19 +17,33 @@ constexpr int kGcgModulus = 10000;
 // more count as their value minus 256, and only 'a' … 'z' change.
 inline int gcg_value(char c) {
     const int v = static_cast<signed char>(c);
-    return v - ((v >= 'a' && v <= 'z') ? ('a' - 'A') : 0);
+    return v - (static_cast<int>(static_cast<unsigned>(v - 'a') < 26u) << 5);
 }
 
-// The weighted sum of a row, in blocks of one weight cycle. One block adds at most
-// 57 * 57 * 128 in magnitude, so it fits an int; the blocks add up in 64 bits.
+// The weights of one cycle padded to 64 with zeros, so a cycle is summed by a loop of a fixed
+// 64 steps that the compiler turns into vector code; the seven padded bytes are read (they lie
+// inside the row while a full 64 columns remain) but weigh nothing.
+constexpr int kPaddedCycle = 64;
+struct CycleWeights {
+    int w[kPaddedCycle];
+    constexpr CycleWeights() : w() {
+        for (int p = 0; p < kGcgWeightCycle; ++p) w[p] = p + 1;
+    }
+};
+constexpr CycleWeights kWeights;
+
+// The weighted sum of a row, one weight cycle at a time. One cycle adds at most
+// 57 * 57 * 128 in magnitude, so it fits an int; the cycles add up in 64 bits.
 std::int64_t gcg_sum(const char *row, int length) {
     std::int64_t sum = 0;
-    for (int start = 0; start < length; start += kGcgWeightCycle) {
-        const int block = length - start < kGcgWeightCycle ? length - start : kGcgWeightCycle;
+    int start = 0;
+    for (; start + kPaddedCycle <= length; start += kGcgWeightCycle) {
         int part = 0;
-        for (int p = 0; p < block; ++p) part += gcg_value(row[start + p]) * (p + 1);
+        for (int p = 0; p < kPaddedCycle; ++p) part += gcg_value(row[start + p]) * kWeights.w[p];
         sum += part;
     }
+    for (int p = start; p < length; ++p)
+        sum += gcg_value(row[p]) * ((p - start) % kGcgWeightCycle + 1);
     return sum;
 }
 

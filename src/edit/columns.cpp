@@ -2,6 +2,7 @@
 // under them: each builds a keep-mask of columns, and the filter applies it to every row in
 // place, in one pass, without a second copy of the alignment.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +17,29 @@ struct ColumnRun {
     int begin;
     int end;  // one past the last kept column
 };
+
+// Moves n bytes from src to dst < src within one row. Short runs (the usual case when many
+// columns go) are moved with two overlapping loads taken before any store, which is safe
+// when the ranges overlap, instead of a memmove call each.
+inline void move_left(char *dst, const char *src, int n) {
+    if (n >= 16) {
+        std::memmove(dst, src, static_cast<size_t>(n));
+    } else if (n >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, src, 8);
+        std::memcpy(&tail, src + n - 8, 8);
+        std::memcpy(dst, &head, 8);
+        std::memcpy(dst + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, src, 4);
+        std::memcpy(&tail, src + n - 4, 4);
+        std::memcpy(dst, &head, 4);
+        std::memcpy(dst + n - 4, &tail, 4);
+    } else {
+        for (int i = 0; i < n; ++i) dst[i] = src[i];
+    }
+}
 
 std::vector<ColumnRun> kept_runs(const std::vector<unsigned char> &keep) {
     std::vector<ColumnRun> runs;
@@ -48,8 +72,7 @@ void filter_columns(MSA *msa, const std::vector<unsigned char> &keep) {
         for (const ColumnRun &run : runs) {
             if (run.begin >= length) break;
             const int end = std::min(run.end, length);
-            // out <= run.begin always, so moving left within the row is safe in place.
-            if (out != run.begin) std::memmove(row + out, row + run.begin, end - run.begin);
+            if (out != run.begin) move_left(row + out, row + run.begin, end - run.begin);
             out += end - run.begin;
         }
         row[out] = '\0';
@@ -59,21 +82,65 @@ void filter_columns(MSA *msa, const std::vector<unsigned char> &keep) {
 
 int column_count(const MSA *msa) { return std::max(msa->seqlen, 0); }
 
-// Marks the columns where some row that `looks` selects holds a residue.
+// Sets keep[c] for every column c < length where the row holds a residue, eight columns at a
+// time: a byte of w ^ "--------" is non-zero exactly where the row is not '-'.
+void mark_residues(const char *row, int length, unsigned char *keep) {
+    constexpr std::uint64_t kGaps = 0x0101010101010101ull * static_cast<unsigned char>(kEditGap);
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    int c = 0;
+    for (; c + 8 <= length; c += 8) {
+        std::uint64_t w, k;
+        std::memcpy(&w, row + c, 8);
+        std::memcpy(&k, keep + c, 8);
+        const std::uint64_t x = w ^ kGaps;
+        k |= (((x & kLow7) + kLow7) | x) & kHigh;  // 0x80 in every non-zero byte of x
+        std::memcpy(keep + c, &k, 8);
+    }
+    for (; c < length; ++c) keep[c] |= static_cast<unsigned char>(row[c] != kEditGap);
+}
+
+// Marks the columns where some row that `looks` selects holds a residue. Most columns of real
+// alignments show a residue within the first rows, so once few columns are still open only
+// those are read in the remaining rows, and the walk stops when none is left.
 template <class RowFilter>
 std::vector<unsigned char> columns_with_residues(const MSA *msa, RowFilter looks) {
+    constexpr int kRowsBetweenCounts = 16;
     const int columns = column_count(msa);
     std::vector<unsigned char> keep(columns, 0);
-    int shortest = columns;
+    std::vector<int> open;  // columns without a residue so far, once the walk has gone sparse
+    bool sparse = false;
+    int looked = 0;
     for (int r = 0; r < msa->seqnum; ++r) {
         if (!looks(r)) continue;
         const char *row = msa->seq[r];
         const int length = row_length(row, columns);
-        shortest = std::min(shortest, length);
-        for (int c = 0; c < length; ++c) keep[c] |= static_cast<unsigned char>(row[c] != kEditGap);
+        // Behind a short row's end its columns read as NUL, a residue.
+        if (length < columns) std::memset(keep.data() + length, 1, columns - length);
+        if (!sparse) {
+            mark_residues(row, length, keep.data());
+            if (++looked % kRowsBetweenCounts != 0) continue;
+            for (int c = 0; c < columns; ++c) {
+                if (keep[c] == 0) open.push_back(c);
+            }
+            if (open.empty()) break;
+            if (open.size() * 8 >= static_cast<size_t>(columns)) {
+                open.clear();
+                continue;
+            }
+            sparse = true;
+            continue;
+        }
+        size_t still = 0;
+        for (int c : open) {
+            if (keep[c] == 0 && c < length && row[c] == kEditGap)
+                open[still++] = c;
+            else
+                keep[c] = 1;
+        }
+        open.resize(still);
+        if (open.empty()) break;
     }
-    // Behind a short row's end its columns read as NUL, a residue.
-    for (int c = shortest; c < columns; ++c) keep[c] = 1;
     return keep;
 }
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "../records/records_fixture.h"
+#include "literal_edits.h"
 #include "msakit.h"
 #include "support.h"
 
@@ -97,6 +99,23 @@ TEST(Checksum, RowOutsideTheRecordIsError111) {
         EXPECT_EQ(r.err, c.message);
     }
     MSAdestroy(&msa);
+}
+
+// The cycle-at-a-time sum against the column-by-column formula, on random rows of every byte
+// value and of lengths around the 57-column cycle and the 64-column blocks.
+TEST(Checksum, AgreesWithTheColumnByColumnFormula) {
+    const std::uint32_t seed = msakit_test::random_seed("Checksum");
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 500; ++round) {
+        std::string row(rng() % 300, 'A');
+        for (char &c : row) c = static_cast<char>(1 + rng() % 255);
+        int sum = 0;  // small enough for an int here
+        for (size_t p = 0; p < row.size(); ++p) {
+            const int v = static_cast<signed char>(row[p]);
+            sum += (v >= 'a' && v <= 'z' ? v - 32 : v) * static_cast<int>(p % 57 + 1);
+        }
+        ASSERT_EQ(checksum_of(row), sum % 10000) << "seed " << seed << " round " << round;
+    }
 }
 
 // Sums that overflow 32 bits are computed in 64: the checksum is the exact sum mod 10000, with

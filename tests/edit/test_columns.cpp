@@ -3,6 +3,7 @@
 // literal one (a duplicate copied back with MSAcpy) on seeded random records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -253,29 +254,44 @@ struct RandomShape {
     int spare_rows;  // allocated rows behind seqnum
 };
 
+// Mostly small records; every third one has enough rows (16 and more) for the column walk to
+// go sparse, with alphabets gappy enough to leave a few columns open. Some rows end early
+// (behind their end the zero-filled buffer reads as NUL for the literal walk too).
 RandomShape random_shape(std::mt19937 &rng) {
-    static const char *const kAlphabets[] = {"-", "-A", "--A", "-AC.", "-------AT", "AC"};
+    static const char *const kAlphabets[] = {"-",         "-A",      "--A", "-AC.",
+                                             "-------AT", "------A", "AC"};
     const std::string alphabet = kAlphabets[rng() % std::size(kAlphabets)];
     RandomShape shape;
-    const int rows = static_cast<int>(rng() % 9);
-    const int columns = static_cast<int>(rng() % 13);
+    const bool tall = rng() % 3 == 0;
+    const int rows = static_cast<int>(tall ? 16 + rng() % 50 : rng() % 9);
+    const int columns = static_cast<int>(tall ? rng() % 41 : rng() % 13);
     for (int r = 0; r < rows; ++r) {
         std::string row;
         for (int c = 0; c < columns; ++c) row += alphabet[rng() % alphabet.size()];
         shape.rows.push_back(row);
         shape.deleted.push_back(rng() % 4 == 0);
     }
+    if (rows > 0 && rng() % 4 == 0) {
+        std::string &row = shape.rows[rng() % rows];
+        row.resize(rng() % (row.size() + 1));
+    }
     shape.spare_rows = static_cast<int>(rng() % 2);
     return shape;
+}
+
+int seqlen_of(const RandomShape &shape) {
+    size_t longest = 0;
+    for (const std::string &row : shape.rows) longest = std::max(longest, row.size());
+    return static_cast<int>(longest);
 }
 
 MSA *build(const RandomShape &shape) {
     std::vector<Row> rows = unnamed(shape.rows);
     for (int s = 0; s < shape.spare_rows; ++s) rows.push_back({"spare", "SPARE"});
-    const int columns = shape.rows.empty() ? 6 : static_cast<int>(shape.rows[0].size()) + 5;
-    MSA *msa = make_record(rows, columns);
+    const int seqlen = seqlen_of(shape);
+    MSA *msa = make_record(rows, seqlen + 5);
     msa->seqnum = static_cast<int>(shape.rows.size());
-    msa->seqlen = shape.rows.empty() ? 0 : static_cast<int>(shape.rows[0].size());
+    msa->seqlen = seqlen;
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) msa->checksum[r] = 1 + r;
     for (size_t r = 0; r < shape.deleted.size(); ++r) msa->deleted[r] = shape.deleted[r];
     return msa;
@@ -289,7 +305,7 @@ TEST(Columns, FastFilterAgreesWithTheLiteralOne) {
     namespace literal = msakit_test::literal;
     for (int round = 0; round < 3000; ++round) {
         const RandomShape shape = random_shape(rng);
-        const int seqlen = shape.rows.empty() ? 0 : static_cast<int>(shape.rows[0].size());
+        const int seqlen = seqlen_of(shape);
         const int rows = static_cast<int>(shape.rows.size());
         // Windows that reach beyond both ends, begin behind their end or hold no rows.
         const auto pick = [&](int n) { return static_cast<int>(rng() % (n + 4)) - 1; };

@@ -1,0 +1,154 @@
+// Editing at the sizes users have: MSAdeldups and MSAfixnamesphy on a million rows, MSAdelgap
+// and GCGmultichecksum on 100,000 rows of 10,000 columns (1 GB), each beside the literal
+// version (every pair compared, the filter built in a duplicate) at a size where it finishes.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../tests/edit/literal_edits.h"
+#include "msakit.h"
+
+namespace {
+
+// Rows of `columns` residues over "ACGT-", a third of them copies of earlier rows.
+MSA *rows_with_repeats(int rows, int columns) {
+    MSA *msa = MSAinit();
+    MSAalloc(msa, rows, columns, 16);
+    std::mt19937 rng(7);
+    for (int r = 0; r < rows; ++r) {
+        if (r > 0 && rng() % 3 == 0) {
+            std::memcpy(msa->seq[r], msa->seq[rng() % r], static_cast<size_t>(columns));
+            continue;
+        }
+        for (int c = 0; c < columns; ++c) msa->seq[r][c] = "ACGT-"[rng() % 5];
+    }
+    return msa;
+}
+
+void deldups(benchmark::State &state, MSA *(*edit)(MSA *)) {
+    MSA *msa = rows_with_repeats(static_cast<int>(state.range(0)), 100);
+    for (auto _ : state) {
+        std::memset(msa->deleted, 0, sizeof(int) * static_cast<size_t>(msa->seqnum));
+        benchmark::DoNotOptimize(edit(msa));
+    }
+    state.SetItemsProcessed(state.iterations() * msa->seqnum);
+    MSAdestroy(&msa);
+}
+
+MSA *literal_deldups(MSA *msa) {
+    msakit_test::literal::deldups(msa);
+    return msa;
+}
+
+void BM_DeldupsFast(benchmark::State &state) { deldups(state, MSAdeldups); }
+void BM_DeldupsLiteral(benchmark::State &state) { deldups(state, literal_deldups); }
+BENCHMARK(BM_DeldupsFast)->Arg(5'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeldupsLiteral)->Arg(5'000)->Unit(benchmark::kMillisecond);
+
+// Names as alignments carry them: species names that agree in their first ten characters in
+// groups of 1 to 30, strain names with digits, and accessions that stay distinct.
+std::vector<std::string> realistic_names(int rows) {
+    static const char *const kStems[] = {"Homo sapiens ", "Mus musculus ",  "Escherichia coli K12 ",
+                                         "strain_A",      "sp|P69905|HBA_", "ENSG"};
+    std::mt19937 rng(11);
+    std::vector<std::string> names;
+    for (int r = 0; r < rows; ++r) {
+        std::string name = kStems[rng() % std::size(kStems)];
+        name += std::to_string(rng() % (rows / 10 + 1));
+        if (rng() % 4 == 0) name = "acc" + std::to_string(r);
+        names.push_back(name);
+    }
+    return names;
+}
+
+void fixnames(benchmark::State &state, MSA *(*edit)(MSA *)) {
+    const int rows = static_cast<int>(state.range(0));
+    const std::vector<std::string> names = realistic_names(rows);
+    MSA *msa = MSAinit();
+    MSAalloc(msa, rows, 1, 32);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int r = 0; r < rows; ++r) std::strcpy(msa->name[r], names[r].c_str());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(edit(msa));
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    MSAdestroy(&msa);
+}
+
+MSA *literal_fixnames(MSA *msa) {
+    msakit_test::literal::fixnamesphy(msa);
+    return msa;
+}
+
+void BM_FixnamesphyFast(benchmark::State &state) { fixnames(state, MSAfixnamesphy); }
+void BM_FixnamesphyLiteral(benchmark::State &state) { fixnames(state, literal_fixnames); }
+BENCHMARK(BM_FixnamesphyFast)->Arg(5'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FixnamesphyLiteral)->Arg(5'000)->Unit(benchmark::kMillisecond);
+
+// rows x columns over "ACGT" with scattered gaps; every tenth column is a gap in all rows, so
+// MSAdelgap drops a tenth of the columns and moves the rest.
+void fill_gappy(MSA *msa) {
+    const int columns = msa->maxseqlen;
+    std::string pattern(static_cast<size_t>(columns) + 64, 'A');
+    std::mt19937 rng(3);
+    for (char &c : pattern) c = "ACGTACGT--"[rng() % 10];
+    for (int r = 0; r < msa->seqnum; ++r) {
+        char *row = msa->seq[r];
+        std::memcpy(row, pattern.data() + r % 64, static_cast<size_t>(columns));
+        for (int c = 0; c < columns; c += 10) row[c] = '-';
+        row[columns] = '\0';
+    }
+    msa->seqlen = columns;
+}
+
+MSA *gappy(int rows, int columns) {
+    MSA *msa = MSAinit();
+    MSAalloc(msa, rows, columns, 16);
+    fill_gappy(msa);
+    return msa;
+}
+
+void delgap(benchmark::State &state, MSA *(*edit)(MSA *)) {
+    MSA *msa = gappy(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill_gappy(msa);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(edit(msa));
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1));
+    MSAdestroy(&msa);
+}
+
+MSA *literal_delgap(MSA *msa) {
+    msakit_test::literal::delgap(msa);
+    return msa;
+}
+
+void BM_DelgapFast(benchmark::State &state) { delgap(state, MSAdelgap); }
+void BM_DelgapLiteral(benchmark::State &state) { delgap(state, literal_delgap); }
+BENCHMARK(BM_DelgapFast)
+    ->Args({10'000, 10'000})
+    ->Args({100'000, 10'000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_DelgapLiteral)->Args({10'000, 10'000})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Multichecksum(benchmark::State &state) {
+    MSA *msa = gappy(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        std::memset(msa->checksum, 0, sizeof(int) * static_cast<size_t>(msa->seqnum));
+        benchmark::DoNotOptimize(GCGmultichecksum(msa));
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1));
+    MSAdestroy(&msa);
+}
+BENCHMARK(BM_Multichecksum)->Args({100'000, 10'000})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
