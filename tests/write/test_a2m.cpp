@@ -2,6 +2,7 @@
 // deleted rows, and the one-row form.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "msakit.h"
@@ -56,7 +57,8 @@ TEST(A2m, Windows) {
         // Not cut: the rows are written to their end and the scan stops at the NUL, so h,
         // gaps only from column 2 on, is written.
         {2, 100, ">g\n-ACG\n>h\n--.?\n\n", {0, 0}},
-        {6, 1, ">g\n\n>h\n\n\n", {0, 0}},  // start at seqlen: name lines only
+        {3, INT_MAX, ">g\nACG\n>h\n-.?\n\n", {0, 0}},  // start + len passes INT_MAX
+        {6, 1, ">g\n\n>h\n\n\n", {0, 0}},              // start at seqlen: name lines only
         {0, 0, "\n", {1, 1}},
         {3, -5, "\n", {1, 1}},
     };

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "msakit.h"
@@ -316,4 +317,35 @@ TEST(OutputRows, OneRowFormsMatchTheirFullWriter) {
             MSAdestroy(&msa);
         }
     }
+}
+
+// Zero rows, and rows of zero columns, through every writer.
+TEST(OutputRows, ZeroRowsAndZeroColumns) {
+    const std::string nexus_empty =
+        "#NEXUS\n\nBegin data;\n    Dimensions ntax=0 nchar=0;\n    Format datatype=protein "
+        "interleave=yes gap=-;\n    Matrix\n    ;\nEnd;\n\n";
+    const std::string clustal_empty = "CLUSTAL W (1.83) multiple sequence alignment\n\n\n\n\n";
+    const std::map<std::string, std::string> expected = {
+        {"writea2m", "\n"},  {"writealn", clustal_empty}, {"writephylip", "0 0\n\n\n"},
+        {"writepsib", "\n"}, {"writenex", nexus_empty},
+    };
+    MSA *no_rows = MSAinit();
+    MSAalloc(no_rows, 0, 0, 8);
+    MSA *no_columns = make_record({{"a", ""}, {"b", ""}}, 0);
+    for (const WriterCase &w : windowed_writers()) {
+        EXPECT_EQ(msakit_test::written(w, no_rows, 0, 0), expected.at(w.function)) << w.function;
+        EXPECT_EQ(msakit_test::written(w, no_columns, 0, 0), expected.at(w.function)) << w.function;
+        EXPECT_EQ(flags(no_columns->allgap, 2), (std::vector<int>{1, 1})) << w.function;
+        no_columns->deleted[0] = no_columns->deleted[1] = 0;
+    }
+    ScratchDir dir;
+    const auto r = run_in_child([&] {
+        if (chdir(dir.path().c_str()) != 0) _exit(99);
+        writefasta_explode(no_rows, 1);
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    MSAdestroy(&no_columns);
+    MSAdestroy(&no_rows);
 }
