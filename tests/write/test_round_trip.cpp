@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -164,4 +166,40 @@ TEST(RoundTrip, RealFilesThroughEveryFormat) {
         }
         MSAdestroy(&original);
     }
+}
+
+// A distance matrix written as NEXUS distances and read back: every row (deleted ones too),
+// names cut to the matrix's 16 characters and lower-cased, values to their five decimals.
+TEST(RoundTrip, DistancesThroughNexus) {
+    const std::vector<std::string> names = {"Alpha", "beta_2", "a_taxon_name_of_26_letters", "D"};
+    const int n = static_cast<int>(names.size());
+    MSA *msa = MSAinit();
+    MSAalloc(msa, n, 0, 64);
+    DISTalloc(msa);
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(msa->name[i], 65, "%s", names[static_cast<size_t>(i)].c_str());
+        for (int j = 0; j < i; ++j) msa->dist[i][j] = msa->dist[j][i] = 0.1234567 * (i + 2 * j + 1);
+    }
+    msa->dist[3][1] = msa->dist[1][3] = 12345.678901;
+    msa->deleted[2] = 1;
+    msakit_test::ScratchDir dir;
+    const std::string base = dir.file("dist");
+    testing::internal::CaptureStdout();
+    writenexd(msa, base.c_str());
+    testing::internal::GetCapturedStdout();
+    MSA *back = read_with(readnexd, base + ".nex");
+    ASSERT_EQ(back->seqnum, n);
+    ASSERT_EQ(back->isdist, 1);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(back->name[i], lower(names[static_cast<size_t>(i)].substr(0, 16)));
+        for (int j = 0; j < n; ++j) {
+            char written_value[64];
+            std::snprintf(written_value, sizeof written_value, "%.5f",
+                          msa->dist[std::max(i, j)][std::min(i, j)]);
+            EXPECT_DOUBLE_EQ(back->dist[i][j], std::strtod(written_value, nullptr))
+                << i << "," << j;
+        }
+    }
+    MSAdestroy(&back);
+    MSAdestroy(&msa);
 }
