@@ -1,0 +1,151 @@
+// Real files from other projects in the formats of readnex, readnexd and readphylipd: each
+// loads with the taxa, names and lengths (or distances) it holds, or ends with the clear report
+// for a variant these readers do not take. Skipped when the external data is not present.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "msakit.h"
+#include "support.h"
+
+namespace {
+
+enum class Reader { kNexus, kNexusDistances, kPhylipDistances };
+
+// One line describing the loaded record: rows, columns, first and last names, whether every
+// row holds seqlen characters, and for matrices two distances and whether dist is symmetric.
+void print_summary(const MSA *msa) {
+    bool lengths_ok = true;
+    bool symmetric = true;
+    for (int i = 0; i < msa->seqnum; ++i) {
+        lengths_ok = lengths_ok && static_cast<int>(std::string(msa->seq[i]).size()) == msa->seqlen;
+        for (int j = 0; msa->isdist == 1 && j < msa->seqnum; ++j)
+            symmetric = symmetric && msa->dist[i][j] == msa->dist[j][i];
+    }
+    const int last = msa->seqnum - 1;
+    std::printf("rows=%d cols=%d first=%s last=%s lengths=%s", msa->seqnum, msa->seqlen,
+                msa->name[0], msa->name[last], lengths_ok ? "ok" : "ragged");
+    if (msa->isdist == 1)
+        std::printf(" d10=%g dlast=%g %s", msa->dist[1][0], msa->dist[last][last - 1],
+                    symmetric ? "symmetric" : "asymmetric");
+}
+
+struct Case {
+    const char *file;
+    Reader reader;
+    const char *out;  // the summary (after any progress line), or "" for a refused file
+    const char *err;  // the report for a refused file; "%s" stands for its path
+};
+
+const Case kCases[] = {
+    // NEXUS DATA and CHARACTERS blocks.
+    {"biopython/codonposset.nex", Reader::kNexus,
+     "rows=2 cols=22 first=aegotheles last=aerodramus lengths=ok", ""},
+    {"bioperl/Primate_mtDNA.nex", Reader::kNexus,
+     "rows=12 cols=898 first=homo_sapiens last=lemur_catta lengths=ok", ""},
+    {"ncl/NTSValidIn/primates.nex", Reader::kNexus,
+     "rows=12 cols=898 first=tarsius_syrichta last=saimiri_sciureus lengths=ok", ""},
+    // Quoted names holding blanks ('t2 the name') split into a name and residues.
+    {"biopython/test_Nexus_input.nex", Reader::kNexus, "",
+     "\n ERROR80: file \"%s\": sequence 4 has 52 characters, expected 48 \n\n"},
+    // The block ends with 'endblock;', not 'end;'.
+    {"bioperl/testaln.nexus", Reader::kNexus, "",
+     "\n ERROR336: NEXUS file does not contain a valid data block: no 'end;' \n\n"},
+    // NTAX stands only in a TAXA block; the CHARACTERS block declares NCHAR alone.
+    {"bioperl/char-interleave.nex", Reader::kNexus, "",
+     "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
+    {"bioperl/char-matrix-spaces.nex", Reader::kNexus, "",
+     "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
+    {"bioperl/intrablock-comment.nex", Reader::kNexus, "",
+     "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
+    {"bioperl/long-names.nex", Reader::kNexus, "",
+     "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
+    {"bioperl/quoted-strings1.nex", Reader::kNexus, "",
+     "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
+    {"ncl/NTSValidIn/basic-bush-mac.nex", Reader::kNexus, "",
+     "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
+    {"ncl/data/characters.nex", Reader::kNexus, "",
+     "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
+
+    // NEXUS DISTANCES blocks. The first block of ncl's distances.nex leaves out 'triangle'.
+    {"ncl/NTSValidIn/distances.nex", Reader::kNexusDistances,
+     "rows=10 cols=0 first=sa_nca last=m_ca lengths=ok d10=2.684 dlast=4.829 symmetric", ""},
+    {"ncl/data/distances.nex", Reader::kNexusDistances, "",
+     "\n ERROR336: NEXUS file does not specify format of distance matrix: no 'triangle' "
+     "declaration \n\n"},
+
+    // PHYLIP distance matrices.
+    {"bioperl/neighbor.dist", Reader::kPhylipDistances,
+     "\n*** format = 1\nrows=3 cols=0 first=SINFRUP001 last=ENSP000002 lengths=ok d10=0.16316 "
+     "dlast=0.27995 symmetric",
+     ""},
+    {"bioperl/phylipdist.out", Reader::kPhylipDistances,
+     "\n*** format = 1\nrows=5 cols=0 first=Alpha last=Epsilon lengths=ok d10=4.23419 "
+     "dlast=4.43345 symmetric",
+     ""},
+    // Rows wrapped over five lines each.
+    {"bioperl/phylipdist-36.out", Reader::kPhylipDistances,
+     "\n*** format = 1\nrows=39 cols=0 first=CBG01299 last=CBG00435 lengths=ok d10=0.0817 "
+     "dlast=5.3441 symmetric",
+     ""},
+    {"scikit-bio/phylip_dm_valid_lt.dist", Reader::kPhylipDistances,
+     "\n*** format = 4\nrows=14 cols=0 first=Mouse last=Human lengths=ok d10=1.7043 "
+     "dlast=0.2712 symmetric",
+     ""},
+    {"scikit-bio/phylip_dm_valid_sq.dist", Reader::kPhylipDistances,
+     "\n*** format = 1\nrows=5 cols=0 first=Alpha last=Epsilon lengths=ok d10=1 dlast=1 "
+     "symmetric",
+     ""},
+    {"phylip/distance.data", Reader::kPhylipDistances,
+     "\n*** format = 1\nrows=7 cols=0 first=Bovine last=Human lengths=ok d10=1.2385 dlast=0.257 "
+     "symmetric",
+     ""},
+    // Inconsistent per its source (a diagonal in the first rows only): the layout is taken from
+    // the first two rows, and later names run into values. Pinned so a change shows.
+    {"scikit-bio/phylip_dm_invalid_wrong_number_dists_lt.dist", Reader::kPhylipDistances,
+     "\n*** format = 5\nrows=14 cols=0 first=Mouse last=0.7118__0. lengths=ok d10=1.7043 dlast=0 "
+     "symmetric",
+     ""},
+    // Names shorter than ten characters and not padded ('0', '1' ...): the name field takes
+    // the values, and the rows run out.
+    {"scikit-bio/phylip_dm_simple_lt.dist", Reader::kPhylipDistances, "\n*** format = 1\n",
+     "\n ERROR7: sequence 3 in a2m file has no name. \n\n"},
+    {"scikit-bio/phylip_dm_simple_sq.dist", Reader::kPhylipDistances, "\n*** format = 1\n",
+     "\n ERROR7: sequence 4 in a2m file has no name. \n\n"},
+    // Names filling all ten characters run into the first value ('catcatcatc0.0').
+    {"scikit-bio/phylip_dm_good_simple_strict_square.dist", Reader::kPhylipDistances,
+     "\n*** format = 0\n", "\n ERROR72: phylip distance file \"%s\" is in unknown format \n"},
+};
+
+TEST(ExternalFiles, NexusAndDistanceMatrices) {
+    const std::string root = msakit_test::external_data_dir();
+    if (root.empty()) GTEST_SKIP() << "external test data not present";
+    for (const Case &c : kCases) {
+        const std::string path = root + "/" + c.file;
+        const auto r = msakit_test::run_in_child([&] {
+            MSA *msa = MSAinit();
+            switch (c.reader) {
+                case Reader::kNexus:
+                    readnex(path.c_str(), msa);
+                    break;
+                case Reader::kNexusDistances:
+                    readnexd(path.c_str(), msa);
+                    break;
+                case Reader::kPhylipDistances:
+                    readphylipd(path.c_str(), msa);
+                    break;
+            }
+            print_summary(msa);
+            MSAdestroy(&msa);
+        });
+        const bool refused = c.err[0] != '\0';
+        EXPECT_EQ(r.exit_code, refused ? 1 : 0) << c.file << "\n" << r.err;
+        std::string err = c.err;
+        if (const size_t at = err.find("%s"); at != std::string::npos) err.replace(at, 2, path);
+        EXPECT_EQ(r.err, err) << c.file;
+        EXPECT_EQ(r.out, c.out) << c.file;
+    }
+}
+
+}  // namespace
