@@ -2,6 +2,8 @@
 // distance writer makes, names, the fatal reports and the refused taxon counts.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,28 @@ TEST(ReadNexusDistances, MatrixRowsDirectly) {
     });
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "\n ERROR7: sequence 2 in a2m file has no name. \n\n");
+}
+
+// The two example matrices hold the same invented distances in PHYLIP and NEXUS form.
+TEST(ReadNexusDistances, ExamplesAgree) {
+    const std::string dir = std::string(MSAKIT_SOURCE_DIR) + "/examples/";
+    const auto r = run_in_child([&] {
+        MSA *phylip = MSAinit();
+        readphylipd((dir + "carnivores.dist").c_str(), phylip);
+        const Loaded nexus = load(msakit_test::read_file(dir + "carnivores_distances.nex"));
+        bool same = phylip->seqnum == 5 && nexus.names.size() == 5;
+        for (int i = 0; same && i < 5; ++i) {
+            std::string name = phylip->name[i];
+            for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            same = name == nexus.names[static_cast<size_t>(i)];
+            for (int j = 0; same && j < 5; ++j)
+                same = phylip->dist[i][j] ==
+                       nexus.dist[static_cast<size_t>(i)][static_cast<size_t>(j)];
+        }
+        std::exit(same && phylip->dist[4][3] == 0.2417 ? 0 : 3);
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "\n*** format = 1\n");
 }
 
 }  // namespace
