@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "msakit.h"
@@ -79,13 +78,57 @@ NameKey key_of(const char *name) {
     return key;
 }
 
-struct NameKeyHash {
-    size_t operator()(const NameKey &key) const {
-        std::uint64_t h = key.low * 0x9E3779B97F4A7C15ull ^ (key.high + 0x632BE59BD9B4E019ull);
-        h ^= h >> 31;
-        h *= 0xBF58476D1CE4E5B9ull;
-        return static_cast<size_t>(h ^ (h >> 29));
+size_t hash_of(const NameKey &key) {
+    std::uint64_t h = key.low * 0x9E3779B97F4A7C15ull ^ (key.high + 0x632BE59BD9B4E019ull);
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+// Open-addressing table from a name to the head of its row list (-1 once used up): one probe
+// sequence in one flat array, which matters at a million names. Never holds more than half.
+class NameLists {
+public:
+    explicit NameLists(size_t names) { resize(names * 2 + 16); }
+
+    // The head of key's list, made `row` when the key is new (`fresh` then true).
+    int &head(const NameKey &key, int row, bool &fresh) {
+        if ((used_ + 1) * 2 > slots_.size()) resize(slots_.size() * 2);
+        Slot &slot = probe(slots_, key);
+        fresh = !slot.used;
+        if (fresh) {
+            slot = {key, row, true};
+            ++used_;
+        }
+        return slot.head;
     }
+
+private:
+    struct Slot {
+        NameKey key;
+        int head = -1;
+        bool used = false;
+    };
+
+    static Slot &probe(std::vector<Slot> &slots, const NameKey &key) {
+        const size_t mask = slots.size() - 1;
+        for (size_t at = hash_of(key) & mask;; at = (at + 1) & mask) {
+            if (!slots[at].used || slots[at].key == key) return slots[at];
+        }
+    }
+
+    void resize(size_t wanted) {
+        size_t size = 16;
+        while (size < wanted) size *= 2;
+        std::vector<Slot> grown(size);
+        for (const Slot &slot : slots_) {
+            if (slot.used) probe(grown, slot.key) = slot;
+        }
+        slots_.swap(grown);
+    }
+
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
 };
 
 // Step three, without comparing every pair. Each row sits in the list of the name it holds now
@@ -95,26 +138,28 @@ struct NameKeyHash {
 // and every row of that name before i has had its own turn already.
 void make_distinct(MSA *msa) {
     const int rows = msa->seqnum;
-    std::unordered_map<NameKey, int, NameKeyHash> first_of;  // list heads, -1 once used up
-    first_of.reserve(static_cast<size_t>(rows));
+    NameLists lists(static_cast<size_t>(rows));
+    std::vector<NameKey> key(static_cast<size_t>(rows));
     std::vector<int> next(static_cast<size_t>(rows), -1);
     const auto join = [&](int r) {
-        auto [slot, fresh] = first_of.try_emplace(key_of(msa->name[r]), r);
+        key[r] = key_of(msa->name[r]);
+        bool fresh = false;
+        int &head = lists.head(key[r], r, fresh);
         if (!fresh) {
-            next[r] = slot->second;
-            slot->second = r;
+            next[r] = head;
+            head = r;
         }
     };
     for (int r = 0; r < rows; ++r) join(r);
     std::vector<int> turn;
     for (int i = 0; i < rows; ++i) {
-        const auto slot = first_of.find(key_of(msa->name[i]));
-        if (slot == first_of.end()) continue;  // cannot happen: every row sits in a list
+        bool fresh = false;
+        int &head = lists.head(key[i], i, fresh);  // never fresh: every row sits in a list
         turn.clear();
-        for (int r = slot->second; r != -1; r = next[r]) {
+        for (int r = head; r != -1; r = next[r]) {
             if (r > i) turn.push_back(r);
         }
-        slot->second = -1;
+        head = -1;
         if (turn.empty()) continue;
         std::sort(turn.begin(), turn.end());
         int counter = 0;
