@@ -1,18 +1,20 @@
 // MSAcombine2: joins two alignments of one array that share a sequence into one record, placing
 // their columns so that the residues of the shared sequence's two copies fall into the same
 // columns. The reference rows are walked once into a column plan, then every row is spread by it.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "edit/row_text.h"
 #include "msakit.h"
 #include "records/fatal.h"
 #include "records/records.h"
 
 namespace {
 
-constexpr char kGap = '-';
+using msakit::kEditGap;
 constexpr int kNoColumn = -1;  // the combined column is a gap in that alignment's rows
 
 // For every column of the combined record, the column of A and the column of B it takes.
@@ -45,9 +47,11 @@ void check_rows(const MSA *msa, int slot, int ref) {
             nullptr, "\n ERROR118: reference row %d is outside alignment %d of %d rows \n\n", ref,
             slot, msa->seqnum);
     }
-    const size_t bound = msa->seqlen < 0 ? 0 : static_cast<size_t>(msa->seqlen) + 1;
+    // Measured within the row buffer (maxseqlen + 2 bytes), so a longer row is reported with
+    // its real length.
+    const size_t buffer = static_cast<size_t>(std::max(msa->maxseqlen, 0)) + 2;
     for (int i = 0; i < msa->seqnum; ++i) {
-        const size_t length = strnlen(msa->seq[i], bound);
+        const size_t length = strnlen(msa->seq[i], buffer);
         if (msa->seqlen < 0 || length != static_cast<size_t>(msa->seqlen)) {
             msakit::fatal_report(nullptr,
                                  "\n ERROR117: row %d of alignment %d has %zu characters, "
@@ -81,14 +85,14 @@ ColumnPlan plan_columns(const MSA *a, int idx1, int ref1, const MSA *b, int idx2
     while (p < la || q < lb) {
         const char ca = p < la ? ra[p] : '\0';
         const char cb = q < lb ? rb[q] : '\0';
-        if (ca == kGap && cb == kGap) {
+        if (ca == kEditGap && cb == kEditGap) {
             plan.add(p++, kNoColumn);
             plan.add(kNoColumn, q++);
         } else if (ca == cb) {
             plan.add(p++, q++);
-        } else if (ca == kGap) {
+        } else if (ca == kEditGap) {
             plan.add(p++, kNoColumn);
-        } else if (cb == kGap) {
+        } else if (cb == kEditGap) {
             plan.add(kNoColumn, q++);
         } else {
             char seen_a[64], seen_b[64];
@@ -110,7 +114,7 @@ void spread_rows(MSA *combined, int first, const MSA *source, const std::vector<
     for (int i = 0; i < source->seqnum; ++i) {
         const char *in = source->seq[i];
         char *out = combined->seq[first + i];
-        for (size_t c = 0; c < columns; ++c) out[c] = from[c] == kNoColumn ? kGap : in[from[c]];
+        for (size_t c = 0; c < columns; ++c) out[c] = from[c] == kNoColumn ? kEditGap : in[from[c]];
         out[columns] = '\0';
         msakit::copy_name(combined->name[first + i], source->name[i]);
     }

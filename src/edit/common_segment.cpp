@@ -8,15 +8,17 @@
 #include <tuple>
 #include <vector>
 
+#include "edit/row_text.h"
 #include "msakit.h"
 #include "records/fatal.h"
 
 namespace {
 
-constexpr char kGap = '-';
+using msakit::kEditGap;
 
 // A row as the search reads it: its characters up to the record's seqlen, or up to its
-// terminator when the row is shorter (nothing after a row's terminator is ever read).
+// terminator when the row is shorter (nothing after a row's terminator is ever read, and the
+// terminator is where the row ends, not a residue).
 struct RowView {
     const char *chars;
     int length;
@@ -26,9 +28,7 @@ struct RowView {
 int row_count(const MSA *msa) { return std::max(msa->seqnum, 0); }
 
 RowView view_row(const MSA *msa, int row) {
-    const int columns = std::max(msa->seqlen, 0);
-    const char *chars = msa->seq[row];
-    return {chars, static_cast<int>(strnlen(chars, static_cast<size_t>(columns)))};
+    return {msa->seq[row], msakit::row_length(msa->seq[row], msa->seqlen)};
 }
 
 // Suffix array by induced sorting (SA-IS), linear time. `text` holds values 0 .. upper; Index
@@ -141,7 +141,7 @@ std::vector<Index> suffix_array(const std::vector<Symbol> &text, Index upper) {
 // The column of residue number `residue` (counted from 0, gaps skipped) of a row.
 int column_of_residue(const RowView &row, int64_t residue) {
     for (int column = 0; column < row.length; ++column) {
-        if (row.chars[column] != kGap && residue-- == 0) return column;
+        if (row.chars[column] != kEditGap && residue-- == 0) return column;
     }
     return -1;
 }
@@ -161,20 +161,20 @@ Walk walk_from(const RowView &row1, const RowView &row2, int start1, int start2)
     while (p < row1.length && q < row2.length) {
         const char a = row1.chars[p];
         const char b = row2.chars[q];
-        if (a == b && a != kGap) {
+        if (a == b && a != kEditGap) {
             ++walk.matches;
             ++p;
             ++q;
-        } else if (a == kGap && p != start1) {
+        } else if (a == kEditGap && p != start1) {
             ++p;
-        } else if (b == kGap && q != start2) {
+        } else if (b == kEditGap && q != start2) {
             ++q;
         } else {
             break;
         }
     }
-    while (p == row1.length || row1.chars[p] == kGap) --p;
-    while (q == row2.length || row2.chars[q] == kGap) --q;
+    while (p == row1.length || row1.chars[p] == kEditGap) --p;
+    while (q == row2.length || row2.chars[q] == kEditGap) --q;
     walk.end1 = p;
     walk.end2 = q;
     return walk;
@@ -203,7 +203,8 @@ BestRun search(const MSA *msa1, const MSA *msa2, size_t text_length) {
             row_start.push_back(static_cast<Index>(text.size()));
             const RowView row = view_row(msa, i);
             for (int c = 0; c < row.length; ++c) {
-                if (row.chars[c] != kGap) text.push_back(static_cast<unsigned char>(row.chars[c]));
+                if (row.chars[c] != kEditGap)
+                    text.push_back(static_cast<unsigned char>(row.chars[c]));
             }
             text.push_back(0);
         }

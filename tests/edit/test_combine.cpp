@@ -243,6 +243,15 @@ TEST(Combine, RefusalsAreFatal) {
          0,
          2,
          "\n ERROR117: row 1 of alignment 0 has 1 characters, expected 2 \n\n"},
+        {"row longer than seqlen",
+         {"AC"},
+         {"AC", "ACG"},
+         0,
+         1,
+         0,
+         0,
+         2,
+         "\n ERROR117: row 1 of alignment 1 has 3 characters, expected 2 \n\n"},
         {"source slot outside",
          {"AC"},
          {"AC"},
@@ -329,6 +338,49 @@ TEST(Combine, PlanAgreesWithLiteralWalkOnRandomPairs) {
         ASSERT_EQ(msaa->msa[2]->seqlen, static_cast<int>(expected[0].size()));
         ASSERT_EQ(msaa->msa[2]->seqlen,
                   msaa->msa[0]->seqlen + msaa->msa[1]->seqlen - static_cast<int>(shared.size()));
+        MSAAdestroy(&msaa);
+    }
+}
+
+// A real alignment combined with a second alignment of its first sequence: the same rows without
+// the columns where that sequence has a gap. Every row keeps its residues in order, the two
+// copies of the shared sequence come out identical, and A's length is kept.
+TEST(Combine, RealAlignmentWithItsReferenceRealigned) {
+    const std::string external = msakit_test::external_data_dir();
+    if (external.empty()) GTEST_SKIP() << "no external test data beside the checkout";
+    auto residues = [](const std::string &row) {
+        std::string out;
+        for (char c : row) {
+            if (c != '-') out += c;
+        }
+        return out;
+    };
+    for (const char *file : {"biopython/promals3d.aln", "bioperl/testaln.clustalw"}) {
+        SCOPED_TRACE(file);
+        const std::string path = external + "/" + file;
+        MSAA *msaa = MSAAalloc(3);
+        MSA *a = msaa->msa[0];
+        readaln(path.c_str(), a);
+        ASSERT_GT(a->seqnum, 1);
+        std::vector<std::string> kept(a->seqnum);
+        for (int c = 0; c < a->seqlen; ++c) {
+            if (a->seq[0][c] == '-') continue;
+            for (int r = 0; r < a->seqnum; ++r) kept[r] += a->seq[r][c];
+        }
+        std::vector<Row> rows;
+        for (int r = 0; r < a->seqnum; ++r) rows.push_back({a->name[r], kept[r]});
+        MSAdestroy(&msaa->msa[1]);
+        msaa->msa[1] = make_record(rows, static_cast<int>(kept[0].size()), 128);
+
+        MSAcombine2(msaa, 0, 1, 0, 0, 2);
+        const MSA *out = msaa->msa[2];
+        EXPECT_EQ(out->seqlen, a->seqlen);
+        EXPECT_STREQ(out->seq[0], out->seq[a->seqnum]);
+        for (int r = 0; r < a->seqnum; ++r) {
+            EXPECT_EQ(residues(out->seq[r]), residues(a->seq[r])) << "row " << r;
+            EXPECT_EQ(residues(out->seq[a->seqnum + r]), residues(kept[r])) << "row " << r;
+            EXPECT_STREQ(out->name[a->seqnum + r], a->name[r]);
+        }
         MSAAdestroy(&msaa);
     }
 }

@@ -12,6 +12,7 @@
 #include "../records/records_fixture.h"
 #include "literal_common_segment.h"
 #include "msakit.h"
+#include "support.h"
 
 using msakit_test::fast_common_segment;
 using msakit_test::literal_common_segment;
@@ -188,4 +189,33 @@ TEST(CommonSegment, FastAgreesWithLiteralOnRandomAlignments) {
         MSAdestroy(&msa2);
         if (got != expected) break;
     }
+}
+
+// Real CLUSTAL alignments from other projects, every pair (each with itself too): long identical
+// rows, gap runs at the ends, lower-case DNA.
+TEST(CommonSegment, RealAlignmentsAgreeWithLiteral) {
+    const std::string external = msakit_test::external_data_dir();
+    if (external.empty()) GTEST_SKIP() << "no external test data beside the checkout";
+    std::vector<MSA *> loaded;
+    for (const char *file :
+         {"biopython/kalign.aln", "biopython/probcons.aln", "bioperl/mini-align.aln",
+          "bioperl/hs_owlmonkey.aln", "bioperl/testaln.clustalw"}) {
+        const std::string path = external + "/" + file;
+        MSA *msa = MSAinit();
+        readaln(path.c_str(), msa);
+        ASSERT_GT(msa->seqnum, 0) << file;
+        loaded.push_back(msa);
+    }
+    ASSERT_EQ(loaded.size(), 5u);
+    for (MSA *a : loaded) {
+        for (MSA *b : loaded) {
+            SCOPED_TRACE(std::string(a->filename) + " against " + b->filename);
+            const SegmentResult expected = literal_common_segment(a, b);
+            EXPECT_EQ(fast_common_segment(a, b), expected);
+            if (a == b) {
+                EXPECT_GT(expected.length, 0);
+            }
+        }
+    }
+    for (MSA *msa : loaded) MSAdestroy(&msa);
 }
