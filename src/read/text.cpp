@@ -46,7 +46,7 @@ struct NoMemory {
 }
 
 // Reads until the end of fd into a buffer sized first from the file's size (one read for a
-// regular file or a memfd), grown for streams whose size is not known beforehand.
+// regular file or a memfd), grown for streams whose size is not known beforehand (expected 0).
 bool read_all(int fd, size_t expected, const NoMemory &no_memory, char **data, size_t *size) {
     size_t capacity = expected > 0 ? expected : 1 << 16;
     char *buffer = static_cast<char *>(std::malloc(capacity + 1));
@@ -105,8 +105,10 @@ bool FileText::load_reporting(const char *path, const char *function, NoMemoryRe
     if (fd < 0) return false;
     struct stat info {};
     size_t expected = 0;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        expected = static_cast<size_t>(info.st_size);
+    // An empty regular file still gets a small buffer, so that a read past a size that grew
+    // meanwhile has room; streams of unknown size start at 64 KiB.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        expected = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 64;
     char *data = nullptr;
     size_t size = 0;
     const bool ok = read_all(fd, expected, NoMemory{function, report}, &data, &size);
