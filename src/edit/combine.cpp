@@ -40,7 +40,8 @@ const MSA *source_slot(const MSAA *msaa, int slot) {
 }
 
 // The walk spreads every column by its record's seqlen, so each row must hold exactly that many
-// characters: a shorter row would put its terminator and whatever lies behind it in the result.
+// characters: a shorter row would put its terminator and whatever lies behind it in the result,
+// a longer one would lose its last characters without a word.
 void check_rows(const MSA *msa, int slot, int ref) {
     if (ref < 0 || ref >= msa->seqnum) {
         msakit::fatal_report(
