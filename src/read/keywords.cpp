@@ -5,8 +5,10 @@
 
 #include <locale.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "msakit.h"
 #include "read/text.h"
@@ -49,6 +51,27 @@ double to_double(const char *text, char **end) {
     const locale_t c = c_locale();
     if (c == locale_t{}) return std::strtod(text, end);  // no C locale object: the host's own
     return strtod_l(text, end, c);
+}
+
+double token_to_double(std::string_view token) {
+    // from_chars reads the plain forms (digits, '.', an exponent, inf, nan) correctly rounded,
+    // as strtod does, and far faster; a token it does not take whole ('+1', hexadecimal, a
+    // number with text behind it, out of range) goes to strtod from a terminated copy.
+    double value = 0.0;
+    const char *last = token.data() + token.size();
+    const auto [stop, error] = std::from_chars(token.data(), last, value);
+    if (error == std::errc() && stop == last) return value;
+    char small[64];
+    std::string large;
+    const char *text = small;
+    if (token.size() < sizeof small) {
+        std::memcpy(small, token.data(), token.size());
+        small[token.size()] = '\0';
+    } else {
+        large.assign(token);
+        text = large.c_str();
+    }
+    return to_double(text, nullptr);
 }
 
 }  // namespace msakit

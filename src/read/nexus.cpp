@@ -130,6 +130,27 @@ long surplus_on_line(TextCursor cursor) {
     return surplus;
 }
 
+// Appends the residues of one row line to row, which holds l of them, until the line ends or
+// the row holds nchar; returns the new length. Blanks, tabs and vertical tabs are passed over,
+// the gap character and '_' stored as '-', and a ';' ends the process (the matrix ended early).
+int read_residues(TextCursor &cursor, const Header &h, char *row, int l) {
+    const std::string_view line = cursor.rest();
+    // Locals, so that the stores into row do not make the compiler reload them.
+    const unsigned char gap = static_cast<unsigned char>(h.gap);
+    const int nchar = h.nchar;
+    size_t k = 0;
+    while (k < line.size() && l < nchar) {
+        const unsigned char c = static_cast<unsigned char>(line[k]);
+        if (ends_row_line(c)) break;
+        ++k;
+        if (c == ' ' || c == '\t' || c == '\v') continue;
+        if (c == ';') report_unexpected_end();
+        row[l++] = (c == gap || c == '_') ? '-' : static_cast<char>(c);
+    }
+    cursor.advance(k);
+    return l;
+}
+
 void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor) {
     std::vector<int> filled(static_cast<size_t>(h.ntax), 0);
     for (int block = 0; filled.back() < h.nchar; ++block) {
@@ -146,17 +167,8 @@ void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor
                              msa->name[r], static_cast<int>(token.size()), token.data(), block);
             }
             cursor.skip_space();
-            char *row = msa->seq[r];
-            for (int c = cursor.peek(); c != -1 && !ends_row_line(c) && l < h.nchar;
-                 c = cursor.peek()) {
-                cursor.get();
-                if (c == ';') report_unexpected_end();
-                if (is_space(c)) continue;
-                row[l++] = (c == static_cast<unsigned char>(h.gap) || c == '_')
-                               ? '-'
-                               : static_cast<char>(c);
-            }
-            row[l] = '\0';
+            l = read_residues(cursor, h, msa->seq[r], l);
+            msa->seq[r][l] = '\0';
             if (l == h.nchar && before < h.nchar) {
                 const long surplus = surplus_on_line(cursor);
                 if (surplus > 0)

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "read/keywords.h"
 #include "read/rows.h"
@@ -49,24 +48,13 @@ int count_row_values(TextCursor &cursor, int n) {
 }
 
 // The next whitespace-delimited token as a real number (0.0 when it is none), the whole token
-// consumed. The token is converted from a terminated copy, so nothing past the text's length
-// is read.
+// consumed; nothing past the text's length is read.
 double read_value(TextCursor &cursor) {
     const std::string_view rest = cursor.rest();
     size_t length = 0;
     while (length < rest.size() && !is_space(static_cast<unsigned char>(rest[length]))) ++length;
     cursor.advance(length);
-    char small[64];
-    std::string large;
-    char *token = small;
-    if (length < sizeof small) {
-        std::memcpy(small, rest.data(), length);
-        small[length] = '\0';
-    } else {
-        large.assign(rest.data(), length);
-        token = large.data();
-    }
-    return to_double(token, nullptr);
+    return token_to_double(rest.substr(0, length));
 }
 
 // The name of one row: the next ten characters verbatim, cut behind the last one that is not

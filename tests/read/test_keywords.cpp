@@ -160,6 +160,14 @@ TEST(Keywords, SharedRealConversion) {
     EXPECT_DOUBLE_EQ(msakit::to_double(text, &end), 100.0);
     EXPECT_EQ(end, text + 4);
     EXPECT_EQ(msakit::to_double("x", &end), 0.0);
+
+    // The token conversion agrees with strtod, also where its fast path does not apply.
+    const std::string digits = "0." + std::string(100, '1') + "e2";
+    const char *tokens[] = {"0.25",  "-1e-3",  "+1.5", "0x1p3", "1.5abc",      "inf",
+                            "1e999", "1e-400", "abc",  "",      digits.c_str()};
+    for (const char *token : tokens)
+        EXPECT_EQ(msakit::token_to_double(token), std::strtod(token, nullptr)) << token;
+    EXPECT_EQ(msakit::token_to_double(std::string_view("12345", 3)), 123.0);
 }
 
 }  // namespace
