@@ -2,6 +2,7 @@
 // without comments, its layout taken from the block's "triangle" and "nodiagonal"
 // declarations; nexus_dist reads the rows of its matrix, one name and the row's values each.
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "msakit.h"
@@ -108,11 +109,13 @@ void readnexd(const char *path, MSA *msa) {
         DISTalloc(msa);
         char *triangle_at = const_cast<char *>(triangle);
         char *word = getvals(triangle_at, "triangle", '=', nullptr);
-        const int layout = layout_of(word, diagonal);
-        nexus_dist(msa, matrix_text, matrix_length, layout);
+        // The word is released also when a fatal report unwinds (fuzz builds); when no word
+        // follows, getvals gave its own argument back and there is nothing to release.
+        const std::unique_ptr<char, void (*)(char *)> owned(word != triangle_at ? word : nullptr,
+                                                            [](char *p) { MyFree(p); });
+        nexus_dist(msa, matrix_text, matrix_length, layout_of(word, diagonal));
         msa->seqnum = msa->maxseqnum;
         msa->seqlen = msa->maxseqlen;
-        if (word != triangle_at) MyFree(word);  // no word: getvals gave its own argument back
     });
 }
 
