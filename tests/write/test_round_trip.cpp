@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,63 @@ TEST(RoundTrip, AlignmentThroughEveryFormat) {
                 EXPECT_EQ(back->seq[i], f.row_rule(rows[r].seq.substr(static_cast<size_t>(w.start),
                                                                       static_cast<size_t>(len))));
                 ++i;
+            }
+            MSAdestroy(&back);
+            MSAdestroy(&msa);
+        }
+    }
+}
+
+// Seeded random records and windows through every format: block edges, short last blocks and
+// rows that are all gaps in the window fall where they may. The seed is printed on failure.
+TEST(RoundTrip, RandomRecordsAndWindows) {
+    const unsigned seed = 4242;
+    std::mt19937 random(seed);
+    const std::string alphabet = "ACGTacgtNKLMPQ------";
+    for (int trial = 0; trial < 60; ++trial) {
+        const int rows = 1 + static_cast<int>(random() % 6);
+        const int columns = 1 + static_cast<int>(random() % 200);
+        const int start = static_cast<int>(random() % static_cast<unsigned>(columns));
+        const int len = 1 + static_cast<int>(random() % 250);
+        std::vector<msakit_test::Row> content;
+        for (int r = 0; r < rows; ++r) {
+            std::string seq;
+            for (int c = 0; c < columns; ++c) seq += alphabet[random() % alphabet.size()];
+            content.push_back({"row" + std::to_string(r), seq});
+        }
+        const int cut = std::min(len, columns - start);
+        std::vector<size_t> kept;  // the rows holding a residue in the window
+        for (size_t r = 0; r < content.size(); ++r) {
+            const std::string window =
+                content[r].seq.substr(static_cast<size_t>(start), static_cast<size_t>(cut));
+            if (window.find_first_not_of('-') != std::string::npos) kept.push_back(r);
+        }
+        if (kept.empty()) continue;
+        for (const Format &f : kFormats) {
+            // writea2m marks the uncut window, whose scan stops at the end of the rows: with a
+            // window past the end, rows of gaps only are written too.
+            std::vector<size_t> expected = kept;
+            if (f.write == writea2m && len > cut) {
+                expected.clear();
+                for (size_t r = 0; r < content.size(); ++r) expected.push_back(r);
+            }
+            SCOPED_TRACE(std::string(f.name) + " seed " + std::to_string(seed) + " trial " +
+                         std::to_string(trial));
+            MSA *msa = make_record(content, columns);
+            msakit_test::ScratchDir dir;
+            const std::string base = dir.file("rt");
+            f.write(msa, start, len, base.c_str());
+            MSA *back = MSAinit();
+            testing::internal::CaptureStdout();
+            f.read((base + f.extension).c_str(), back);
+            testing::internal::GetCapturedStdout();
+            ASSERT_EQ(back->seqnum, static_cast<int>(expected.size()));
+            EXPECT_EQ(back->seqlen, cut);
+            for (size_t i = 0; i < expected.size(); ++i) {
+                const msakit_test::Row &row = content[expected[i]];
+                EXPECT_EQ(back->name[i], f.name_rule(row.name));
+                EXPECT_EQ(back->seq[i], f.row_rule(row.seq.substr(static_cast<size_t>(start),
+                                                                  static_cast<size_t>(cut))));
             }
             MSAdestroy(&back);
             MSAdestroy(&msa);
