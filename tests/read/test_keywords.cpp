@@ -1,7 +1,10 @@
 // The keyword scanners: value after the first occurrence of a key, skipping separators and
 // whitespace, and what a missing key or value gives (0, the text itself, an end at the text).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -77,15 +80,40 @@ TEST(Keywords, RealAfterKey) {
     }
 }
 
-// A host that switched to a locale with a decimal comma still reads "0.25" as 0.25.
+// A host that switched to a locale with a decimal comma still reads "0.25" as 0.25. The
+// locale is compiled into a scratch folder with localedef (from the locales package) when the
+// system has none; without localedef the test is skipped.
+bool make_comma_locale(const std::string &folder) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, STDOUT_FILENO);
+        dup2(null_fd, STDERR_FILENO);
+        const std::string target = folder + "/de_DE.UTF-8";
+        execlp("localedef", "localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    // localedef may end with status 1 for warnings and still write the locale.
+    return WIFEXITED(status) && WEXITSTATUS(status) <= 1;
+}
+
 TEST(Keywords, RealIgnoresTheHostLocale) {
-    const auto r = msakit_test::run_in_child([] {
-        const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr ||
-                           std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr;
+    msakit_test::ScratchDir dir;
+    const bool made = make_comma_locale(dir.path());
+    const auto r = msakit_test::run_in_child([&] {
+        if (made) setenv("LOCPATH", dir.path().c_str(), 1);
+        if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr ||
+            std::string(std::localeconv()->decimal_point) != ",")
+            std::exit(2);
         std::string text = "dist=0.25";
-        std::exit(!comma ? 2 : getvald(text.data(), "dist", '=', nullptr) == 0.25 ? 0 : 1);
+        std::exit(getvald(text.data(), "dist", '=', nullptr) == 0.25 &&
+                          msakit::token_to_double("1.5") == 1.5
+                      ? 0
+                      : 1);
     });
-    if (r.exit_code == 2) GTEST_SKIP() << "no locale with a decimal comma installed";
+    if (r.exit_code == 2) GTEST_SKIP() << "no locale with a decimal comma can be made";
     EXPECT_EQ(r.exit_code, 0);
 }
 
