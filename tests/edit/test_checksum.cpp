@@ -2,8 +2,11 @@
 // deleted rows, ERROR111, and rows and alignments large enough to overflow a 32-bit sum.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -135,4 +138,76 @@ TEST(Checksum, LongRowsAndManyRowsDoNotOverflow) {
     for (int r = 0; r < msa->seqnum; ++r) msa->checksum[r] = 9999;
     EXPECT_EQ(GCGmultichecksum(msa), static_cast<int>(INT64_C(2999700000) % 10000));
     MSAdestroy(&msa);
+}
+
+namespace {
+
+// The rows and the per-row "Check:" values of an MSF file, as GCG writes it: "Name: ... Check:"
+// lines, "//", then blocks of name and residue groups.
+struct MsfFile {
+    std::vector<std::string> names, rows;
+    std::vector<int> checks;
+    int header_check = -1;
+};
+
+MsfFile read_msf(const std::string &path) {
+    MsfFile msf;
+    std::istringstream text(msakit_test::read_file(path));
+    std::string line;
+    bool in_body = false;
+    while (std::getline(text, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+        if (!in_body) {
+            if (line.rfind("//", 0) == 0) in_body = true;
+            for (size_t i = 0; i + 1 < w.size(); ++i) {
+                if (w[i] == "Name:") msf.names.push_back(w[i + 1]);
+                if (w[i] == "Check:" && w[0] == "Name:") msf.checks.push_back(std::stoi(w[i + 1]));
+                if (w[i] == "Check:" && w[0] != "Name:") msf.header_check = std::stoi(w[i + 1]);
+            }
+            msf.rows.resize(msf.names.size());
+            continue;
+        }
+        for (size_t n = 0; !w.empty() && n < msf.names.size(); ++n) {
+            if (w[0] != msf.names[n]) continue;
+            for (size_t i = 1; i < w.size(); ++i) msf.rows[n] += w[i];
+        }
+    }
+    return msf;
+}
+
+}  // namespace
+
+// Checksums stored by real MSF files that GCG wrote: each row is checked as aligned, '.' gaps
+// included, and cysprot1a's header holds the sum of its rows. (BioPerl's testaln.msf checks
+// rows without their gaps, another reading, so it is not used here.)
+TEST(Checksum, AgreesWithRealMsfFiles) {
+    const std::string dir = msakit_test::external_data_dir();
+    if (dir.empty()) GTEST_SKIP() << "no external test data beside the checkout";
+    struct File {
+        const char *path;
+        bool header_sums_rows;
+    };
+    const File files[] = {{"bioperl/cysprot1a.msf", true}, {"biopython/DOA_prot.msf", false}};
+    for (const File &f : files) {
+        SCOPED_TRACE(f.path);
+        MsfFile msf = read_msf(dir + "/" + f.path);
+        ASSERT_FALSE(msf.names.empty());
+        ASSERT_EQ(msf.checks.size(), msf.names.size());
+        std::vector<msakit_test::Row> rows;
+        size_t longest = 0;
+        for (size_t n = 0; n < msf.names.size(); ++n) {
+            longest = std::max(longest, msf.rows[n].size());
+            rows.push_back({msf.names[n], msf.rows[n]});
+        }
+        MSA *msa = make_record(rows, static_cast<int>(longest));
+        for (size_t n = 0; n < rows.size(); ++n) {
+            msa->seqlen = static_cast<int>(rows[n].seq.size());  // DOA_prot has a shorter row
+            EXPECT_EQ(GCGchecksum(msa, static_cast<int>(n)), msf.checks[n]) << msf.names[n];
+        }
+        if (f.header_sums_rows) {
+            EXPECT_EQ(GCGmultichecksum(msa), msf.header_check);
+        }
+        MSAdestroy(&msa);
+    }
 }
