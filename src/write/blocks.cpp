@@ -6,6 +6,15 @@
 
 namespace msakit {
 
+void prefetch_block_ahead(const MSA *msa, const std::vector<int> &lengths, int row, long long c0) {
+    constexpr int kAhead = 8;
+    const int ahead = row + kAhead;
+    if (ahead < msa->seqnum && c0 + kBlockColumns <= lengths[static_cast<size_t>(ahead)]) {
+        __builtin_prefetch(msa->seq[ahead] + c0);
+        __builtin_prefetch(msa->seq[ahead] + c0 + kBlockColumns - 1);
+    }
+}
+
 void write_blocks(OutputFile &out, const MSA *msa, int start, int len, const BlockLayout &layout,
                   const int *marks, const std::vector<int> &lengths) {
     const long long window_end =
@@ -17,11 +26,7 @@ void write_blocks(OutputFile &out, const MSA *msa, int start, int len, const Blo
         const long long c1 = std::min(window_end, c0 + kBlockColumns);
         for (int j = 0; j < msa->seqnum; ++j) {
             if (!row_is_written(msa, j, marks)) continue;
-            // Each line reads a different row buffer; ask for the rows a few lines ahead early.
-            if (j + 8 < msa->seqnum && c0 + kBlockColumns <= lengths[static_cast<size_t>(j + 8)]) {
-                __builtin_prefetch(msa->seq[j + 8] + c0);
-                __builtin_prefetch(msa->seq[j + 8] + c0 + kBlockColumns - 1);
-            }
+            prefetch_block_ahead(msa, lengths, j, c0);
             const long long row_end = lengths[static_cast<size_t>(j)];
             if (layout.stop_at_short_row && row_end <= c0) {
                 // The row ended before this block: one line end, and no further row here.

@@ -22,8 +22,13 @@ struct BlockLayout {
     bool stop_at_short_row;    // CLUSTAL: a row that ended before a block ends that block
 };
 
+// Each line of a block reads a different row buffer, which the hardware cannot guess: asks for
+// the block's columns of the row a few lines ahead of `row` early. Only a hint; reads nothing.
+void prefetch_block_ahead(const MSA *msa, const std::vector<int> &lengths, int row, long long c0);
+
 // Writes the blocks of columns start .. start+len-1 (len already cut) for the rows that
-// row_is_written(msa, row, marks) selects, each block followed by one "\n".
+// row_is_written(msa, row, marks) selects, each block followed by one "\n". lengths holds every
+// row's length (row_lengths).
 void write_blocks(OutputFile &out, const MSA *msa, int start, int len, const BlockLayout &layout,
                   const int *marks, const std::vector<int> &lengths);
 

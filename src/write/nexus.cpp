@@ -86,6 +86,7 @@ void writenex(MSA *msa, int start, int len, const char *base) {
             const long long c1 = std::min(window_end, c0 + msakit::kBlockColumns);
             for (int j = 0; j < msa->seqnum; ++j) {
                 if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
+                msakit::prefetch_block_ahead(msa, lengths, j, c0);
                 out.put('\n');
                 out.right_field(msa->name[j], kNexusNameWidth);
                 out.text("  ");
