@@ -94,8 +94,12 @@ MSAKIT_API MSA *MSAduplicate_empty(MSA *msa);
 
 /* ---- Loading ---------------------------------------------------------------------------- */
 
-/* Recognises the file's format from its first line and returns a new record filled by the
- * matching reader; the caller owns it. Exits on an unreadable or unrecognised file. */
+/* Recognises the file's format from its first line (at most 254 characters): '>' A2M,
+ * "CLUSTAL", "#NEXUS" (readnexd when isnexdist finds a distances block, else readnex), two
+ * integers PHYLIP alignment, one integer PHYLIP distances (isdist set first),
+ * "!!AA_MULTIPLE_ALIGNMENT" or "MSF:" on a later line MSF. Returns a new record filled by that
+ * reader; the caller owns it (MSAdestroy). Exits with ERROR5 (unreadable file), ERROR6 (no
+ * format recognised) or the chosen reader's reports. */
 MSAKIT_API MSA *getmsa(const char *path);
 /* The number of the first line piece (at most 254 characters, counted from 0) that holds
  * "begin" and "distances" in any case; 0 if none does, also for a match in piece 0. Exits with

@@ -47,19 +47,23 @@ struct NoMemory {
 
 // Reads until the end of fd into a buffer sized first from the file's size (one read for a
 // regular file or a memfd), grown for streams whose size is not known beforehand (expected 0).
-bool read_all(int fd, size_t expected, const NoMemory &no_memory, char **data, size_t *size) {
+// At most max_bytes are read.
+bool read_all(int fd, size_t expected, size_t max_bytes, const NoMemory &no_memory, char **data,
+              size_t *size) {
     size_t capacity = expected > 0 ? expected : 1 << 16;
+    if (capacity > max_bytes) capacity = max_bytes;
     char *buffer = static_cast<char *>(std::malloc(capacity + 1));
     if (buffer == nullptr) report_no_memory(no_memory);
     size_t length = 0;
     for (;;) {
+        if (length == max_bytes) break;
         if (length == capacity) {
             // A file that grew since fstat, or a pipe: double and go on.
             if (capacity > (static_cast<size_t>(-1) >> 2)) {
                 std::free(buffer);
                 report_no_memory(no_memory);
             }
-            capacity *= 2;
+            capacity = capacity > max_bytes / 2 ? max_bytes : capacity * 2;
             char *grown = static_cast<char *>(std::realloc(buffer, capacity + 1));
             if (grown == nullptr) {
                 std::free(buffer);
@@ -100,7 +104,12 @@ void FileText::truncate(size_t n) {
     data_[n] = '\0';
 }
 
-bool FileText::load_reporting(const char *path, const char *function, NoMemoryReport report) {
+bool FileText::load_head(const char *path, size_t max_bytes, const char *function) {
+    return load_reporting(path, function, nullptr, max_bytes);
+}
+
+bool FileText::load_reporting(const char *path, const char *function, NoMemoryReport report,
+                              size_t max_bytes) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
@@ -111,7 +120,7 @@ bool FileText::load_reporting(const char *path, const char *function, NoMemoryRe
         expected = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 64;
     char *data = nullptr;
     size_t size = 0;
-    const bool ok = read_all(fd, expected, NoMemory{function, report}, &data, &size);
+    const bool ok = read_all(fd, expected, max_bytes, NoMemory{function, report}, &data, &size);
     const int saved = errno;
     ::close(fd);
     if (!ok) {

@@ -33,6 +33,10 @@ public:
     using NoMemoryReport = void (*)();
     bool load(const char *path, NoMemoryReport report_no_memory);
 
+    // Only the first max_bytes bytes of the file (fewer when it is shorter): what format
+    // detection looks at, without reading a large file twice. Fails as load does.
+    bool load_head(const char *path, size_t max_bytes, const char *function);
+
     // The bytes for readers that rewrite them in place (comment stripping, lower-casing).
     char *edit_data() { return data_; }
     // Keeps the first n bytes (n <= size()) and terminates them, after an in-place rewrite
@@ -44,7 +48,8 @@ public:
     std::string_view view() const { return {data(), size_}; }
 
 private:
-    bool load_reporting(const char *path, const char *function, NoMemoryReport report);
+    bool load_reporting(const char *path, const char *function, NoMemoryReport report,
+                        size_t max_bytes = static_cast<size_t>(-1));
 
     char *data_ = nullptr;
     size_t size_ = 0;
