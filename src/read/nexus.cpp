@@ -1,6 +1,7 @@
 // readnex: a NEXUS DATA or CHARACTERS block, sequential or interleaved, found by keyword search
 // in the lower-cased text without comments. Rows are filled block by block until the last row
 // holds nchar characters; every row must then hold exactly nchar.
+#include <array>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -130,22 +131,39 @@ long surplus_on_line(TextCursor cursor) {
     return surplus;
 }
 
+// How the residue loop treats each byte value: most are stored as they stand.
+enum ResidueClass : unsigned char { kStore, kSkip, kLineEnd, kMatrixEnd, kGap };
+
+std::array<unsigned char, 256> residue_classes(char gap) {
+    std::array<unsigned char, 256> classes{};  // kStore
+    for (const unsigned char c : {' ', '\t', '\v'}) classes[c] = kSkip;
+    for (const unsigned char c : {'\r', '\n', '\f'}) classes[c] = kLineEnd;
+    classes[static_cast<unsigned char>('_')] = kGap;
+    if (gap != 0) classes[static_cast<unsigned char>(gap)] = kGap;
+    // Set last: a ';' ends the matrix even when it was declared the gap character.
+    classes[static_cast<unsigned char>(';')] = kMatrixEnd;
+    return classes;
+}
+
 // Appends the residues of one row line to row, which holds l of them, until the line ends or
 // the row holds nchar; returns the new length. Blanks, tabs and vertical tabs are passed over,
 // the gap character and '_' stored as '-', and a ';' ends the process (the matrix ended early).
-int read_residues(TextCursor &cursor, const Header &h, char *row, int l) {
+int read_residues(TextCursor &cursor, const std::array<unsigned char, 256> &classes, int nchar,
+                  char *row, int l) {
     const std::string_view line = cursor.rest();
-    // Locals, so that the stores into row do not make the compiler reload them.
-    const unsigned char gap = static_cast<unsigned char>(h.gap);
-    const int nchar = h.nchar;
     size_t k = 0;
     while (k < line.size() && l < nchar) {
         const unsigned char c = static_cast<unsigned char>(line[k]);
-        if (ends_row_line(c)) break;
+        const unsigned char kind = classes[c];
+        if (kind == kStore) {
+            row[l++] = static_cast<char>(c);
+            ++k;
+            continue;
+        }
+        if (kind == kLineEnd) break;
         ++k;
-        if (c == ' ' || c == '\t' || c == '\v') continue;
-        if (c == ';') report_unexpected_end();
-        row[l++] = (c == gap || c == '_') ? '-' : static_cast<char>(c);
+        if (kind == kMatrixEnd) report_unexpected_end();
+        if (kind == kGap) row[l++] = '-';
     }
     cursor.advance(k);
     return l;
@@ -153,6 +171,7 @@ int read_residues(TextCursor &cursor, const Header &h, char *row, int l) {
 
 void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor) {
     std::vector<int> filled(static_cast<size_t>(h.ntax), 0);
+    const std::array<unsigned char, 256> classes = residue_classes(h.gap);
     for (int block = 0; filled.back() < h.nchar; ++block) {
         for (int r = 0; r < h.ntax; ++r) {
             int l = filled[static_cast<size_t>(r)];
@@ -167,7 +186,7 @@ void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor
                              msa->name[r], static_cast<int>(token.size()), token.data(), block);
             }
             cursor.skip_space();
-            l = read_residues(cursor, h, msa->seq[r], l);
+            l = read_residues(cursor, classes, h.nchar, msa->seq[r], l);
             msa->seq[r][l] = '\0';
             if (l == h.nchar && before < h.nchar) {
                 const long surplus = surplus_on_line(cursor);

@@ -19,20 +19,25 @@ namespace {
 
 // Drops every '[' ... ']' comment in place and returns the length kept. Comments do not nest:
 // the first ']' closes one, and a comment never closed drops the rest. A byte 255 ends the text
-// where it stands, also inside a comment.
+// where it stands, also inside a comment. Text between comments is moved down with memmove, so
+// a file without comments is not copied at all.
 size_t drop_comments(char *bytes, size_t size) {
+    if (const void *stop = std::memchr(bytes, 0xff, size); stop != nullptr)
+        size = static_cast<size_t>(static_cast<const char *>(stop) - bytes);
     size_t kept = 0;
-    bool in_comment = false;
-    for (size_t i = 0; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0xff) break;
-        if (in_comment) {
-            in_comment = c != ']';
-        } else if (c == '[') {
-            in_comment = true;
-        } else {
-            bytes[kept++] = static_cast<char>(c);
-        }
+    size_t at = 0;
+    while (at < size) {
+        const void *open = std::memchr(bytes + at, '[', size - at);
+        const size_t run = open != nullptr
+                               ? static_cast<size_t>(static_cast<const char *>(open) - bytes) - at
+                               : size - at;
+        if (kept != at) std::memmove(bytes + kept, bytes + at, run);
+        kept += run;
+        at += run;
+        if (open == nullptr) break;
+        const void *close = std::memchr(bytes + at, ']', size - at);
+        if (close == nullptr) break;
+        at = static_cast<size_t>(static_cast<const char *>(close) - bytes) + 1;
     }
     return kept;
 }
