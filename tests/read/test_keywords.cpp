@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "msakit.h"
@@ -196,6 +197,27 @@ TEST(Keywords, SharedRealConversion) {
     for (const char *token : tokens)
         EXPECT_EQ(msakit::token_to_double(token), std::strtod(token, nullptr)) << token;
     EXPECT_EQ(msakit::token_to_double(std::string_view("12345", 3)), 123.0);
+
+    // Plain decimals of every length around the 15-digit fast path, random digits from a
+    // printed seed, agree bit for bit with strtod.
+    const unsigned seed = 20261221;
+    unsigned state = seed;
+    for (int i = 0; i < 20000; ++i) {
+        std::string token = (i % 3 == 0) ? "-" : "";
+        const int length = 1 + i % 19;
+        const int point = i % (length + 1);
+        for (int d = 0; d < length; ++d) {
+            if (d == point) token += '.';
+            state = state * 1103515245u + 12345u;
+            token += static_cast<char>('0' + (state >> 16) % 10);
+        }
+        const double expected = std::strtod(token.c_str(), nullptr);
+        const double got = msakit::token_to_double(token);
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << token << " seed " << seed;
+    }
+    for (const char *token :
+         {"-0", "-0.0", ".5", "5.", "-.5", ".", "-", "1.2.3", "0.0000000000000000000001"})
+        EXPECT_EQ(msakit::token_to_double(token), std::strtod(token, nullptr)) << token;
 }
 
 }  // namespace
