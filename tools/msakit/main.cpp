@@ -1,27 +1,89 @@
-// msakit: the command line over the library. Subcommands are registered here; each one reads,
-// edits or writes through the public C interface only.
+// msakit: the command line over the library. Each subcommand reads, edits or writes through
+// the public C interface only; this file registers them and turns usage errors into exit 2.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
-#include "msakit.h"
+#include "tool.h"
+
+namespace {
+
+const char *const kCommands[] = {"convert", "info",    "clean",  "merge",    "combine",
+                                 "widen",   "explode", "common", "checksum", "print"};
+
+// The subcommand named on the command line, or "" when there is none.
+std::string named_command(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char *command : kCommands) {
+            if (std::strcmp(argv[i], command) == 0) return command;
+        }
+    }
+    return "";
+}
+
+// One line with the reason, then the usage; exit status 2.
+int usage_error(const std::string &command, const std::string &reason) {
+    const std::string synopsis = msakit_tool::command_synopsis(command);
+    std::fflush(stdout);
+    std::fprintf(stderr, "msakit%s%s: %s\n", command.empty() ? "" : " ", command.c_str(),
+                 reason.c_str());
+    if (synopsis.empty()) {
+        std::fputs(
+            "usage: msakit COMMAND ARGS... (commands: convert, info, clean, merge, combine, "
+            "widen, explode, common, checksum, print)\nRun 'msakit --help' for more "
+            "information.\n",
+            stderr);
+    } else {
+        std::fprintf(stderr, "usage: %s\nRun 'msakit %s --help' for more information.\n",
+                     synopsis.c_str(), command.c_str());
+    }
+    return 2;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
     CLI::App app{
-        "msakit: read, edit, compare and write multiple sequence alignments and "
-        "distance matrices (A2M/FASTA, CLUSTAL, PHYLIP, NEXUS)"};
+        "msakit: read, edit, compare and write multiple sequence alignments and distance "
+        "matrices (A2M/FASTA, CLUSTAL, PHYLIP, NEXUS; MSF is recognised but not read)."};
     app.name("msakit");
     app.set_version_flag("--version", "msakit " MSAKIT_VERSION);
-    app.require_subcommand(0, 1);
+    app.require_subcommand(1, 1);
+    app.footer(
+        "\nInput formats are detected from the first line. Output formats (--to): " +
+        msakit_tool::format_names() +
+        ".\n-o - writes to standard output; without -o the output is named after the input, "
+        "with the\nformat's extension, in the current folder; an existing file is replaced only "
+        "with --force.\nExit status: 0 done, 1 the library (or the system) failed, 2 usage "
+        "error.\n\nExample:\n  msakit convert examples/globins.aln --to nexus -o -\n");
+    msakit_tool::add_convert(app);
+    msakit_tool::add_info(app);
+    msakit_tool::add_clean(app);
+    msakit_tool::add_merge(app);
+    msakit_tool::add_combine(app);
+    msakit_tool::add_widen(app);
+    msakit_tool::add_explode(app);
+    msakit_tool::add_common(app);
+    msakit_tool::add_checksum(app);
+    msakit_tool::add_print(app);
+    if (argc > 1 && argv[1][0] != '-' && named_command(2, argv).empty()) {
+        return usage_error("", std::string("unknown command '") + argv[1] + "'");
+    }
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion &e) {
+        return app.exit(e);
     } catch (const CLI::ParseError &e) {
-        // Usage errors exit 2; --help and --version exit 0 through the same path.
-        const int status = app.exit(e);
-        return status == 0 ? 0 : 2;
+        return usage_error(named_command(argc, argv), e.what());
+    } catch (const msakit_tool::UsageError &e) {
+        return usage_error(named_command(argc, argv), e.what());
     }
-    if (app.get_subcommands().empty()) {
-        std::fputs(app.help().c_str(), stdout);
-    }
+    std::fflush(stdout);
     return 0;
 }

@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""The independent side of the interop tests: Biopython reads and converts alignments, and a
+plain parser reads PHYLIP distance matrices. Prints one line per row on standard output:
+the name, a tab, then the row's characters (read) or its values separated by blanks (dist).
+
+  biopython_side.py read FORMAT FILE          names and rows as Biopython's AlignIO reads them
+  biopython_side.py convert IN INFMT OUT OUTFMT [MOLECULE]
+                                              AlignIO.convert (NEXUS needs DNA or protein)
+  biopython_side.py dist FILE                 names and the full matrix of a PHYLIP distance file
+                                              (square or lower-triangular, with or without diagonal)
+"""
+import sys
+
+
+def read(fmt, path):
+    from Bio import AlignIO
+    alignment = AlignIO.read(path, fmt)
+    return ["%s\t%s" % (record.id, record.seq) for record in alignment]
+
+
+def convert(source, source_fmt, target, target_fmt, molecule=None):
+    from Bio import AlignIO
+    count = AlignIO.convert(source, source_fmt, target, target_fmt, molecule_type=molecule)
+    return ["alignments\t%d" % count]
+
+
+def dist(path):
+    # PHYLIP: a count line, then per taxon a 10-character name field and its values, which may
+    # run over several lines; a row holds n values (square), i or i + 1 (lower triangle).
+    with open(path) as handle:
+        count = int(handle.readline().split()[0])
+        text = handle.read()
+    lines = text.splitlines()
+    names, values, position = [], [], 0
+    for i in range(count):
+        line = lines[position]
+        position += 1
+        names.append(line[:10].strip())
+        row = [float(v) for v in line[10:].split()]
+        while position < len(lines) and len(row) < count and lines[position].startswith(" ") \
+                and lines[position].strip():
+            row += [float(v) for v in lines[position].split()]
+            position += 1
+        values.append(row)
+    matrix = [[0.0] * count for _ in range(count)]
+    for i, row in enumerate(values):
+        if len(row) == count:
+            matrix[i] = row
+        else:
+            for j, value in enumerate(row):
+                matrix[i][j] = matrix[j][i] = value
+    return ["%s\t%s" % (name, " ".join(repr(v) for v in row)) for name, row in zip(names, matrix)]
+
+
+def main(argv):
+    if len(argv) >= 3 and argv[0] == "read":
+        result = read(argv[1], argv[2])
+    elif len(argv) >= 5 and argv[0] == "convert":
+        result = convert(*argv[1:6])
+    elif len(argv) >= 2 and argv[0] == "dist":
+        result = dist(argv[1])
+    else:
+        sys.stderr.write(__doc__)
+        return 2
+    sys.stdout.write("".join(line + "\n" for line in result))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

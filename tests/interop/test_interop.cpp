@@ -1,0 +1,263 @@
+// Interop with real tools, both ways. Sequences are generated from a seed, aligned by Clustal
+// Omega and MAFFT, converted by EMBOSS seqret and Biopython, and must load with the rows and
+// names that Biopython reads; our outputs must open in Biopython, EMBOSS, PHYLIP and seqkit
+// with the same content. A missing tool skips its test with the Debian package to install.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "interop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace msakit_interop;
+
+struct Family {
+    const char *label;
+    unsigned seed;
+    const char *alphabet;
+    int length;
+    int count;
+    const char *molecule;  // Biopython's molecule_type
+};
+
+const Family kDna{"dna", 11, "ACGT", 130, 6, "DNA"};
+const Family kProtein{"prot", 23, "ACDEFGHIKLMNPQRSTVWY", 150, 7, "protein"};
+
+class Interop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        python = python_with_biopython();
+        if (python.empty())
+            GTEST_SKIP() << "Biopython not found (Debian package python3-biopython)";
+        script = std::string(MSAKIT_SOURCE_DIR) + "/tests/interop/biopython_side.py";
+        msakit = (fs::read_symlink("/proc/self/exe").parent_path() / "msakit").string();
+    }
+
+    std::string file(const std::string &name) const { return dir.file(name); }
+
+    // Runs a program in the scratch folder and expects it to succeed.
+    std::string ok(const std::vector<std::string> &argv, const std::string &stdin_text = "") {
+        const auto r = run(argv, dir.path(), stdin_text);
+        EXPECT_EQ(r.exit_code, 0) << argv[0] << " " << (argv.size() > 1 ? argv[1] : "") << "\n"
+                                  << r.err << r.out;
+        return r.out;
+    }
+
+    std::vector<Row> biopython_read(const std::string &format, const std::string &path) {
+        return parse_rows(ok({python, script, "read", format, path}));
+    }
+
+    // Writes the family, aligns it with MAFFT and returns the aligned FASTA's path.
+    std::string mafft_alignment(const Family &family, const std::string &mafft) {
+        msakit_test::write_file(
+            file(std::string(family.label) + ".fa"),
+            family_fasta(family.seed, family.alphabet, family.length, family.count, family.label));
+        const std::string aligned = file(std::string(family.label) + ".mafft.fa");
+        msakit_test::write_file(aligned,
+                                ok({mafft, "--quiet", file(std::string(family.label) + ".fa")}));
+        return aligned;
+    }
+
+    std::string python, script, msakit;
+    msakit_test::ScratchDir dir;
+};
+
+#define NEED(var, program, package)                                             \
+    const std::string var =                                                     \
+        std::string(program) == "dnadist" || std::string(program) == "protdist" \
+            ? phylip_program(program)                                           \
+            : find_program(program);                                            \
+    if (var.empty()) GTEST_SKIP() << program << " not found (Debian package " << package << ")"
+
+// Rows and names agree modulo the readers' rules: residues compared in upper case (the CLUSTAL
+// reader upper-cases them, the NEXUS reader lower-cases them); NEXUS names are lower-cased.
+void expect_same_rows(const std::vector<Row> &ours, const std::vector<Row> &theirs,
+                      bool lower_case_names, const std::string &what) {
+    ASSERT_EQ(ours.size(), theirs.size()) << what;
+    ASSERT_FALSE(ours.empty()) << what;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_EQ(ours[i].name, lower_case_names ? lower(theirs[i].name) : theirs[i].name)
+            << what << " row " << i;
+        EXPECT_EQ(upper(ours[i].text), upper(theirs[i].text)) << what << " row " << i;
+    }
+}
+
+// The rows of an MSF file as written (name, then the residue groups of each block line; the
+// ruler lines start with blanks), as A2M.
+std::string msf_rows_as_a2m(const std::string &msf) {
+    std::istringstream lines(msf.substr(msf.find("\n//") + 3));
+    std::vector<std::string> order;
+    std::map<std::string, std::string> rows;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || std::isspace(static_cast<unsigned char>(line[0]))) continue;
+        std::istringstream words(line);
+        std::string name, group;
+        words >> name;
+        if (!rows.count(name)) order.push_back(name);
+        while (words >> group) rows[name] += group;
+    }
+    std::string a2m;
+    for (const std::string &name : order) a2m += ">" + name + "\n" + rows[name] + "\n";
+    return a2m;
+}
+
+class RealToolsFiles : public Interop, public ::testing::WithParamInterface<Family> {};
+
+TEST_P(RealToolsFiles, LoadWithTheRowsAndNamesBiopythonReads) {
+    NEED(clustalo, "clustalo", "clustalo");
+    NEED(mafft, "mafft", "mafft");
+    NEED(seqret, "seqret", "emboss");
+    const Family family = GetParam();
+    SCOPED_TRACE(std::string(family.label) + " seed " + std::to_string(family.seed));
+    const std::string aligned = mafft_alignment(family, mafft);
+    const std::string input = file(std::string(family.label) + ".fa");
+    ok({clustalo, "-i", input, "-o", file("clustalo.aln"), "--outfmt=clu", "--force"});
+    ok({clustalo, "-i", input, "-o", file("clustalo.fa"), "--outfmt=fa", "--force"});
+    for (const auto &[name, format] :
+         std::vector<std::pair<std::string, std::string>>{{"seqret.aln", "clustal"},
+                                                          {"seqret.phy", "phylip"},
+                                                          {"seqret.nex", "nexus"},
+                                                          {"seqret.fa", "fasta"},
+                                                          {"seqret.msf", "msf"}}) {
+        ok({seqret, "-sequence", aligned, "-outseq", file(name), "-osformat2", format, "-auto"});
+    }
+    for (const auto &[name, format] : std::vector<std::pair<std::string, std::string>>{
+             {"bio.aln", "clustal"}, {"bio.phy", "phylip"}, {"bio.nex", "nexus"}}) {
+        ok({python, script, "convert", aligned, "fasta", file(name), format, family.molecule});
+    }
+    struct Case {
+        std::string file, biopython_format;
+        bool nexus;
+    };
+    const std::vector<Case> cases = {
+        {"clustalo.aln", "clustal", false}, {"clustalo.fa", "fasta", false},
+        {aligned, "fasta", false},          {"seqret.aln", "clustal", false},
+        {"seqret.phy", "phylip", false},    {"seqret.nex", "nexus", true},
+        {"seqret.fa", "fasta", false},      {"bio.aln", "clustal", false},
+        {"bio.phy", "phylip", false},       {"bio.nex", "nexus", true},
+    };
+    for (const Case &c : cases) {
+        const std::string path = c.file[0] == '/' ? c.file : file(c.file);
+        expect_same_rows(load_with_library(path), biopython_read(c.biopython_format, path), c.nexus,
+                         c.file);
+    }
+    // MSF: the rows Biopython reads, and the GCG checksums that seqret declares for them equal
+    // ours for the same characters (the MSF rows as written, gaps '.' and '~' included).
+    const std::string msf = msakit_test::read_file(file("seqret.msf"));
+    EXPECT_EQ(biopython_read("msf", file("seqret.msf")).size(),
+              static_cast<std::size_t>(family.count));
+    std::vector<int> declared;
+    for (std::size_t at = msf.find("Name: "); at != std::string::npos;
+         at = msf.find("Name: ", at + 1)) {
+        declared.push_back(std::atoi(msf.c_str() + msf.find("Check: ", at) + 7));
+    }
+    declared.push_back(std::atoi(msf.c_str() + msf.find("CompCheck: ") + 11));
+    msakit_test::write_file(file("msf_rows.a2m"), msf_rows_as_a2m(msf));
+    EXPECT_EQ(checksums(file("msf_rows.a2m")), declared);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RealToolsFiles, ::testing::Values(kDna, kProtein),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+class OurFiles : public Interop, public ::testing::WithParamInterface<Family> {};
+
+TEST_P(OurFiles, OpenInBiopythonAndEmbossWithTheSameContent) {
+    NEED(mafft, "mafft", "mafft");
+    NEED(seqret, "seqret", "emboss");
+    const Family family = GetParam();
+    SCOPED_TRACE(std::string(family.label) + " seed " + std::to_string(family.seed));
+    const std::string aligned = mafft_alignment(family, mafft);
+    const std::vector<Row> rows = load_with_library(aligned);
+    struct Case {
+        std::string to, biopython_format, emboss_format;
+    };
+    for (const Case &c : std::vector<Case>{{"clustal", "clustal", "clustal"},
+                                           {"phylip", "phylip-relaxed", "phylip"},
+                                           {"nexus", "nexus", "nexus"},
+                                           {"a2m", "fasta", "fasta"}}) {
+        const std::string ours = file("ours." + c.to);
+        ok({msakit, "convert", aligned, "--to", c.to, "-o", ours, "--force"});
+        expect_same_rows(rows, biopython_read(c.biopython_format, ours), false,
+                         "Biopython " + c.to);
+        const std::string back = file("emboss." + c.to + ".fa");
+        ok({seqret, "-sequence", ours, "-sformat1", c.emboss_format, "-outseq", back, "-osformat2",
+            "fasta", "-auto"});
+        expect_same_rows(rows, biopython_read("fasta", back), false, "EMBOSS " + c.to);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, OurFiles, ::testing::Values(kDna, kProtein),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+// Our PHYLIP output (after --phylip-names) goes through a PHYLIP distance program; its matrix
+// loads with the same taxa and the values an independent parser reads.
+void expect_same_matrix(const std::vector<Row> &ours, const std::vector<Row> &theirs,
+                        const std::string &what) {
+    ASSERT_EQ(ours.size(), theirs.size()) << what;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_EQ(ours[i].name, theirs[i].name) << what;
+        std::istringstream a(ours[i].text), b(theirs[i].text);
+        std::size_t values = 0;
+        for (double x, y; a >> x && b >> y; ++values) {
+            EXPECT_NEAR(x, y, 1e-6) << what << " row " << i << " value " << values;
+        }
+        EXPECT_EQ(values, ours.size()) << what << " row " << i;
+    }
+}
+
+TEST_F(Interop, PhylipDistanceProgramsReadOurPhylipAndWeReadTheirMatrices) {
+    NEED(mafft, "mafft", "mafft");
+    NEED(dnadist, "dnadist", "phylip");
+    NEED(protdist, "protdist", "phylip");
+    struct Case {
+        Family family;
+        std::string program, answers, label;
+    };
+    const std::vector<Case> cases = {
+        {kDna, dnadist, "Y\n", "dnadist square"},
+        {kDna, dnadist, "L\nY\n", "dnadist lower-triangular"},
+        {kProtein, protdist, "Y\n", "protdist square (rows wrapped)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string aligned = mafft_alignment(c.family, mafft);
+        fs::remove(file("infile"));
+        fs::remove(file("outfile"));
+        ok({msakit, "clean", aligned, "--to", "phylip", "--phylip-names", "-o", "infile"});
+        ok({c.program}, c.answers);
+        const std::string matrix = file(c.label.substr(0, c.label.find(' ')) + ".dist");
+        fs::rename(file("outfile"), matrix);
+        const std::vector<Row> ours = load_with_library(matrix);
+        expect_same_matrix(ours, parse_rows(ok({python, script, "dist", matrix})), c.label);
+        const std::vector<Row> taxa = load_with_library(file("infile"));
+        ASSERT_EQ(ours.size(), taxa.size());
+        for (std::size_t i = 0; i < taxa.size(); ++i) EXPECT_EQ(ours[i].name, taxa[i].name);
+    }
+}
+
+TEST_F(Interop, SeqkitReadsOurFastaExport) {
+    NEED(mafft, "mafft", "mafft");
+    NEED(seqkit, "seqkit", "seqkit");
+    const std::string aligned = mafft_alignment(kProtein, mafft);
+    fs::create_directory(file("rows"));
+    ok({msakit, "explode", aligned, "-C", file("rows")});
+    std::vector<std::string> argv = {seqkit, "fx2tab"};
+    const std::vector<Row> rows = load_with_library(aligned);
+    for (const Row &row : rows) argv.push_back(file("rows/" + row.name + ".fst"));
+    const std::vector<Row> read = parse_rows(ok(argv));
+    ASSERT_EQ(read.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::string letters;
+        for (const char c : rows[i].text) {
+            if (std::isalpha(static_cast<unsigned char>(c))) letters += c;
+        }
+        EXPECT_EQ(read[i].name, rows[i].name);
+        EXPECT_EQ(read[i].text, letters + "\t") << rows[i].name;  // fx2tab ends rows with a tab
+    }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// The documentation follows the tool: every subcommand that `msakit --help` lists has its
+// section in the man page and an example in the README, and the README's tool command runs.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tool_runner.h"
+
+namespace {
+
+std::vector<std::string> listed_commands() {
+    msakit_test::ScratchDir dir;
+    const auto help = msakit_tool_test::run_tool({"--help"}, dir.path());
+    std::vector<std::string> commands;
+    std::istringstream lines(help.out.substr(help.out.find("Subcommands:")));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line.rfind("  ", 0) == 0) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        commands.push_back(word);
+    }
+    return commands;
+}
+
+TEST(Docs, ManPageAndReadmeCoverEverySubcommand) {
+    const std::vector<std::string> commands = listed_commands();
+    ASSERT_EQ(commands.size(), 10u);
+    const std::string man =
+        msakit_test::read_file(std::string(MSAKIT_SOURCE_DIR) + "/tools/msakit/msakit.1");
+    const std::string readme =
+        msakit_test::read_file(std::string(MSAKIT_SOURCE_DIR) + "/README.md");
+    for (const std::string &command : commands) {
+        EXPECT_NE(man.find(".SS " + command + "\n"), std::string::npos) << command;
+        EXPECT_NE(readme.find("msakit " + command + " "), std::string::npos) << command;
+    }
+}
+
+// The README's first quick-start command ends in a run of the tool; that run works here.
+TEST(Docs, ReadmeQuickStartCommandRuns) {
+    const std::string readme =
+        msakit_test::read_file(std::string(MSAKIT_SOURCE_DIR) + "/README.md");
+    const std::string build =
+        "cmake -S . -B build && cmake --build build -j4 --target msakit_tool && build/bin/msakit ";
+    const auto at = readme.find(build);
+    ASSERT_NE(at, std::string::npos);
+    const auto end = readme.find('\n', at);
+    std::istringstream words(readme.substr(at + build.size(), end - at - build.size()));
+    std::vector<std::string> args;
+    for (std::string word; words >> word;) args.push_back(word);
+    const auto r = msakit_tool_test::run_tool(args, MSAKIT_SOURCE_DIR);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(r.out.empty());
+}
+
+}  // namespace

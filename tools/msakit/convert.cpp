@@ -1,0 +1,88 @@
+// msakit convert: an alignment, a window of its columns or one of its rows in another format;
+// a distance matrix as NEXUS distances.
+#include "tool.h"
+
+namespace msakit_tool {
+namespace {
+
+struct ConvertOptions {
+    std::string input;
+    OutputOptions out;
+    int start = 1;  // first column, counted from 1
+    int len = 0;    // with has_len; otherwise up to the last column
+    bool has_len = false;
+    std::string row;
+};
+
+// Writes the single row `row` of msa in `format`: through the format's one-row writer where it
+// has one, otherwise by writing a record that holds only that row.
+void write_one_row(MSA *msa, int row, const Format &format, const Output &output) {
+    if (format.write_row) {
+        write_output(output, format.extension,
+                     [&](const std::string &base) { format.write_row(msa, row, base.c_str()); });
+        return;
+    }
+    Record marked(MSAduplicate(msa));
+    for (int i = 0; i < marked->seqnum; ++i) marked->deleted[i] = i == row ? 0 : 1;
+    Record single(MSAduplicate_noflags(marked.get()));
+    write_record(single.get(), format, output);
+}
+
+void run(const ConvertOptions &options, bool window) {
+    require_at_least("--start", options.start, 1);
+    if (options.has_len) require_at_least("--len", options.len, 0);
+    const Format &format = format_option(options.out.to);
+    const Output output =
+        choose_output(options.out.output, options.input, format.extension, options.out.force);
+    if (output.to_stdout) keep_stdout_for_data();
+    Record msa = load(options.input, false);
+    if (msa->isdist) {
+        if (window || !options.row.empty()) {
+            throw UsageError("--start, --len and --row apply to alignments, not distance matrices");
+        }
+        write_record(msa.get(), format, output);
+        return;
+    }
+    if (!options.row.empty()) {
+        write_one_row(msa.get(), row_reference(msa.get(), options.row, options.input), format,
+                      output);
+        return;
+    }
+    const int start = options.start - 1;
+    if (start > msa->seqlen) {
+        throw UsageError("--start " + std::to_string(options.start) + " lies beyond the " +
+                         std::to_string(msa->seqlen) + " columns of " + options.input);
+    }
+    const int len = options.has_len ? options.len : msa->seqlen - start;
+    write_output(output, format.extension, [&](const std::string &base) {
+        format.write(msa.get(), start, len, base.c_str());
+    });
+}
+
+}  // namespace
+
+void add_convert(CLI::App &app) {
+    auto options = std::make_shared<ConvertOptions>();
+    CLI::App *command = add_command(
+        app, "convert", "Write an alignment (or a window of it, or one row) in another format",
+        "msakit convert IN --to FMT [-o OUT] [--force] [--start N] [--len N | --row ROW]",
+        "  msakit convert examples/globins.aln --to nexus -o -\n"
+        "  msakit convert examples/globins.aln --to phylip --start 11 --len 40\n"
+        "  msakit convert examples/globins.aln --to a2m --row 2 -o second.a2m\n"
+        "  msakit convert matrix.dist --to nexus   (a distance matrix: NEXUS distances)\n");
+    command->add_option("IN", options->input, "input file ('-' for standard input)")->required();
+    add_output_options(*command, options->out);
+    CLI::Option *start = command->add_option("--start", options->start,
+                                             "first column written, counted from 1 (default 1)");
+    CLI::Option *len =
+        command->add_option("--len", options->len, "number of columns (default: to the end)");
+    CLI::Option *row = command->add_option(
+        "--row", options->row, "write only this row: its name, or its number counted from 1");
+    row->excludes(start)->excludes(len);
+    command->callback([options, start, len] {
+        options->has_len = len->count() > 0;
+        run(*options, start->count() > 0 || options->has_len);
+    });
+}
+
+}  // namespace msakit_tool

@@ -1,0 +1,29 @@
+// The output formats the tool knows: one table of names, aliases, file extensions and the
+// library writers behind them, used by every subcommand that writes an alignment.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "msakit.h"
+
+namespace msakit_tool {
+
+struct Format {
+    const char *name;                   // the name shown in help and messages
+    std::vector<const char *> aliases;  // further names accepted by --to
+    const char *extension;              // what the library's writer appends to a base name
+    void (*write)(MSA *, int start, int len, const char *base);
+    void (*write_row)(MSA *, int row, const char *base);  // null: no one-row writer
+};
+
+// Every format in the order the help lists them.
+const std::vector<Format> &formats();
+
+// The format named `name` (or one of its aliases), or null.
+const Format *find_format(const std::string &name);
+
+// "a2m (fasta), clustal (aln), ..." for help texts and messages.
+std::string format_names();
+
+}  // namespace msakit_tool

@@ -1,0 +1,203 @@
+// msakit info: what the library makes of a file (format, size, data type, gaps, duplicates,
+// GCG checksum), as text or JSON, optionally with one line per row.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "tool.h"
+
+namespace msakit_tool {
+namespace {
+
+struct InfoOptions {
+    std::string input;
+    bool rows = false;
+    bool json = false;
+};
+
+struct RowFacts {
+    std::string name;
+    long length = 0;
+    long residues = 0;
+    int checksum = 0;
+};
+
+struct Facts {
+    std::string file;
+    std::string format;
+    bool distances = false;
+    int rows = 0;
+    int columns = 0;
+    std::string datatype;
+    double gap_share = 0.0;
+    int all_gap_columns = 0;
+    int duplicate_rows = 0;
+    int checksum = 0;
+    std::vector<RowFacts> row_facts;
+};
+
+// The data type that writenex declares for this record. A window of no columns still makes
+// the writer guess from every row, and keeps the file small.
+std::string nexus_datatype(MSA *msa) {
+    const std::string base = scratch_dir() + "/datatype";
+    Record copy(MSAduplicate(msa));
+    writenex(copy.get(), 0, 0, base.c_str());
+    std::ifstream file(base + ".nex");
+    std::string line;
+    while (std::getline(file, line)) {
+        const auto at = line.find("datatype=");
+        if (at == std::string::npos) continue;
+        const auto from = at + 9;
+        return line.substr(from, line.find(' ', from) - from);
+    }
+    return "unknown";
+}
+
+Facts gather(const InfoOptions &options, MSA *msa, InputKind kind) {
+    Facts facts;
+    facts.file = options.input;
+    facts.format = kind_name(kind);
+    facts.distances = msa->isdist != 0;
+    facts.rows = msa->seqnum;
+    facts.columns = msa->seqlen;
+    if (facts.distances) {
+        for (int i = 0; i < msa->seqnum; ++i) facts.row_facts.push_back({msa->name[i], 0, 0, 0});
+        return facts;
+    }
+    // Gaps are '-' here, as for the editing operations.
+    long gaps = 0;
+    for (int i = 0; i < msa->seqnum; ++i) {
+        RowFacts row{msa->name[i], 0, 0, 0};
+        for (const char *c = msa->seq[i]; *c; ++c) {
+            ++row.length;
+            if (*c != '-') ++row.residues;
+        }
+        gaps += row.length - row.residues;
+        row.checksum = GCGchecksum(msa, i);
+        facts.row_facts.push_back(row);
+    }
+    const double cells = static_cast<double>(msa->seqnum) * msa->seqlen;
+    facts.gap_share = cells > 0 ? static_cast<double>(gaps) / cells : 0.0;
+    if (msa->seqnum > 0) {
+        Record trimmed(MSAduplicate(msa));
+        MSAmingap(trimmed.get());
+        facts.all_gap_columns = msa->seqlen - trimmed->seqlen;
+        Record deduplicated(MSAduplicate(msa));
+        MSAdeldups(deduplicated.get());
+        for (int i = 0; i < deduplicated->seqnum; ++i)
+            facts.duplicate_rows += deduplicated->deleted[i];
+    }
+    facts.checksum = GCGmultichecksum(msa);
+    facts.datatype = nexus_datatype(msa);
+    return facts;
+}
+
+std::string json_string(const std::string &text) {
+    std::string out = "\"";
+    for (const unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string share(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    return text;
+}
+
+std::string as_text(const Facts &facts, bool rows) {
+    std::ostringstream out;
+    out << "file: " << facts.file << "\nformat: " << facts.format << "\n";
+    if (facts.distances) {
+        out << "taxa: " << facts.rows << "\n";
+        if (rows) {
+            for (const RowFacts &row : facts.row_facts) out << row.name << "\n";
+        }
+        return out.str();
+    }
+    out << "rows: " << facts.rows << "\ncolumns: " << facts.columns
+        << "\ndatatype: " << facts.datatype << "\ngap share: " << share(facts.gap_share)
+        << "\nall-gap columns: " << facts.all_gap_columns
+        << "\nduplicate rows: " << facts.duplicate_rows << "\nchecksum: " << facts.checksum << "\n";
+    if (rows) {
+        out << "name\tlength\tresidues\tchecksum\n";
+        for (const RowFacts &row : facts.row_facts) {
+            out << row.name << "\t" << row.length << "\t" << row.residues << "\t" << row.checksum
+                << "\n";
+        }
+    }
+    return out.str();
+}
+
+std::string as_json(const Facts &facts, bool rows) {
+    std::ostringstream out;
+    out << "{\"file\": " << json_string(facts.file)
+        << ", \"format\": " << json_string(facts.format);
+    if (facts.distances) {
+        out << ", \"taxa\": " << facts.rows;
+        if (rows) {
+            out << ", \"names\": [";
+            for (std::size_t i = 0; i < facts.row_facts.size(); ++i) {
+                out << (i ? ", " : "") << json_string(facts.row_facts[i].name);
+            }
+            out << "]";
+        }
+        out << "}\n";
+        return out.str();
+    }
+    out << ", \"rows\": " << facts.rows << ", \"columns\": " << facts.columns
+        << ", \"datatype\": " << json_string(facts.datatype)
+        << ", \"gap_share\": " << share(facts.gap_share)
+        << ", \"all_gap_columns\": " << facts.all_gap_columns
+        << ", \"duplicate_rows\": " << facts.duplicate_rows << ", \"checksum\": " << facts.checksum;
+    if (rows) {
+        out << ", \"row_list\": [";
+        for (std::size_t i = 0; i < facts.row_facts.size(); ++i) {
+            const RowFacts &row = facts.row_facts[i];
+            out << (i ? ", " : "") << "{\"name\": " << json_string(row.name)
+                << ", \"length\": " << row.length << ", \"residues\": " << row.residues
+                << ", \"checksum\": " << row.checksum << "}";
+        }
+        out << "]";
+    }
+    out << "}\n";
+    return out.str();
+}
+
+void run(const InfoOptions &options) {
+    keep_stdout_for_data();
+    if (options.input == "-") throw UsageError("info reads a named file, not standard input");
+    Record msa(getmsa(options.input.c_str()));
+    const Facts facts = gather(options, msa.get(), detect_kind(options.input));
+    print_data(options.json ? as_json(facts, options.rows) : as_text(facts, options.rows));
+}
+
+}  // namespace
+
+void add_info(CLI::App &app) {
+    auto options = std::make_shared<InfoOptions>();
+    CLI::App *command =
+        add_command(app, "info",
+                    "Describe a file: format, rows, columns, data type, gaps, duplicates, checksum",
+                    "msakit info IN [--rows] [--json]",
+                    "  msakit info examples/globins.aln\n"
+                    "  msakit info examples/globins.aln --rows --json\n");
+    command->add_option("IN", options->input, "input file")->required();
+    command->add_flag("--rows", options->rows,
+                      "one line per row: name, length, residues (characters other than '-') "
+                      "and GCG checksum");
+    command->add_flag("--json", options->json, "write one JSON object instead of text");
+    command->callback([options] { run(*options); });
+}
+
+}  // namespace msakit_tool

@@ -1,0 +1,112 @@
+// What every subcommand shares: usage errors, loading an input through the library, choosing
+// and writing the output file (or standard output), and the scratch folders behind them.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "formats.h"
+#include "msakit.h"
+
+namespace msakit_tool {
+
+// A mistake in how the tool was called: reported as one line and the usage, exit status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Owns a record from the library and releases it with MSAdestroy.
+struct RecordDeleter {
+    void operator()(MSA *msa) const { MSAdestroy(&msa); }
+};
+using Record = std::unique_ptr<MSA, RecordDeleter>;
+
+// What getmsa will make of a file, from the same first-line tests; for reports and refusals.
+enum class InputKind {
+    a2m,
+    clustal,
+    nexus,
+    nexus_distances,
+    phylip,
+    phylip_distances,
+    msf,
+    unknown
+};
+const char *kind_name(InputKind kind);
+InputKind detect_kind(const std::string &path);
+
+// Loads `path` ("-" reads standard input) with getmsa. Library failures end the process with
+// the library's message and status 1; an MSF file, which the library recognises but does not
+// read, is a usage error, and so is a distance matrix when `need_alignment` is set.
+Record load(const std::string &path, bool need_alignment);
+
+// Where an output goes: standard output, or a file that --force decides may be replaced.
+struct Output {
+    bool to_stdout = false;
+    std::string path;
+};
+
+// -o as given ("-" is standard output); without -o, the input's file name with `extension`
+// in place of its own, in the current folder. An existing file needs `force`.
+Output choose_output(const std::string &option, const std::string &input, const char *extension,
+                     bool force);
+
+// A new private folder, removed when the process ends (also through a library failure).
+std::string scratch_dir();
+
+// Sends the library's own standard output lines to standard error, so that standard output
+// carries only the tool's data (used with -o - and for reports).
+void keep_stdout_for_data();
+
+// Runs `write(base)`, a library writer that appends `extension` to base, and puts the file
+// where `output` says.
+void write_output(const Output &output, const char *extension,
+                  const std::function<void(const std::string &base)> &write);
+
+// Writes an alignment (or a distance matrix, as NEXUS distances) in `format` to `output`.
+void write_record(MSA *msa, const Format &format, const Output &output);
+
+// The format named by --to, or a usage error listing the names.
+const Format &format_option(const std::string &name);
+
+// A row given as its name or as a number counted from 1; a usage error when neither fits.
+int row_reference(MSA *msa, const std::string &reference, const std::string &input);
+
+// A usage error unless value >= minimum: "--start must be 1 or more, not 0".
+void require_at_least(const char *option, long value, long minimum);
+
+// Writes text to standard output (the tool's own data), checking the write.
+void print_data(const std::string &text);
+
+// The subcommands; each registers its options and the callback that runs it.
+void add_convert(CLI::App &app);
+void add_info(CLI::App &app);
+void add_clean(CLI::App &app);
+void add_merge(CLI::App &app);
+void add_combine(CLI::App &app);
+void add_widen(CLI::App &app);
+void add_explode(CLI::App &app);
+void add_common(CLI::App &app);
+void add_checksum(CLI::App &app);
+void add_print(CLI::App &app);
+
+// Registers a subcommand with its one-line synopsis (shown with usage errors and in --help)
+// and its examples (shown in --help).
+CLI::App *add_command(CLI::App &app, const char *name, const char *description,
+                      const char *synopsis, const char *examples);
+// The synopsis registered for `name`, or "" for an unknown name.
+std::string command_synopsis(const std::string &name);
+
+// The common options of the subcommands that write one alignment.
+struct OutputOptions {
+    std::string to;
+    std::string output;
+    bool force = false;
+};
+void add_output_options(CLI::App &command, OutputOptions &options);
+
+}  // namespace msakit_tool
