@@ -3,7 +3,9 @@
 plain parser reads PHYLIP distance matrices. Prints one line per row on standard output:
 the name, a tab, then the row's characters (read) or its values separated by blanks (dist).
 
-  biopython_side.py read FORMAT FILE          names and rows as Biopython's AlignIO reads them
+  biopython_side.py read FORMAT FILE [FORMAT FILE ...]
+                                              names and rows as Biopython's AlignIO reads them;
+                                              each file's rows follow a line '==' TAB FILE
   biopython_side.py convert IN INFMT OUT OUTFMT [MOLECULE]
                                               AlignIO.convert (NEXUS needs DNA or protein)
   biopython_side.py dist FILE                 names and the full matrix of a PHYLIP distance file
@@ -53,8 +55,10 @@ def dist(path):
 
 
 def main(argv):
-    if len(argv) >= 3 and argv[0] == "read":
-        result = read(argv[1], argv[2])
+    if len(argv) >= 3 and len(argv) % 2 == 1 and argv[0] == "read":
+        result = []
+        for fmt, path in zip(argv[1::2], argv[2::2]):
+            result += ["==\t" + path] + read(fmt, path)
     elif len(argv) >= 5 and argv[0] == "convert":
         result = convert(*argv[1:6])
     elif len(argv) >= 2 and argv[0] == "dist":

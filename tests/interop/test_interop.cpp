@@ -47,8 +47,27 @@ protected:
         return r.out;
     }
 
+    // Biopython's rows of each (format, path), read by one interpreter.
+    std::map<std::string, std::vector<Row>> biopython_read(
+        const std::vector<std::pair<std::string, std::string>> &files) {
+        std::vector<std::string> argv = {python, script, "read"};
+        for (const auto &[format, path] : files) {
+            argv.push_back(format);
+            argv.push_back(path);
+        }
+        std::map<std::string, std::vector<Row>> rows;
+        std::vector<Row> *current = nullptr;
+        for (const Row &row : parse_rows(ok(argv))) {
+            if (row.name == "==") {
+                current = &rows[row.text];
+            } else if (current) {
+                current->push_back(row);
+            }
+        }
+        return rows;
+    }
     std::vector<Row> biopython_read(const std::string &format, const std::string &path) {
-        return parse_rows(ok({python, script, "read", format, path}));
+        return biopython_read({{format, path}})[path];
     }
 
     // Writes the family, aligns it with MAFFT and returns the aligned FASTA's path.
@@ -115,8 +134,9 @@ TEST_P(RealToolsFiles, LoadWithTheRowsAndNamesBiopythonReads) {
     SCOPED_TRACE(std::string(family.label) + " seed " + std::to_string(family.seed));
     const std::string aligned = mafft_alignment(family, mafft);
     const std::string input = file(std::string(family.label) + ".fa");
-    ok({clustalo, "-i", input, "-o", file("clustalo.aln"), "--outfmt=clu", "--force"});
-    ok({clustalo, "-i", input, "-o", file("clustalo.fa"), "--outfmt=fa", "--force"});
+    ok({clustalo, "-i", input, "-o", file("clustalo.aln"), "--outfmt=clu", "--force",
+        "--threads=1"});
+    ok({clustalo, "-i", input, "-o", file("clustalo.fa"), "--outfmt=fa", "--force", "--threads=1"});
     for (const auto &[name, format] :
          std::vector<std::pair<std::string, std::string>>{{"seqret.aln", "clustal"},
                                                           {"seqret.phy", "phylip"},
@@ -139,17 +159,18 @@ TEST_P(RealToolsFiles, LoadWithTheRowsAndNamesBiopythonReads) {
         {"seqret.phy", "phylip", false},    {"seqret.nex", "nexus", true},
         {"seqret.fa", "fasta", false},      {"bio.aln", "clustal", false},
         {"bio.phy", "phylip", false},       {"bio.nex", "nexus", true},
+        {"seqret.msf", "msf", false},
     };
+    auto path_of = [&](const Case &c) { return c.file[0] == '/' ? c.file : file(c.file); };
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const Case &c : cases) files.emplace_back(c.biopython_format, path_of(c));
+    const auto theirs = biopython_read(files);
     for (const Case &c : cases) {
-        const std::string path = c.file[0] == '/' ? c.file : file(c.file);
-        expect_same_rows(load_with_library(path), biopython_read(c.biopython_format, path), c.nexus,
-                         c.file);
+        expect_same_rows(load_with_library(path_of(c)), theirs.at(path_of(c)), c.nexus, c.file);
     }
-    // MSF: the rows Biopython reads, and the GCG checksums that seqret declares for them equal
-    // ours for the same characters (the MSF rows as written, gaps '.' and '~' included).
+    // The GCG checksums that seqret declares in its MSF file equal ours for the same characters
+    // (the MSF rows as written, gaps '.' and '~' included).
     const std::string msf = msakit_test::read_file(file("seqret.msf"));
-    EXPECT_EQ(biopython_read("msf", file("seqret.msf")).size(),
-              static_cast<std::size_t>(family.count));
     std::vector<int> declared;
     for (std::size_t at = msf.find("Name: "); at != std::string::npos;
          at = msf.find("Name: ", at + 1)) {
@@ -175,19 +196,23 @@ TEST_P(OurFiles, OpenInBiopythonAndEmbossWithTheSameContent) {
     struct Case {
         std::string to, biopython_format, emboss_format;
     };
-    for (const Case &c : std::vector<Case>{{"clustal", "clustal", "clustal"},
-                                           {"phylip", "phylip-relaxed", "phylip"},
-                                           {"nexus", "nexus", "nexus"},
-                                           {"a2m", "fasta", "fasta"}}) {
+    const std::vector<Case> cases = {{"clustal", "clustal", "clustal"},
+                                     {"phylip", "phylip-relaxed", "phylip"},
+                                     {"nexus", "nexus", "nexus"},
+                                     {"a2m", "fasta", "fasta"}};
+    // Our file of each format, and EMBOSS's FASTA of it; Biopython reads them all.
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const Case &c : cases) {
         const std::string ours = file("ours." + c.to);
         ok({msakit, "convert", aligned, "--to", c.to, "-o", ours, "--force"});
-        expect_same_rows(rows, biopython_read(c.biopython_format, ours), false,
-                         "Biopython " + c.to);
         const std::string back = file("emboss." + c.to + ".fa");
         ok({seqret, "-sequence", ours, "-sformat1", c.emboss_format, "-outseq", back, "-osformat2",
             "fasta", "-auto"});
-        expect_same_rows(rows, biopython_read("fasta", back), false, "EMBOSS " + c.to);
+        files.emplace_back(c.biopython_format, ours);
+        files.emplace_back("fasta", back);
     }
+    const auto theirs = biopython_read(files);
+    for (const auto &[format, path] : files) expect_same_rows(rows, theirs.at(path), false, path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, OurFiles, ::testing::Values(kDna, kProtein),
@@ -258,6 +283,24 @@ TEST_F(Interop, SeqkitReadsOurFastaExport) {
         EXPECT_EQ(read[i].name, rows[i].name);
         EXPECT_EQ(read[i].text, letters + "\t") << rows[i].name;  // fx2tab ends rows with a tab
     }
+}
+
+// A known difference (README): strict PHYLIP from seqret and Clustal Omega glues a name of ten
+// characters to its residues. Biopython cuts the name field at ten; our reader takes the
+// first word as the name, so the row loses its first residues and the reader refuses the
+// file with ERROR80 instead of loading shifted rows.
+TEST_F(Interop, StrictPhylipNamesOfTenCharactersAreRefusedNotMisread) {
+    NEED(seqret, "seqret", "emboss");
+    msakit_test::write_file(file("ten.fa"), ">Seq1_alpha\nACGTACGTAC\n>Seq2_betaX\nACGTACGTAA\n");
+    ok({seqret, "-sequence", file("ten.fa"), "-outseq", file("ten.phy"), "-osformat2", "phylip",
+        "-auto"});
+    ASSERT_NE(msakit_test::read_file(file("ten.phy")).find("\nSeq1_alphaACGTACGTAC\n"),
+              std::string::npos);
+    EXPECT_EQ(biopython_read("phylip", file("ten.phy")),
+              (std::vector<Row>{{"Seq1_alpha", "ACGTACGTAC"}, {"Seq2_betaX", "ACGTACGTAA"}}));
+    const auto ours = msakit_test::run_in_child([&] { getmsa(file("ten.phy").c_str()); });
+    EXPECT_EQ(ours.exit_code, 1);
+    EXPECT_NE(ours.err.find("ERROR80"), std::string::npos) << ours.err;
 }
 
 }  // namespace

@@ -128,7 +128,10 @@ TEST_F(Commands, InfoReportsTheLibrarysView) {
 
 TEST_F(Commands, InfoNamesEveryDetectedFormat) {
     input("m.dist", kMatrix);
-    input("x.msf", "!!AA_MULTIPLE_ALIGNMENT 1.0\n\n x.msf MSF: 4 ..\n");
+    input("x.msf",
+          "!!NA_MULTIPLE_ALIGNMENT 1.0\n\n x.msf MSF: 4 Type: N Check: 0 ..\n\n"
+          " Name: alpha Len: 4 Check: 0 Weight: 1.00\n Name: beta Len: 4 Check: 0 Weight: 1.00\n"
+          "\n//\n\nalpha ACGT\nbeta  AC.T\n");
     input("two.phy", "2 9\nalpha     ACGT-ACGT\nbeta      ACG--ACGT\n");
     const auto matrix = tool({"info", "m.dist", "--rows"});
     EXPECT_EQ(matrix.exit_code, 0) << matrix.err;
@@ -136,9 +139,12 @@ TEST_F(Commands, InfoNamesEveryDetectedFormat) {
     EXPECT_EQ(matrix.err, "\n*** format = 1\n");
     const auto msf = tool({"info", "x.msf"});
     EXPECT_EQ(msf.exit_code, 0) << msf.err;
-    EXPECT_EQ(msf.out.substr(0, msf.out.find("columns")), "file: x.msf\nformat: msf\nrows: 0\n");
+    EXPECT_EQ(msf.out.substr(0, msf.out.find("datatype")),
+              "file: x.msf\nformat: msf\nrows: 2\ncolumns: 4\n");
     const auto phylip = tool({"info", "two.phy", "--json"});
-    EXPECT_EQ(phylip.out.substr(0, 48), "{\"file\": \"two.phy\", \"format\": \"phylip\", \"rows\"");
+    EXPECT_EQ(phylip.out.rfind("{\"file\": \"two.phy\", \"format\": \"phylip\", \"rows\": 2, ", 0),
+              0u)
+        << phylip.out;
 }
 
 struct CleanCase {

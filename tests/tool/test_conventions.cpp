@@ -3,6 +3,7 @@
 // the library's own message).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tool_runner.h"
@@ -107,7 +108,6 @@ struct UsageCase {
 };
 
 TEST_F(Conventions, UsageErrorsExitTwoWithOneLineAndTheUsage) {
-    write_file(dir.file("in/x.msf"), "!!AA_MULTIPLE_ALIGNMENT 1.0\n\n x.msf MSF: 4 ..\n");
     write_file(dir.file("in/d.dist"), "2\nalpha     0.0 0.25\nbeta      0.25 0.0\n");
     const std::vector<UsageCase> cases = {
         {{}, "msakit: A subcommand is required", "usage: msakit COMMAND"},
@@ -136,9 +136,6 @@ TEST_F(Conventions, UsageErrorsExitTwoWithOneLineAndTheUsage) {
          "usage: msakit convert"},
         {{"convert", "-", "--to", "a2m"},
          "msakit convert: reading standard input needs -o OUT (or -o -)",
-         "usage: msakit convert"},
-        {{"convert", "../in/x.msf", "--to", "a2m", "-o", "-"},
-         "msakit convert: ../in/x.msf is an MSF file, which msakit recognises but does not read",
          "usage: msakit convert"},
         {{"convert", "../in/d.dist", "--to", "clustal", "-o", "-"},
          "msakit convert: a distance matrix is written only as nexus (--to nexus)",
@@ -169,9 +166,12 @@ TEST_F(Conventions, UsageErrorsExitTwoWithOneLineAndTheUsage) {
         const auto r = run_tool(c.args, work());
         const std::string joined = c.args.empty() ? "(none)" : c.args[0] + " ...";
         EXPECT_EQ(r.exit_code, 2) << joined << "\n" << r.err;
-        const auto first_end = r.err.find('\n');
-        EXPECT_EQ(r.err.substr(0, first_end), c.first_line) << joined;
-        EXPECT_EQ(r.err.substr(first_end + 1, c.usage.size()), c.usage) << joined;
+        // The reason and the usage end standard error (a reader's own lines may come first).
+        const auto reason = r.err.rfind(c.first_line + "\n");
+        ASSERT_NE(reason, std::string::npos) << joined << "\n" << r.err;
+        const std::string rest = r.err.substr(reason + c.first_line.size() + 1);
+        EXPECT_EQ(rest.substr(0, c.usage.size()), c.usage) << joined;
+        EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 2) << joined << "\n" << rest;
         EXPECT_EQ(r.out, "") << joined;
     }
     EXPECT_TRUE(std::filesystem::is_empty(work()));

@@ -10,6 +10,16 @@
 
 namespace {
 
+// Set when main returns. A process that ends inside a command instead (the library's fatal
+// report, or a failed write) still holds its records, which is no leak: LeakSanitizer is told
+// to check only runs that return from main.
+bool returned_from_main = false;
+
+int finish(int status) {
+    returned_from_main = true;
+    return status;
+}
+
 const char *const kCommands[] = {"convert", "info",    "clean",  "merge",    "combine",
                                  "widen",   "explode", "common", "checksum", "print"};
 
@@ -44,6 +54,8 @@ int usage_error(const std::string &command, const std::string &reason) {
 
 }  // namespace
 
+extern "C" int __lsan_is_turned_off() { return returned_from_main ? 0 : 1; }
+
 int main(int argc, char **argv) {
     CLI::App app{
         "msakit: read, edit, compare and write multiple sequence alignments and distance "
@@ -69,21 +81,21 @@ int main(int argc, char **argv) {
     msakit_tool::add_checksum(app);
     msakit_tool::add_print(app);
     if (argc > 1 && argv[1][0] != '-' && named_command(2, argv).empty()) {
-        return usage_error("", std::string("unknown command '") + argv[1] + "'");
+        return finish(usage_error("", std::string("unknown command '") + argv[1] + "'"));
     }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
-        return app.exit(e);
+        return finish(app.exit(e));
     } catch (const CLI::CallForAllHelp &e) {
-        return app.exit(e);
+        return finish(app.exit(e));
     } catch (const CLI::CallForVersion &e) {
-        return app.exit(e);
+        return finish(app.exit(e));
     } catch (const CLI::ParseError &e) {
-        return usage_error(named_command(argc, argv), e.what());
+        return finish(usage_error(named_command(argc, argv), e.what()));
     } catch (const msakit_tool::UsageError &e) {
-        return usage_error(named_command(argc, argv), e.what());
+        return finish(usage_error(named_command(argc, argv), e.what()));
     }
     std::fflush(stdout);
-    return 0;
+    return finish(0);
 }

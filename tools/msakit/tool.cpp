@@ -155,9 +155,6 @@ Record load(const std::string &path, bool need_alignment) {
     }
     Record msa(getmsa(file.c_str()));
     const std::string shown = path == "-" ? "standard input" : path;
-    if (!msa->isdist && msa->seqnum == 0 && detect_kind(file) == InputKind::msf) {
-        throw UsageError(shown + " is an MSF file, which msakit recognises but does not read");
-    }
     if (need_alignment && msa->isdist) {
         throw UsageError(shown + " holds a distance matrix, not an alignment");
     }

@@ -40,8 +40,8 @@ const char *kind_name(InputKind kind);
 InputKind detect_kind(const std::string &path);
 
 // Loads `path` ("-" reads standard input) with getmsa. Library failures end the process with
-// the library's message and status 1; an MSF file, which the library recognises but does not
-// read, is a usage error, and so is a distance matrix when `need_alignment` is set.
+// the library's message and status 1; a distance matrix is a usage error when
+// `need_alignment` is set.
 Record load(const std::string &path, bool need_alignment);
 
 // Where an output goes: standard output, or a file that --force decides may be replaced.
