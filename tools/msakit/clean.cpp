@@ -94,13 +94,16 @@ void add_clean(CLI::App &app) {
     CLI::Option *max_gap = command->add_option(
         "--max-gap", options->max_gap,
         "drop the columns whose share of '-' is above FRAC (0 to 1) over the row window");
+    max_gap->type_name("FRAC");
     command
         ->add_option("--columns", options->columns,
                      "column window of --max-gap, A:B counted from 1 (default: all)")
+        ->type_name("A:B")
         ->needs(max_gap);
     command
         ->add_option("--rows", options->rows,
                      "rows whose gaps --max-gap counts, A:B counted from 1 (default: all)")
+        ->type_name("A:B")
         ->needs(max_gap);
     command->add_flag("--drop-gap-columns", options->drop_gap_columns,
                       "drop the columns that are '-' in every row not marked deleted");

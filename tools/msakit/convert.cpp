@@ -78,7 +78,9 @@ void add_convert(CLI::App &app) {
         command->add_option("--len", options->len, "number of columns (default: to the end)");
     CLI::Option *row = command->add_option(
         "--row", options->row, "write only this row: its name, or its number counted from 1");
-    row->excludes(start)->excludes(len);
+    start->type_name("N");
+    len->type_name("N");
+    row->type_name("ROW")->excludes(start)->excludes(len);
     command->callback([options, start, len] {
         options->has_len = len->count() > 0;
         run(*options, start->count() > 0 || options->has_len);

@@ -42,9 +42,12 @@ void add_explode(CLI::App &app) {
         "separated by '|', with '.fst' appended; rows that share the field share a file, and\n"
         "the last of them stays. The library prints the fields it looks at.\n");
     command->add_option("IN", options->input, "input file ('-' for standard input)")->required();
-    command->add_option("--field", options->field,
-                        "the field of the name that names the file (default 1)");
-    command->add_option("-C", options->directory, "write the files into this folder");
+    command
+        ->add_option("--field", options->field,
+                     "the field of the name that names the file (default 1)")
+        ->type_name("K");
+    command->add_option("-C", options->directory, "write the files into this folder")
+        ->type_name("DIR");
     command->callback([options] { run(*options); });
 }
 

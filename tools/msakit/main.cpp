@@ -59,7 +59,7 @@ extern "C" int __lsan_is_turned_off() { return returned_from_main ? 0 : 1; }
 int main(int argc, char **argv) {
     CLI::App app{
         "msakit: read, edit, compare and write multiple sequence alignments and distance "
-        "matrices (A2M/FASTA, CLUSTAL, PHYLIP, NEXUS; MSF is recognised but not read)."};
+        "matrices (A2M/FASTA, CLUSTAL, PHYLIP, NEXUS, GCG MSF)."};
     app.name("msakit");
     app.set_version_flag("--version", "msakit " MSAKIT_VERSION);
     app.require_subcommand(1, 1);

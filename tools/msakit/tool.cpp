@@ -275,10 +275,14 @@ std::string command_synopsis(const std::string &name) {
 }
 
 void add_output_options(CLI::App &command, OutputOptions &options) {
-    command.add_option("--to", options.to, "output format: " + format_names())->required();
-    command.add_option("-o,--output", options.output,
-                       "output file; '-' for standard output (default: the input's name with "
-                       "the format's extension, in the current folder)");
+    command.add_option("--to", options.to, "output format: " + format_names())
+        ->type_name("FMT")
+        ->required();
+    command
+        .add_option("-o,--output", options.output,
+                    "output file; '-' for standard output (default: the input's name with "
+                    "the format's extension, in the current folder)")
+        ->type_name("OUT");
     command.add_flag("--force", options.force, "replace an existing output file");
 }
 

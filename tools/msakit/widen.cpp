@@ -32,6 +32,7 @@ void add_widen(CLI::App &app) {
                     "  msakit widen examples/globins.aln --factor 3 --to a2m -o -\n");
     command->add_option("IN", options->input, "input file ('-' for standard input)")->required();
     command->add_option("--factor", options->factor, "how often each column stands (0 or more)")
+        ->type_name("K")
         ->required();
     add_output_options(*command, options->out);
     command->callback([options] { run(*options); });
