@@ -5,7 +5,8 @@ the name, a tab, then the row's characters (read) or its values separated by bla
 
   biopython_side.py read FORMAT FILE [FORMAT FILE ...]
                                               names and rows as Biopython's AlignIO reads them;
-                                              each file's rows follow a line '==' TAB FILE
+                                              each file's rows follow a line '==' TAB FILE,
+                                              or '==!' TAB FILE when Biopython refuses it
   biopython_side.py convert IN INFMT OUT OUTFMT [MOLECULE]
                                               AlignIO.convert (NEXUS needs DNA or protein)
   biopython_side.py dist FILE                 names and the full matrix of a PHYLIP distance file
@@ -58,7 +59,10 @@ def main(argv):
     if len(argv) >= 3 and len(argv) % 2 == 1 and argv[0] == "read":
         result = []
         for fmt, path in zip(argv[1::2], argv[2::2]):
-            result += ["==\t" + path] + read(fmt, path)
+            try:
+                result += ["==\t" + path] + read(fmt, path)
+            except Exception:  # any refusal: the file is reported, the others still read
+                result += ["==!\t" + path]
     elif len(argv) >= 5 and argv[0] == "convert":
         result = convert(*argv[1:6])
     elif len(argv) >= 2 and argv[0] == "dist":

@@ -4,6 +4,7 @@
 // with the same content. A missing tool skips its test with the Debian package to install.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -60,6 +61,8 @@ protected:
         for (const Row &row : parse_rows(ok(argv))) {
             if (row.name == "==") {
                 current = &rows[row.text];
+            } else if (row.name == "==!") {
+                current = nullptr;  // refused: no entry for the file
             } else if (current) {
                 current->push_back(row);
             }
@@ -301,6 +304,66 @@ TEST_F(Interop, StrictPhylipNamesOfTenCharactersAreRefusedNotMisread) {
     const auto ours = msakit_test::run_in_child([&] { getmsa(file("ten.phy").c_str()); });
     EXPECT_EQ(ours.exit_code, 1);
     EXPECT_NE(ours.err.find("ERROR80"), std::string::npos) << ours.err;
+}
+
+// Real files of other projects (the shared test data, when it is beside the checkout): every
+// file in a format we read that both we and Biopython load gives the same rows and names,
+// modulo the documented rules. A2M names are whole header lines where Biopython keeps the
+// first word; MSF gaps '.' and '~' are '-' for Biopython. Files that one side refuses are
+// listed, not judged (the readers' own tests hold what we do with them).
+TEST_F(Interop, RealFilesOfOtherProjectsLoadAsBiopythonReadsThem) {
+    const std::string data = msakit_test::external_data_dir();
+    if (data.empty()) GTEST_SKIP() << "no shared test data beside the checkout";
+    const std::map<std::string, std::string> biopython_format = {
+        {"clustal", "clustal"},
+        {"fasta", "fasta"},
+        {"a2m", "fasta"},
+        {"phylip-interleaved", "phylip-relaxed"},
+        {"nexus-interleaved", "nexus"},
+        {"nexus-sequential", "nexus"},
+        {"msf", "msf"}};
+    // (file, its format) of every file in a format both sides read.
+    std::vector<std::pair<std::string, std::string>> files, requests;
+    std::istringstream manifest(msakit_test::read_file(data + "/MANIFEST.tsv"));
+    std::string line, refused;
+    std::getline(manifest, line);
+    while (std::getline(manifest, line)) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+        if (fields.size() < 5 || !biopython_format.count(fields[4])) continue;
+        files.emplace_back(fields[0], fields[4]);
+        requests.emplace_back(biopython_format.at(fields[4]), data + "/" + fields[0]);
+    }
+    const auto theirs = biopython_read(requests);
+    int compared = 0;
+    for (const auto &[name, format] : files) {
+        const std::string path = data + "/" + name;
+        const auto loaded = msakit_test::run_in_child([&] {
+            MSA *msa = getmsa(path.c_str());
+            MSAdestroy(&msa);
+        });
+        if (loaded.exit_code != 0 || !theirs.count(path)) {
+            refused += "\n  " + name + (loaded.exit_code ? " (msakit)" : " (Biopython)");
+            continue;
+        }
+        std::vector<Row> ours = load_with_library(path), bio = theirs.at(path);
+        for (Row &row : ours) {
+            if (format == "fasta" || format == "a2m")
+                row.name = row.name.substr(0, row.name.find(' '));
+        }
+        for (std::vector<Row> *side : {&ours, &bio}) {
+            for (Row &row : *side) {
+                if (format != "msf") continue;
+                std::replace(row.text.begin(), row.text.end(), '.', '-');
+                std::replace(row.text.begin(), row.text.end(), '~', '-');
+            }
+        }
+        expect_same_rows(ours, bio, format.rfind("nexus", 0) == 0, name);
+        ++compared;
+    }
+    EXPECT_GT(compared, 10);
+    std::printf("compared %d real files; refused by one side:%s\n", compared, refused.c_str());
 }
 
 }  // namespace
