@@ -152,6 +152,11 @@ void read_clustal(const char *path, MSA *msa) {
     without_exceptions("readaln", [&] {
         rows.names.resize(n);
         rows.rows.resize(n);
+        // Room for B x R residues per row up front, so rows of a well-formed file never
+        // reallocate while their blocks are appended; only when the file could fill it.
+        const size_t room = std::min(blocks * per_line, text.size());
+        if (room > 0 && n <= 2 * text.size() / room)
+            for (std::string &row : rows.rows) row.reserve(room);
         cursor.seek(start);
         read_blocks(cursor, limit, first_name, rows);
     });
