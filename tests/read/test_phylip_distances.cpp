@@ -171,6 +171,7 @@ TEST(PhylipDistances, ReaderFillsTheRecord) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "\n*** format = 4\n");
 
+    // A count of 0, and a first line without a number (the record's own count, 0, stays).
     msakit_test::write_file(path, "0\n");
     const auto none = run_in_child([&] {
         MSA *msa = MSAinit();
@@ -179,6 +180,14 @@ TEST(PhylipDistances, ReaderFillsTheRecord) {
     });
     EXPECT_EQ(none.exit_code, 0);
     EXPECT_EQ(none.out, "\n*** format = 1\n");
+    msakit_test::write_file(path, "taxa\nalpha     0\n");
+    const auto no_count = run_in_child([&] {
+        MSA *msa = MSAinit();
+        readphylipd(path.c_str(), msa);
+        std::exit(msa->seqnum == 0 && msa->isdist == 1 ? 0 : 3);
+    });
+    EXPECT_EQ(no_count.exit_code, 0);
+    EXPECT_EQ(no_count.out, "\n*** format = 1\n");
 }
 
 TEST(PhylipDistances, FatalReports) {
