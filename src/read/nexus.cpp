@@ -2,7 +2,6 @@
 // in the lower-cased text without comments. Rows are filled block by block until the last row
 // holds nchar characters; every row must then hold exactly nchar.
 #include <array>
-#include <climits>
 #include <cstring>
 #include <string>
 #include <string_view>

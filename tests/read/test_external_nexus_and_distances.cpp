@@ -46,7 +46,8 @@ const Case kCases[] = {
      "rows=12 cols=898 first=homo_sapiens last=lemur_catta lengths=ok", ""},
     {"ncl/NTSValidIn/primates.nex", Reader::kNexus,
      "rows=12 cols=898 first=tarsius_syrichta last=saimiri_sciureus lengths=ok", ""},
-    // Quoted names holding blanks ('t2 the name') split into a name and residues.
+    // Quoted names holding blanks ('t2 the name') split into a name and residues; the fourth
+    // row's line then holds more than its 48 characters.
     {"biopython/test_Nexus_input.nex", Reader::kNexus, "",
      "\n ERROR80: file \"%s\": sequence 4 has 52 characters, expected 48 \n\n"},
     // The block ends with 'endblock;', not 'end;'.
