@@ -1,7 +1,7 @@
 // Round trips: a record written as A2M, CLUSTAL, PHYLIP and NEXUS and read back by this
-// library's readers gives the written rows' names (up to each format's name rule) and rows (up
-// to each reader's case rule), for whole windows, windows inside the rows and windows of a
-// multiple of 60 columns.
+// library's readers (each directly and through getmsa) gives the written rows' names (up to each
+// format's name rule) and rows (up to each reader's case rule), for whole windows, windows inside
+// the rows and windows of a multiple of 60 columns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,6 +76,21 @@ std::vector<msakit_test::Row> sample_rows() {
     return rows;
 }
 
+// Loads path with `read` into a new record, or through getmsa's format detection when read is
+// null. readphylip reports its counts on stdout; that is swallowed here.
+MSA *read_with(Reader read, const std::string &path) {
+    testing::internal::CaptureStdout();
+    MSA *msa = nullptr;
+    if (read == nullptr) {
+        msa = getmsa(path.c_str());
+    } else {
+        msa = MSAinit();
+        read(path.c_str(), msa);
+    }
+    testing::internal::GetCapturedStdout();
+    return msa;
+}
+
 }  // namespace
 
 TEST(RoundTrip, AlignmentThroughEveryFormat) {
@@ -92,23 +107,24 @@ TEST(RoundTrip, AlignmentThroughEveryFormat) {
             f.write(msa, w.start, w.len, base.c_str());
             const int len = std::min(w.len, 150 - w.start);
 
-            MSA *back = MSAinit();
-            testing::internal::CaptureStdout();  // readphylip reports its counts
-            f.read((base + f.extension).c_str(), back);
-            testing::internal::GetCapturedStdout();
-            SCOPED_TRACE(std::string(f.name) + " window " + std::to_string(w.start) + "+" +
-                         std::to_string(w.len));
-            ASSERT_EQ(back->seqnum, 4);
-            EXPECT_EQ(back->seqlen, len);
-            int i = 0;
-            for (size_t r = 0; r < rows.size(); ++r) {
-                if (r == 3) continue;
-                EXPECT_EQ(back->name[i], f.name_rule(rows[r].name));
-                EXPECT_EQ(back->seq[i], f.row_rule(rows[r].seq.substr(static_cast<size_t>(w.start),
-                                                                      static_cast<size_t>(len))));
-                ++i;
+            // The format's own reader, then getmsa, which must recognise the file.
+            for (Reader read : {f.read, static_cast<Reader>(nullptr)}) {
+                MSA *back = read_with(read, base + f.extension);
+                SCOPED_TRACE(std::string(f.name) + (read == nullptr ? " through getmsa" : "") +
+                             " window " + std::to_string(w.start) + "+" + std::to_string(w.len));
+                ASSERT_EQ(back->seqnum, 4);
+                EXPECT_EQ(back->seqlen, len);
+                int i = 0;
+                for (size_t r = 0; r < rows.size(); ++r) {
+                    if (r == 3) continue;
+                    EXPECT_EQ(back->name[i], f.name_rule(rows[r].name));
+                    EXPECT_EQ(back->seq[i],
+                              f.row_rule(rows[r].seq.substr(static_cast<size_t>(w.start),
+                                                            static_cast<size_t>(len))));
+                    ++i;
+                }
+                MSAdestroy(&back);
             }
-            MSAdestroy(&back);
             MSAdestroy(&msa);
         }
     }
@@ -153,10 +169,7 @@ TEST(RoundTrip, RandomRecordsAndWindows) {
             msakit_test::ScratchDir dir;
             const std::string base = dir.file("rt");
             f.write(msa, start, len, base.c_str());
-            MSA *back = MSAinit();
-            testing::internal::CaptureStdout();
-            f.read((base + f.extension).c_str(), back);
-            testing::internal::GetCapturedStdout();
+            MSA *back = read_with(f.read, base + f.extension);
             ASSERT_EQ(back->seqnum, static_cast<int>(expected.size()));
             EXPECT_EQ(back->seqlen, cut);
             for (size_t i = 0; i < expected.size(); ++i) {
@@ -170,19 +183,6 @@ TEST(RoundTrip, RandomRecordsAndWindows) {
         }
     }
 }
-
-namespace {
-
-// Reads path with `read` into a new record (stdout of readphylip swallowed).
-MSA *read_with(Reader read, const std::string &path) {
-    MSA *msa = MSAinit();
-    testing::internal::CaptureStdout();
-    read(path.c_str(), msa);
-    testing::internal::GetCapturedStdout();
-    return msa;
-}
-
-}  // namespace
 
 // Real alignments from other projects, loaded by our readers, written in every format and read
 // back: the rows and names survive as each format's rules say.
@@ -245,19 +245,22 @@ TEST(RoundTrip, DistancesThroughNexus) {
     testing::internal::CaptureStdout();
     writenexd(msa, base.c_str());
     testing::internal::GetCapturedStdout();
-    MSA *back = read_with(readnexd, base + ".nex");
-    ASSERT_EQ(back->seqnum, n);
-    ASSERT_EQ(back->isdist, 1);
-    for (int i = 0; i < n; ++i) {
-        EXPECT_EQ(back->name[i], lower(names[static_cast<size_t>(i)].substr(0, 16)));
-        for (int j = 0; j < n; ++j) {
-            char written_value[64];
-            std::snprintf(written_value, sizeof written_value, "%.5f",
-                          msa->dist[std::max(i, j)][std::min(i, j)]);
-            EXPECT_DOUBLE_EQ(back->dist[i][j], std::strtod(written_value, nullptr))
-                << i << "," << j;
+    for (Reader read : {static_cast<Reader>(readnexd), static_cast<Reader>(nullptr)}) {
+        SCOPED_TRACE(read == nullptr ? "through getmsa" : "readnexd");
+        MSA *back = read_with(read, base + ".nex");
+        ASSERT_EQ(back->seqnum, n);
+        ASSERT_EQ(back->isdist, 1);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(back->name[i], lower(names[static_cast<size_t>(i)].substr(0, 16)));
+            for (int j = 0; j < n; ++j) {
+                char written_value[64];
+                std::snprintf(written_value, sizeof written_value, "%.5f",
+                              msa->dist[std::max(i, j)][std::min(i, j)]);
+                EXPECT_DOUBLE_EQ(back->dist[i][j], std::strtod(written_value, nullptr))
+                    << i << "," << j;
+            }
         }
+        MSAdestroy(&back);
     }
-    MSAdestroy(&back);
     MSAdestroy(&msa);
 }
