@@ -44,6 +44,17 @@ TEST(FileText, LoadsRegularFileMemfdAndEmptyFile) {
     EXPECT_STREQ(empty.data(), "");
 }
 
+TEST(FileText, LoadsTheHeadOfAFile) {
+    msakit_test::ScratchDir dir;
+    msakit_test::write_file(dir.file("a.txt"), "0123456789");
+    for (size_t max_bytes : {0u, 4u, 10u, 50u}) {
+        FileText head;
+        ASSERT_TRUE(head.load_head(dir.file("a.txt").c_str(), max_bytes, "test"));
+        EXPECT_EQ(head.view(), std::string("0123456789").substr(0, max_bytes));
+        EXPECT_EQ(head.data()[head.size()], '\0');
+    }
+}
+
 TEST(FileText, FailuresKeepErrno) {
     msakit_test::ScratchDir dir;
     FileText text;
