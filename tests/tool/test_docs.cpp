@@ -2,6 +2,7 @@
 // section in the man page and an example in the README, and the README's tool command runs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "tool_runner.h"
@@ -52,6 +53,52 @@ TEST(Docs, ReadmeQuickStartCommandRuns) {
     const auto r = msakit_tool_test::run_tool(args, MSAKIT_SOURCE_DIR);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_FALSE(r.out.empty());
+}
+
+// Every example in the README's table of commands runs, from a folder that sees examples/.
+TEST(Docs, ReadmeCommandExamplesRun) {
+    const std::string readme =
+        msakit_test::read_file(std::string(MSAKIT_SOURCE_DIR) + "/README.md");
+    msakit_test::ScratchDir dir;
+    std::filesystem::create_directory_symlink(std::string(MSAKIT_SOURCE_DIR) + "/examples",
+                                              dir.file("examples"));
+    int examples = 0;
+    std::istringstream lines(readme);
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.rfind("| `msakit ");
+        if (line.rfind("| `", 0) != 0 || at == std::string::npos) continue;
+        const std::string command = line.substr(at + 3, line.find('`', at + 3) - at - 3);
+        std::istringstream words(command.substr(7));
+        std::vector<std::string> args;
+        for (std::string word; words >> word;) args.push_back(word);
+        const auto r = msakit_tool_test::run_tool(args, dir.path());
+        EXPECT_EQ(r.exit_code, 0) << command << "\n" << r.err;
+        ++examples;
+    }
+    EXPECT_EQ(examples, 10);
+}
+
+// Every example in the commands' --help runs, each in a folder of its own that sees examples/.
+TEST(Docs, HelpExamplesRun) {
+    int examples = 0;
+    for (const std::string &command : listed_commands()) {
+        msakit_test::ScratchDir dir;
+        const auto help = msakit_tool_test::run_tool({command, "--help"}, dir.path());
+        std::istringstream lines(help.out.substr(help.out.find("Examples:\n")));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("  msakit ", 0) != 0) continue;
+            msakit_test::ScratchDir cwd;
+            std::filesystem::create_directory_symlink(std::string(MSAKIT_SOURCE_DIR) + "/examples",
+                                                      cwd.file("examples"));
+            std::istringstream words(line.substr(9));
+            std::vector<std::string> args;
+            for (std::string word; words >> word;) args.push_back(word);
+            const auto r = msakit_tool_test::run_tool(args, cwd.path());
+            EXPECT_EQ(r.exit_code, 0) << line << "\n" << r.err;
+            ++examples;
+        }
+    }
+    EXPECT_GE(examples, 10);
 }
 
 }  // namespace

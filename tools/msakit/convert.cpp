@@ -69,7 +69,7 @@ void add_convert(CLI::App &app) {
         "  msakit convert examples/globins.aln --to nexus -o -\n"
         "  msakit convert examples/globins.aln --to phylip --start 11 --len 40\n"
         "  msakit convert examples/globins.aln --to a2m --row 2 -o second.a2m\n"
-        "  msakit convert matrix.dist --to nexus   (a distance matrix: NEXUS distances)\n");
+        "  msakit convert examples/carnivores.dist --to nexus\n");
     command->add_option("IN", options->input, "input file ('-' for standard input)")->required();
     add_output_options(*command, options->out);
     CLI::Option *start = command->add_option("--start", options->start,

@@ -37,7 +37,7 @@ void add_explode(CLI::App &app) {
     CLI::App *command = add_command(
         app, "explode", "Write every row to a FASTA file of its own, without gaps",
         "msakit explode IN [--field K] [-C DIR]",
-        "  msakit explode examples/globins.aln --field 1 -C rows/\n"
+        "  msakit explode examples/globins.aln --field 1 -C .\n"
         "\nEach file is named after field K (counted from 1) of the row's name, fields being\n"
         "separated by '|', with '.fst' appended; rows that share the field share a file, and\n"
         "the last of them stays. The library prints the fields it looks at.\n");

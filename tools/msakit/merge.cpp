@@ -62,7 +62,7 @@ void add_merge(CLI::App &app) {
         app, "merge",
         "Stack the rows of alignments of equal length; drop all-gap columns and repeated rows",
         "msakit merge IN... --to FMT [-o OUT] [--force]",
-        "  msakit merge examples/part1.aln examples/part2.aln --to clustal -o both.aln\n"
+        "  msakit merge examples/globins.aln examples/globins.fasta --to clustal -o both.aln\n"
         "\nWithout -o the output is named after the first input.\n");
     command->add_option("IN", options->inputs, "input files")->required();
     add_output_options(*command, options->out);
@@ -74,8 +74,9 @@ void add_combine(CLI::App &app) {
     CLI::App *command = add_command(
         app, "combine", "Join two alignments on a sequence both contain",
         "msakit combine A REF_A B REF_B --to FMT [-o OUT] [--force]",
-        "  msakit combine left.aln human right.a2m human --to clustal -o joined.aln\n"
-        "  msakit combine left.aln 1 right.a2m 3 --to a2m -o -\n"
+        "  msakit combine examples/globins.aln Aquila_g1 examples/globins.phy Aquila_g1 --to "
+        "clustal -o joined.aln\n"
+        "  msakit combine examples/globins.aln 1 examples/globins.fasta 1 --to a2m -o -\n"
         "\nA reference is a row name or a row number counted from 1 (a name is tried first).\n"
         "Without -o the output is named after A. B's copy of the shared row is left out.\n");
     command->add_option("A", options->a, "first alignment")->required();

@@ -52,7 +52,7 @@ void add_common(CLI::App &app) {
     CLI::App *command = add_command(
         app, "common", "Find the longest run of residues that a row of A and a row of B share",
         "msakit common A B",
-        "  msakit common examples/globins.aln examples/globins.a2m\n"
+        "  msakit common examples/globins.aln examples/globins.phy\n"
         "\nPrints 'length N', then for A and for B: the row (counted from 1), its name and the\n"
         "columns where the run starts and ends (counted from 1), tab-separated. Gaps inside the\n"
         "run may differ between the rows; the end column is where the run stopped.\n");
