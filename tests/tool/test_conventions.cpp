@@ -86,6 +86,8 @@ TEST_F(Conventions, StandardInputIsReadWithDash) {
         run_tool({"convert", "-", "--to", "clustal", "-o", "-"}, work(), dir.file("in/two.a2m"));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, kTwoRowsClustal);
+    const auto info = run_tool({"info", "-"}, work(), dir.file("in/two.a2m"));
+    EXPECT_EQ(info.out.substr(0, info.out.find("rows")), "file: standard input\nformat: a2m\n");
 }
 
 TEST_F(Conventions, ScratchFilesAreRemovedAlsoWhenTheLibraryEndsTheProcess) {

@@ -55,7 +55,7 @@ std::string nexus_datatype(MSA *msa) {
 
 Facts gather(const InfoOptions &options, MSA *msa, InputKind kind) {
     Facts facts;
-    facts.file = options.input;
+    facts.file = options.input == "-" ? "standard input" : options.input;
     facts.format = kind_name(kind);
     facts.distances = msa->isdist != 0;
     facts.rows = msa->seqnum;
@@ -176,9 +176,9 @@ std::string as_json(const Facts &facts, bool rows) {
 
 void run(const InfoOptions &options) {
     keep_stdout_for_data();
-    if (options.input == "-") throw UsageError("info reads a named file, not standard input");
-    Record msa(getmsa(options.input.c_str()));
-    const Facts facts = gather(options, msa.get(), detect_kind(options.input));
+    const std::string file = readable_path(options.input);
+    Record msa(getmsa(file.c_str()));
+    const Facts facts = gather(options, msa.get(), detect_kind(file));
     print_data(options.json ? as_json(facts, options.rows) : as_text(facts, options.rows));
 }
 
@@ -192,7 +192,7 @@ void add_info(CLI::App &app) {
                     "msakit info IN [--rows] [--json]",
                     "  msakit info examples/globins.aln\n"
                     "  msakit info examples/globins.aln --rows --json\n");
-    command->add_option("IN", options->input, "input file")->required();
+    command->add_option("IN", options->input, "input file ('-' for standard input)")->required();
     command->add_flag("--rows", options->rows,
                       "one line per row: name, length, residues (characters other than '-') "
                       "and GCG checksum");

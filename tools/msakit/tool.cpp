@@ -144,16 +144,19 @@ InputKind detect_kind(const std::string &path) {
     return InputKind::unknown;
 }
 
+std::string readable_path(const std::string &path) {
+    if (path != "-") return path;
+    // The readers open files by name: standard input is saved to a private file first.
+    const std::string file = scratch_dir() + "/stdin";
+    const int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0) tool_failure("cannot write " + file + ": " + std::strerror(errno));
+    copy_to_fd("/dev/stdin", out, file);
+    if (::close(out) != 0) tool_failure("cannot write " + file + ": " + std::strerror(errno));
+    return file;
+}
+
 Record load(const std::string &path, bool need_alignment) {
-    std::string file = path;
-    if (path == "-") {
-        file = scratch_dir() + "/stdin";
-        const int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0) tool_failure("cannot write " + file + ": " + std::strerror(errno));
-        copy_to_fd("/dev/stdin", out, file);
-        ::close(out);
-    }
-    Record msa(getmsa(file.c_str()));
+    Record msa(getmsa(readable_path(path).c_str()));
     const std::string shown = path == "-" ? "standard input" : path;
     if (need_alignment && msa->isdist) {
         throw UsageError(shown + " holds a distance matrix, not an alignment");

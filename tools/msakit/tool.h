@@ -39,6 +39,9 @@ enum class InputKind {
 const char *kind_name(InputKind kind);
 InputKind detect_kind(const std::string &path);
 
+// `path` itself, or for "-" a private file holding what standard input delivers.
+std::string readable_path(const std::string &path);
+
 // Loads `path` ("-" reads standard input) with getmsa. Library failures end the process with
 // the library's message and status 1; a distance matrix is a usage error when
 // `need_alignment` is set.
