@@ -27,6 +27,8 @@ struct Family {
 
 const Family kDna{"dna", 11, "ACGT", 130, 6, "DNA"};
 const Family kProtein{"prot", 23, "ACDEFGHIKLMNPQRSTVWY", 150, 7, "protein"};
+// Names longer than PHYLIP's ten characters, all alike in their first ten.
+const Family kLongNames{"Felis_catus_", 31, "ACGT", 120, 5, "DNA"};
 
 class Interop : public ::testing::Test {
 protected:
@@ -249,7 +251,9 @@ TEST_F(Interop, PhylipDistanceProgramsReadOurPhylipAndWeReadTheirMatrices) {
         {kDna, dnadist, "Y\n", "dnadist square"},
         {kDna, dnadist, "L\nY\n", "dnadist lower-triangular"},
         {kProtein, protdist, "Y\n", "protdist square (rows wrapped)"},
+        {kLongNames, dnadist, "Y\n", "dnadist names made PHYLIP names"},
     };
+    int number = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         const std::string aligned = mafft_alignment(c.family, mafft);
@@ -257,13 +261,17 @@ TEST_F(Interop, PhylipDistanceProgramsReadOurPhylipAndWeReadTheirMatrices) {
         fs::remove(file("outfile"));
         ok({msakit, "clean", aligned, "--to", "phylip", "--phylip-names", "-o", "infile"});
         ok({c.program}, c.answers);
-        const std::string matrix = file(c.label.substr(0, c.label.find(' ')) + ".dist");
+        const std::string matrix = file("matrix" + std::to_string(++number) + ".dist");
         fs::rename(file("outfile"), matrix);
         const std::vector<Row> ours = load_with_library(matrix);
         expect_same_matrix(ours, parse_rows(ok({python, script, "dist", matrix})), c.label);
         const std::vector<Row> taxa = load_with_library(file("infile"));
         ASSERT_EQ(ours.size(), taxa.size());
         for (std::size_t i = 0; i < taxa.size(); ++i) EXPECT_EQ(ours[i].name, taxa[i].name);
+        if (c.family.label == kLongNames.label) {
+            EXPECT_EQ(taxa[0].name, "Felis_catu");
+            EXPECT_EQ(taxa[4].name, "Felis_cat4");
+        }
     }
 }
 
