@@ -225,6 +225,18 @@ TEST_F(Commands, ExplodeWritesOneFilePerRowIntoTheGivenFolder) {
               "field[1] = \"tr\"\nfield[2] = \"Q9\"\n** field[2] = \"Q9\"\n");
     EXPECT_EQ(file_or_missing(dir.file("rows/P12345.fst")), ">sp|P12345|ABC_HUMAN\nMKLVA\n");
     EXPECT_EQ(file_or_missing(dir.file("rows/Q9.fst")), ">tr|Q9\nmklvaaaa\n");
+    // Files already there are replaced only with --force; nothing is written otherwise.
+    write_file(dir.file("rows/Q9.fst"), "keep\n");
+    std::filesystem::remove(dir.file("rows/P12345.fst"));
+    const auto refused = tool({"explode", "e.a2m", "--field", "2", "-C", "rows"});
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')),
+              "msakit explode: output file 'rows/Q9.fst' exists; use --force to replace it");
+    EXPECT_EQ(file_or_missing(dir.file("rows/Q9.fst")), "keep\n");
+    EXPECT_EQ(file_or_missing(dir.file("rows/P12345.fst")), "<missing>");
+    const auto forced = tool({"explode", "e.a2m", "--field", "2", "-C", "rows", "--force"});
+    EXPECT_EQ(forced.exit_code, 0) << forced.err;
+    EXPECT_EQ(file_or_missing(dir.file("rows/Q9.fst")), ">tr|Q9\nmklvaaaa\n");
 }
 
 TEST_F(Commands, CommonChecksumAndPrint) {

@@ -85,7 +85,7 @@ TEST_F(Examples, EverySubcommandRunsOnEveryExample) {
                 {"widen", file, "--factor", "2", "--to", "a2m", "-o", "-"},
                 {"common", file, file},
                 {"checksum", file, "--rows"},
-                {"explode", file, "-C", dir.path()},
+                {"explode", file, "-C", dir.path(), "--force"},
             };
             runs.insert(runs.end(), more.begin(), more.end());
         }

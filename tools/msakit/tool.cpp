@@ -35,11 +35,6 @@ void remove_scratch_dirs() {
     }
 }
 
-[[noreturn]] void tool_failure(const std::string &message) {
-    std::fprintf(stderr, "msakit: %s\n", message.c_str());
-    std::exit(1);
-}
-
 // A private folder (mode 0700) for files the library writes under a name of its choosing.
 // The writers take base names of at most 251 characters, so a long TMPDIR falls back to /tmp.
 std::string new_private_folder() {
@@ -55,7 +50,10 @@ std::string new_private_folder() {
         tool_failure("cannot make a scratch folder in " + parent + ": " + std::strerror(errno));
     }
     if (scratch_dirs().empty()) std::atexit(remove_scratch_dirs);
-    scratch_dirs().emplace_back(buffer.data());
+    // Absolute, so that it is still found after explode's change of folder.
+    std::error_code error;
+    const fs::path absolute = fs::absolute(buffer.data(), error);
+    scratch_dirs().emplace_back(error ? std::string(buffer.data()) : absolute.string());
     return scratch_dirs().back();
 }
 
@@ -101,6 +99,11 @@ std::map<std::string, std::string> &synopses() {
 }  // namespace
 
 std::string scratch_dir() { return new_private_folder(); }
+
+void tool_failure(const std::string &message) {
+    std::fprintf(stderr, "msakit: %s\n", message.c_str());
+    std::exit(1);
+}
 
 const char *kind_name(InputKind kind) {
     switch (kind) {

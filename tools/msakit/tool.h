@@ -58,6 +58,10 @@ struct Output {
 Output choose_output(const std::string &option, const std::string &input, const char *extension,
                      bool force);
 
+// A failure of the system around the library (a file that cannot be written, say): the
+// message on standard error after "msakit: ", exit status 1.
+[[noreturn]] void tool_failure(const std::string &message);
+
 // A new private folder, removed when the process ends (also through a library failure).
 std::string scratch_dir();
 
