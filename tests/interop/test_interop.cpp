@@ -142,6 +142,8 @@ TEST_P(RealToolsFiles, LoadWithTheRowsAndNamesBiopythonReads) {
     ok({clustalo, "-i", input, "-o", file("clustalo.aln"), "--outfmt=clu", "--force",
         "--threads=1"});
     ok({clustalo, "-i", input, "-o", file("clustalo.fa"), "--outfmt=fa", "--force", "--threads=1"});
+    ok({clustalo, "-i", input, "-o", file("clustalo.phy"), "--outfmt=phy", "--force",
+        "--threads=1"});
     for (const auto &[name, format] :
          std::vector<std::pair<std::string, std::string>>{{"seqret.aln", "clustal"},
                                                           {"seqret.phy", "phylip"},
@@ -150,8 +152,11 @@ TEST_P(RealToolsFiles, LoadWithTheRowsAndNamesBiopythonReads) {
                                                           {"seqret.msf", "msf"}}) {
         ok({seqret, "-sequence", aligned, "-outseq", file(name), "-osformat2", format, "-auto"});
     }
-    for (const auto &[name, format] : std::vector<std::pair<std::string, std::string>>{
-             {"bio.aln", "clustal"}, {"bio.phy", "phylip"}, {"bio.nex", "nexus"}}) {
+    for (const auto &[name, format] :
+         std::vector<std::pair<std::string, std::string>>{{"bio.aln", "clustal"},
+                                                          {"bio.phy", "phylip"},
+                                                          {"bio.nex", "nexus"},
+                                                          {"bio.fa", "fasta"}}) {
         ok({python, script, "convert", aligned, "fasta", file(name), format, family.molecule});
     }
     struct Case {
@@ -160,6 +165,7 @@ TEST_P(RealToolsFiles, LoadWithTheRowsAndNamesBiopythonReads) {
     };
     const std::vector<Case> cases = {
         {"clustalo.aln", "clustal", false}, {"clustalo.fa", "fasta", false},
+        {"clustalo.phy", "phylip", false},  {"bio.fa", "fasta", false},
         {aligned, "fasta", false},          {"seqret.aln", "clustal", false},
         {"seqret.phy", "phylip", false},    {"seqret.nex", "nexus", true},
         {"seqret.fa", "fasta", false},      {"bio.aln", "clustal", false},
