@@ -2,6 +2,9 @@
 // section in the man page and an example in the README, and the README's tool command runs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -99,6 +102,57 @@ TEST(Docs, HelpExamplesRun) {
         }
     }
     EXPECT_GE(examples, 10);
+}
+
+// The README's C example compiles as C11 without warnings against the built libraries, and
+// loads, cleans and writes the example alignment.
+TEST(Docs, ReadmeCExampleBuildsAndRuns) {
+    if (msakit_test::built_with_asan()) GTEST_SKIP() << "the libraries need the sanitizer runtime";
+    const std::string compiler = "/usr/bin/cc";
+    if (::access(compiler.c_str(), X_OK) != 0) GTEST_SKIP() << "no C compiler at " << compiler;
+    const std::string readme =
+        msakit_test::read_file(std::string(MSAKIT_SOURCE_DIR) + "/README.md");
+    const auto start = readme.find("```c\n#include <msakit.h>\n\nint main");
+    ASSERT_NE(start, std::string::npos);
+    const auto end = readme.find("```\n", start + 4);
+    const std::string code = readme.substr(start + 5, end - start - 5);
+    EXPECT_LE(std::count(code.begin(), code.end(), '\n'), 12);
+    msakit_test::ScratchDir dir;
+    msakit_test::write_file(dir.file("example.c"), code);
+    const std::string lib =
+        (std::filesystem::path(msakit_tool_test::tool_path()).parent_path().parent_path() / "lib")
+            .string();
+    const std::vector<std::string> build = {compiler,
+                                            "-std=c11",
+                                            "-Wall",
+                                            "-Wextra",
+                                            "-Werror",
+                                            "-I" + std::string(MSAKIT_SOURCE_DIR) + "/include",
+                                            dir.file("example.c"),
+                                            "-L" + lib,
+                                            "-Wl,-rpath," + lib,
+                                            "-lmsakit",
+                                            "-lmsakit_host",
+                                            "-o",
+                                            dir.file("example")};
+    auto run = [&](const std::vector<std::string> &argv) {
+        return msakit_test::run_in_child([&] {
+            std::vector<char *> args;
+            for (const std::string &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            _exit(127);
+        });
+    };
+    const auto built = run(build);
+    ASSERT_EQ(built.exit_code, 0) << built.err;
+    const auto ran =
+        run({dir.file("example"), std::string(MSAKIT_SOURCE_DIR) + "/examples/globins.aln",
+             dir.file("out")});
+    EXPECT_EQ(ran.exit_code, 0) << ran.err;
+    const auto info = msakit_tool_test::run_tool({"info", dir.file("out.nex")}, dir.path());
+    EXPECT_EQ(info.exit_code, 0) << info.err;
+    EXPECT_NE(info.out.find("format: nexus\nrows: 6\n"), std::string::npos) << info.out;
 }
 
 }  // namespace
