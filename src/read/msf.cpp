@@ -71,6 +71,10 @@ void read_rows(TextCursor &cursor, const char *path, MsfAlignment &msf) {
     std::unordered_map<std::string_view, size_t> row_of;
     for (size_t i = 0; i < msf.names.size(); ++i) row_of.emplace(msf.names[i], i);
     msf.rows.resize(msf.names.size());
+    // Rows of the declared length need no growing, when the file can hold them all.
+    const size_t n = msf.rows.size();
+    if (msf.length > 0 && n <= 2 * cursor.rest().size() / static_cast<size_t>(msf.length))
+        for (std::string &row : msf.rows) row.reserve(static_cast<size_t>(msf.length));
     std::string_view line;
     while (cursor.next_piece(kWholeLine, &line)) {
         size_t pos = 0;
@@ -87,10 +91,11 @@ void read_rows(TextCursor &cursor, const char *path, MsfAlignment &msf) {
                          path, std::string(first).c_str());
         }
         std::string &row = msf.rows[found->second];
-        for (size_t i = pos; i < line.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(line[i]);
-            if (is_space(c)) continue;
-            row.push_back(c == '.' || c == '~' ? '-' : static_cast<char>(c));
+        for (std::string_view group; !(group = next_token(line, &pos)).empty();) {
+            const size_t old = row.size();
+            row.append(group);
+            for (size_t i = old; i < row.size(); ++i)
+                if (row[i] == '.' || row[i] == '~') row[i] = '-';
         }
     }
 }

@@ -163,14 +163,15 @@ bool TextCursor::read_piece(char *buf, size_t limit) {
 }
 
 std::string_view next_token(std::string_view text, size_t *pos, size_t width) {
-    size_t at = *pos;
-    while (at < text.size() && is_space(static_cast<unsigned char>(text[at]))) ++at;
-    const size_t start = at;
-    while (at < text.size() && at - start < width &&
-           !is_space(static_cast<unsigned char>(text[at])))
-        ++at;
-    *pos = at;
-    return text.substr(start, at - start);
+    if (*pos >= text.size()) return {};
+    const char *p = text.data() + *pos;
+    const char *const end = text.data() + text.size();
+    while (p < end && is_space(static_cast<unsigned char>(*p))) ++p;
+    const char *const start = p;
+    const char *const stop = static_cast<size_t>(end - p) > width ? p + width : end;
+    while (p < stop && !is_space(static_cast<unsigned char>(*p))) ++p;
+    *pos = static_cast<size_t>(p - text.data());
+    return {start, static_cast<size_t>(p - start)};
 }
 
 void copy_view(char *dst, size_t capacity, std::string_view text) {
