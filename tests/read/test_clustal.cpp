@@ -108,6 +108,11 @@ TEST(Clustal, FatalReports) {
          ragged + "3 has 2 characters, expected 4 \n\n"},
         {"an extra line", kHeader + "a AC\nb GT\n\na AC\nb GT\nc GGG\n\na AC\nb GT\n",
          ragged + "3 has 3 characters, expected 0 \n\n"},
+        // The first block is counted in pieces of 511 characters: a longer row line counts
+        // twice, and the rows it seems to add get no lines.
+        {"first block lines over 511 characters",
+         kHeader + "a " + std::string(600, 'A') + "\nb " + std::string(600, 'C') + "\n",
+         ragged + "3 has 0 characters, expected 600 \n\n"},
         {"residue groups of unequal length", kHeader + "a ACGT\nb AC\n",
          ragged + "2 has 2 characters, expected 4 \n\n"},
     };

@@ -90,6 +90,11 @@ TEST(Phylip, FatalReports) {
          ragged + "1 has 5 characters, expected 4 \n\n"},
         {"rows ending at different columns", "2 8\na ACGTA\nb ACG\nACGAC\nACGAC\n",
          "\nseqnum:2 seqlen:8", ragged + "1 has 10 characters, expected 8 \n\n"},
+        // Lines are read in pieces of 4095 characters; the rest of a longer line reads as the
+        // next row's line.
+        {"row lines over 4095 characters",
+         "2 5000\na " + std::string(5000, 'A') + "\nb " + std::string(5000, 'C') + "\n",
+         "\nseqnum:2 seqlen:5000", ragged + "1 has 8187 characters, expected 5000 \n\n"},
         {"more rows declared than lines", "3 4\na ACGT\n\nb ACGT\n", "\nseqnum:3 seqlen:4",
          "\n ERROR84: PHYLIP file \"%s\" declares 3 sequences but holds only 2 lines for them "
          "\n\n"},
