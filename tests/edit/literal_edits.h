@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <iostream>
 #include <string>
 
 #include "msakit.h"
@@ -115,16 +114,3 @@ inline void fixnamesphy(MSA *msa) {
 }
 
 }  // namespace msakit_test::literal
-
-namespace msakit_test {
-
-// The seed of a random comparison: MSAKIT_TEST_SEED when set (to replay a failure), otherwise
-// a fixed one. Printed, so every run says what it drew.
-inline std::uint32_t random_seed(const char *test) {
-    std::uint32_t seed = 20261221;
-    if (const char *s = std::getenv("MSAKIT_TEST_SEED")) seed = std::stoul(s);
-    std::cout << test << " random seed: " << seed << " (set MSAKIT_TEST_SEED to replay)\n";
-    return seed;
-}
-
-}  // namespace msakit_test

@@ -304,10 +304,7 @@ TEST(Combine, RefusalsAreFatal) {
 // Random pairs of alignments around one shared sequence, each copy with gaps of its own (runs
 // at the ends and facing each other included): the column plan against the literal walk.
 TEST(Combine, PlanAgreesWithLiteralWalkOnRandomPairs) {
-    unsigned seed = 5021;
-    if (const char *s = std::getenv("MSAKIT_TEST_SEED"))
-        seed = static_cast<unsigned>(std::stoul(s));
-    std::cout << "Combine random seed: " << seed << " (set MSAKIT_TEST_SEED to replay)\n";
+    const unsigned seed = msakit_test::random_seed("Combine", 5021);
     std::mt19937 rng(seed);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     auto with_gaps = [&](const std::string &residues) {

@@ -131,10 +131,7 @@ TEST(CommonSegment, RowEndsAtTerminatorOrSeqlenAndNegativeCountsReadAsNone) {
 // small alphabets, many gaps, rows copied between the records (equal rows, ties), rows of one
 // residue, empty and all-gap rows, and alphabets that share nothing. MSAKIT_TEST_SEED replays.
 TEST(CommonSegment, FastAgreesWithLiteralOnRandomAlignments) {
-    unsigned seed = 20261221;
-    if (const char *s = std::getenv("MSAKIT_TEST_SEED"))
-        seed = static_cast<unsigned>(std::stoul(s));
-    std::cout << "CommonSegment random seed: " << seed << " (set MSAKIT_TEST_SEED to replay)\n";
+    const unsigned seed = msakit_test::random_seed("CommonSegment");
     std::mt19937 rng(seed);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
 

@@ -10,6 +10,7 @@
 #include "../records/records_fixture.h"
 #include "literal_edits.h"
 #include "msakit.h"
+#include "support.h"
 
 using msakit_test::make_record;
 using msakit_test::Row;

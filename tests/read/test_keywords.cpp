@@ -200,7 +200,7 @@ TEST(Keywords, SharedRealConversion) {
 
     // Plain decimals of every length around the 15-digit fast path, random digits from a
     // printed seed, agree bit for bit with strtod.
-    const unsigned seed = 20261221;
+    const unsigned seed = msakit_test::random_seed("Keywords");
     unsigned state = seed;
     for (int i = 0; i < 20000; ++i) {
         std::string token = (i % 3 == 0) ? "-" : "";

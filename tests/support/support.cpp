@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 namespace {
 // Set in the children of run_in_child: they end through the library's exit(1) with records of
@@ -100,6 +102,14 @@ std::string external_data_dir() {
     const std::string dir = std::string(MSAKIT_SOURCE_DIR) + "/../shared/testdata/external";
     struct stat st {};
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? dir : std::string();
+}
+
+std::uint32_t random_seed(const char *test, std::uint32_t default_seed) {
+    std::uint32_t seed = default_seed;
+    if (const char *s = std::getenv("MSAKIT_TEST_SEED"))
+        seed = static_cast<std::uint32_t>(std::stoul(s));
+    std::cout << test << " random seed: " << seed << " (set MSAKIT_TEST_SEED to replay)\n";
+    return seed;
 }
 
 bool built_with_asan() {

@@ -2,6 +2,7 @@
 // status and its exact stdout/stderr bytes, scratch folders and small file helpers.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -38,6 +39,10 @@ std::string read_file(const std::string &path);
 
 // The folder of real files from other projects, or "" when it is not beside the checkout.
 std::string external_data_dir();
+
+// The seed of a seeded random test: MSAKIT_TEST_SEED when set (to replay a failure), otherwise
+// default_seed. Printed with the test's name, so every run says what it drew.
+std::uint32_t random_seed(const char *test, std::uint32_t default_seed = 20261221);
 
 // True in builds with AddressSanitizer, where address-space limits cannot be used.
 bool built_with_asan();

@@ -84,7 +84,7 @@ TEST(NexusDistances, ValuesAsPrintfSpellsThem) {
         0.0,      -0.0,      0.000005, 0.000015,      2.5e-6,  1.000005,
         -1.5e-6,  0.125,     1e300,    -1e300,        1e-300,  123456789.123456,
         HUGE_VAL, -HUGE_VAL, NAN,      0.99999949999, 0.999995};
-    const unsigned seed = 20261221;
+    const unsigned seed = msakit_test::random_seed("NexusDistances");
     std::mt19937_64 random(seed);
     std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
     std::uniform_int_distribution<int> exponent(-8, 12);

@@ -133,7 +133,7 @@ TEST(RoundTrip, AlignmentThroughEveryFormat) {
 // Seeded random records and windows through every format: block edges, short last blocks and
 // rows that are all gaps in the window fall where they may. The seed is printed on failure.
 TEST(RoundTrip, RandomRecordsAndWindows) {
-    const unsigned seed = 4242;
+    const unsigned seed = msakit_test::random_seed("RoundTrip", 4242);
     std::mt19937 random(seed);
     const std::string alphabet = "ACGTacgtNKLMPQ------";
     for (int trial = 0; trial < 60; ++trial) {
