@@ -2,14 +2,13 @@
 // CLUSTAL, interleaved PHYLIP and MSF, in MB/s of file read; beside them the loading of the
 // same bytes alone and getmsa's detection. Files go to a scratch folder under TMPDIR.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "bench_support.h"
 #include "msakit.h"
 #include "read/text.h"
 
@@ -17,21 +16,6 @@ namespace {
 
 constexpr int kRows = 1000;
 constexpr int kColumns = 50000;
-
-MSA *generated_alignment() {
-    static const char kAlphabet[] = "ACDEFGHIKLMNPQRSTVWY";
-    MSA *msa = MSAinit();
-    MSAalloc(msa, kRows, kColumns, 64);
-    unsigned state = 12345;
-    for (int i = 0; i < kRows; ++i) {
-        std::snprintf(msa->name[i], 65, "db|id%d|entry_%d", i, i);
-        for (int c = 0; c < kColumns; ++c) {
-            state = state * 1103515245u + 12345u;
-            msa->seq[i][c] = c % 7 == 6 ? '-' : kAlphabet[(state >> 16) % 20];
-        }
-    }
-    return msa;
-}
 
 // GCG MSF of the same rows: the header, then blocks of 50 columns in groups of 10.
 void write_msf(const MSA *msa, const std::string &path) {
@@ -60,23 +44,18 @@ void write_msf(const MSA *msa, const std::string &path) {
 class Files {
 public:
     Files() {
-        const char *tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/msakit-bench-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        dir_ = pattern;
-        MSA *msa = generated_alignment();
-        const std::string base = dir_ + "/aln";
+        MSA *msa = msakit_bench::generated_protein_alignment(kRows, kColumns);
+        const std::string base = folder_.file("aln");
         writea2m(msa, 0, kColumns, base.c_str());
         writealn(msa, 0, kColumns, base.c_str());
         writephylip(msa, 0, kColumns, base.c_str());
         write_msf(msa, base + ".msf");
         MSAdestroy(&msa);
     }
-    ~Files() { std::filesystem::remove_all(dir_); }
-    std::string path(const char *extension) const { return dir_ + "/aln" + extension; }
+    std::string path(const char *extension) const { return folder_.file("aln") + extension; }
 
 private:
-    std::string dir_;
+    msakit_bench::ScratchFolder folder_;
 };
 
 const Files &files() {
@@ -84,31 +63,12 @@ const Files &files() {
     return made;
 }
 
-// readphylip writes a progress fragment per call; it goes to /dev/null while timing.
-class QuietStdout {
-public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        const int null_fd = open("/dev/null", O_WRONLY);
-        dup2(null_fd, STDOUT_FILENO);
-        close(null_fd);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-    }
-
-private:
-    int saved_;
-};
-
 void bench_reader(benchmark::State &state, const char *extension,
                   void (*reader)(const char *, MSA *)) {
     const std::string path = files().path(extension);
     const auto bytes = static_cast<int64_t>(std::filesystem::file_size(path));
-    QuietStdout quiet;
+    // readphylip writes a progress fragment per call.
+    msakit_bench::QuietStdout quiet;
     for (auto _ : state) {
         MSA *msa = MSAinit();
         reader(path.c_str(), msa);

@@ -1,0 +1,96 @@
+// What the benchmarks share: generated alignments and distance matrices, a scratch folder under
+// TMPDIR that is removed afterwards, and standard output sent to /dev/null while the library's
+// progress lines would drown the benchmark's report.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "msakit.h"
+
+namespace msakit_bench {
+
+// rows x columns of letters drawn from alphabet, with a '-' every gap_period-th column. Names
+// come from name_format, given the row number twice ("db|id%d|entry_%d", "taxon_%d").
+inline MSA *generated_alignment(int rows, int columns, const char *alphabet, int gap_period,
+                                const char *name_format) {
+    const std::string letters = alphabet;
+    MSA *msa = MSAinit();
+    MSAalloc(msa, rows, columns, 64);
+    unsigned state = 12345;
+    for (int i = 0; i < rows; ++i) {
+        std::snprintf(msa->name[i], 65, name_format, i, i);
+        for (int c = 0; c < columns; ++c) {
+            state = state * 1103515245u + 12345u;
+            msa->seq[i][c] =
+                c % gap_period == gap_period - 1 ? '-' : letters[(state >> 16) % letters.size()];
+        }
+    }
+    return msa;
+}
+
+// The protein alignment most benchmarks use: a 20-letter alphabet, a gap every seventh column,
+// names with three '|' fields.
+inline MSA *generated_protein_alignment(int rows, int columns) {
+    return generated_alignment(rows, columns, "ACDEFGHIKLMNPQRSTVWY", 7, "db|id%d|entry_%d");
+}
+
+// A symmetric taxa x taxa matrix with a zero diagonal and five-digit distances.
+inline MSA *generated_distances(int taxa) {
+    MSA *msa = MSAinit();
+    MSAalloc(msa, taxa, 0, 32);
+    DISTalloc(msa);
+    for (int i = 0; i < taxa; ++i) {
+        std::snprintf(msa->name[i], 33, "taxon_%d", i);
+        for (int j = 0; j < taxa; ++j)
+            msa->dist[i][j] = i == j ? 0.0 : 0.00001 * ((i + j) * 7919 % 99991);
+    }
+    return msa;
+}
+
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/msakit-bench-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path_); }
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Standard output goes to /dev/null while the object lives.
+class QuietStdout {
+public:
+    QuietStdout() : saved_(dup(STDOUT_FILENO)) {
+        std::fflush(stdout);
+        const int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd < 0) std::abort();
+        dup2(null_fd, STDOUT_FILENO);
+        close(null_fd);
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+    QuietStdout(const QuietStdout &) = delete;
+    QuietStdout &operator=(const QuietStdout &) = delete;
+
+private:
+    int saved_;
+};
+
+}  // namespace msakit_bench
