@@ -217,7 +217,7 @@ MSAKIT_API void writephylip(MSA *msa, int start, int len, const char *base);
  * Allocation failure ERROR23, open failure ERROR25. */
 MSAKIT_API void writepsib(MSA *msa, int start, int len, const char *base);
 /* NEXUS DATA block, interleaved in blocks of 60, with a data type (dna, protein, standard)
- * guessed from the lower-case letters and digits of every row. len is cut. Allocation failure
+ * guessed from the letters (either case) and digits of every row. len is cut. Allocation failure
  * ERROR20, open failure ERROR21. */
 MSAKIT_API void writenex(MSA *msa, int start, int len, const char *base);
 MSAKIT_API void writenex_seq(MSA *msa, int row, const char *base);
@@ -278,7 +278,8 @@ MSAKIT_API MSA *MSAfixnamesphy(MSA *msa);
  * set to -1 first; for a run, seq1/seq2 get its rows, start1/start2 its first columns and
  * end1/end2 the columns where its walk stopped, moved back over gaps and the row's end (the
  * unequal residues after the run, or its last match); without one seq1/seq2 are left alone.
- * A row is read up to seqlen or its terminator, whichever comes first. Neither record changes; exits (ERROR59) only when memory runs out. */
+ * A row is read up to seqlen or its terminator, whichever comes first. Neither record changes;
+ * exits (ERROR59) only when memory runs out. */
 MSAKIT_API int MSAseqeq(MSA *msa1, MSA *msa2, int *seq1, int *start1, int *end1, int *seq2,
                         int *start2, int *end2);
 /* Joins alignments idx1 (A) and idx2 (B) of the array, which share one sequence in rows ref1 and

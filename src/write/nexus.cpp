@@ -14,9 +14,11 @@ constexpr size_t kNexusNameWidth = 16;
 // Columns between the blanks of a matrix line, counted from the window start.
 constexpr long long kNexusGroup = 10;
 
-// How the data type guess sees each byte; the rules are checked in this order: a lower-case
-// protein letter or a digit ends the scan, a, c, g, t count as nucleotides, and everything but
-// '-', '?' and '.' counts as a residue. NUL ends the row.
+// How the data type guess sees each byte; the rules are checked in this order: a protein letter
+// (e, f, i, l, p, q, z) or a digit ends the scan, a, c, g, t count as nucleotides, and everything
+// but '-', '?' and '.' counts as a residue. NUL ends the row. Letters count in either case:
+// alignments are often stored in capitals (the CLUSTAL reader upper-cases), and a DNA alignment
+// declared "protein" would be analysed as protein by the program that reads the file.
 enum ByteClass : unsigned char { kResidue, kGap, kNucleotide, kProtein, kDigit, kEnd };
 
 struct DatatypeClasses {
@@ -24,8 +26,9 @@ struct DatatypeClasses {
     constexpr DatatypeClasses() : of() {
         for (int c = 0; c < 256; ++c) of[c] = kResidue;
         for (unsigned char c : {'-', '?', '.'}) of[c] = kGap;
-        for (unsigned char c : {'a', 'c', 'g', 't'}) of[c] = kNucleotide;
-        for (unsigned char c : {'e', 'f', 'i', 'l', 'p', 'q', 'z'}) of[c] = kProtein;
+        for (unsigned char c : {'a', 'c', 'g', 't'}) of[c] = of[c - 'a' + 'A'] = kNucleotide;
+        for (unsigned char c : {'e', 'f', 'i', 'l', 'p', 'q', 'z'})
+            of[c] = of[c - 'a' + 'A'] = kProtein;
         for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
         of[0] = kEnd;
     }
@@ -33,8 +36,7 @@ struct DatatypeClasses {
 constexpr DatatypeClasses kDatatypeClasses;
 
 // The data type from every row over its whole length (not only the window), deleted and
-// all-gap rows included. Only lower-case letters count: capitals are "protein" unless a digit
-// is seen. A row that ends early is scanned up to its NUL.
+// all-gap rows included. A row that ends early is scanned up to its NUL.
 const char *guess_datatype(const MSA *msa) {
     long long acgt = 0;
     long long residues = 0;

@@ -45,7 +45,7 @@ TEST_F(Commands, ConvertWritesEachFormatAWindowOrARow) {
          "alpha                               ACGT-ACGT\nbeta                                "
          "ACG--ACGT\n\n"},
         {{"--to", "nex"},
-         "#NEXUS\n\nBegin data;\n    Dimensions ntax=2 nchar=9;\n    Format datatype=protein "
+         "#NEXUS\n\nBegin data;\n    Dimensions ntax=2 nchar=9;\n    Format datatype=dna "
          "interleave=yes gap=-;\n    Matrix\n           alpha  ACGT-ACGT\n            beta  "
          "ACG--ACGT\n    ;\nEnd;\n\n"},
         // Columns 3 to 6, counted from 1; --len alone runs from column 1.

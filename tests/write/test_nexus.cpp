@@ -75,7 +75,9 @@ TEST(Nexus, DatatypeGuess) {
         {{"acgtn", "acgt-"}, "dna"},     // 8 of 9 residues
         {{"acgu"}, "protein"},           // 0.75
         {{"acgtn"}, "protein"},          // exactly 0.8
-        {{"ACGT", "ACGT"}, "protein"},   // capitals are not recognised
+        {{"ACGT", "acgT"}, "dna"},       // capitals count as their lower-case letters
+        {{"ACGTACGTE"}, "protein"},      // so does a protein capital
+        {{"NNNNACGT"}, "protein"},       // 0.5
         {{"ac1e"}, "standard"},          // the digit comes first
         {{"ace1"}, "protein"},           // the protein letter comes first
         {{"acgt", "0101"}, "standard"},  // later rows are scanned too
