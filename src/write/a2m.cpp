@@ -31,11 +31,7 @@ void writea2m(MSA *msa, int start, int len, const char *base) {
         out.put('\n');
         // A row that ends before the window does ends there: its NUL is never written.
         const long long stop = std::min(end, msakit::row_length(msa, j, end));
-        for (long long l = start; l < stop; l += kA2mLine) {
-            const long long n = std::min(kA2mLine, stop - l);
-            out.write(msa->seq[j] + l, static_cast<size_t>(n));
-            if (n == kA2mLine) out.put('\n');
-        }
+        out.pieces(msa->seq[j], start, stop, kA2mLine, '\n');
         out.put('\n');
     }
     out.put('\n');

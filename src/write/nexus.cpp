@@ -95,11 +95,7 @@ void writenex(MSA *msa, int start, int len, const char *base) {
                 // Blocks start at multiples of 60 from the window start, so the groups of ten
                 // start at c0; a group is followed by a blank when it is full.
                 const long long stop = std::min<long long>(c1, lengths[static_cast<size_t>(j)]);
-                for (long long k = c0; k < stop; k += kNexusGroup) {
-                    const long long n = std::min(kNexusGroup, stop - k);
-                    out.write(msa->seq[j] + k, static_cast<size_t>(n));
-                    if (n == kNexusGroup) out.put(' ');
-                }
+                out.pieces(msa->seq[j], c0, stop, kNexusGroup, ' ');
             }
             out.put('\n');
         }

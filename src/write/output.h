@@ -106,6 +106,15 @@ public:
             write_large(text, count);
         }
     }
+    // Writes text[from, to) in pieces of `piece` characters, each full piece followed by `sep`
+    // (A2M's lines of 60, NEXUS's groups of ten).
+    void pieces(const char *text, long long from, long long to, long long piece, char sep) {
+        for (long long k = from; k < to; k += piece) {
+            const long long n = to - k < piece ? to - k : piece;
+            write(text + k, static_cast<size_t>(n));
+            if (n == piece) put(sep);
+        }
+    }
     void text(const char *text);
     void blanks(size_t count);
     // The name padded with blanks to width and cut to width, left-aligned ("%-W.Ws") or
