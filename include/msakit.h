@@ -95,11 +95,18 @@ MSAKIT_API MSA *MSAduplicate_empty(MSA *msa);
 /* ---- Loading ---------------------------------------------------------------------------- */
 
 /* Recognises the file's format from its first line (at most 254 characters): '>' A2M,
- * "CLUSTAL", "#NEXUS" (readnexd when isnexdist finds a distances block, else readnex), two
- * integers PHYLIP alignment, one integer PHYLIP distances (isdist set first),
+ * "CLUSTAL", "MUSCLE", "PROBCONS", "MSAPROBS" or "Kalign" CLUSTAL, "#NEXUS" in any letter case
+ * (readnexd when isnexdist finds a distances block, else readnex), "# STOCKHOLM" Stockholm,
+ * two integers PHYLIP alignment, one integer PHYLIP distances (isdist set first),
  * "!!AA_MULTIPLE_ALIGNMENT" or "MSF:" on a later line MSF. Returns a new record filled by that
- * reader; the caller owns it (MSAdestroy). Exits with ERROR5 (unreadable file), ERROR6 (no
- * format recognised) or the chosen reader's reports. */
+ * reader; the caller owns it (MSAdestroy). Exits with ERROR5 (unreadable file), ERROR6 followed
+ * by ERROR120 (no format recognised; the second names the file and what was looked for) or the
+ * chosen reader's reports.
+ * Every reader and probe sees a file's text as it would be plain: gzip-compressed input (the
+ * bytes 1f 8b first, whatever the name) is unpacked in memory, concatenated members in turn,
+ * and a UTF-8 byte-order mark before the first line is dropped. A compressed stream that is cut
+ * short (ERROR121) or corrupt (ERROR122) ends the process, as memory running out does
+ * (ERROR59 or the reader's own no-memory report). */
 MSAKIT_API MSA *getmsa(const char *path);
 /* The number of the first line piece (at most 254 characters, counted from 0) that holds
  * "begin" and "distances" in any case; 0 if none does, also for a match in piece 0. Exits with
@@ -113,6 +120,17 @@ MSAKIT_API int ismsf(const char *path);
  * file), ERROR81 (no "//" line), ERROR82 (no Name: lines), ERROR83 (a row line for an unknown
  * name) or ERROR80 (a row whose length differs from the MSF: length, or the first row's). */
 MSAKIT_API void readmsf(const char *path, MSA *msa);
+/* Stockholm reader (HMMER, Infernal, Pfam, Rfam, clustalo, Biopython): sizes and fills a record
+ * fresh from MSAinit (the caller keeps owning it) from the first alignment of the file, up to
+ * its "//" line. Annotation lines (#=GF, #=GS, #=GR, #=GC, any line starting with '#') and blank
+ * lines are passed over; a row line is "name residues", and a name seen again continues its
+ * row, so rows take the order of their names' first lines. '.' and '-' are stored as '-', other
+ * residues as they stand; names are never cut (name capacity: the longest plus one, at least
+ * 128); filename holds the path. Exits with ERROR15 (unreadable file), ERROR123 (no
+ * "# STOCKHOLM" first line), ERROR124 (no "//" line), ERROR125 (no row before "//"), ERROR126
+ * (a row line with more than a name and residues) or ERROR80 (a row whose length differs from
+ * the first's). */
+MSAKIT_API void readstockholm(const char *path, MSA *msa);
 /* A2M/FASTA readers: size and fill a record fresh from MSAinit (the caller keeps owning it).
  * A row starts at a '>' that begins a line; its name is the rest of that line (a CR before the
  * line feed dropped, cut to 8192 characters) and its residues every other non-blank byte up to

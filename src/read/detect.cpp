@@ -1,9 +1,13 @@
 // Format detection: getmsa, which picks the reader from a file's first line, and the probes
 // isnexdist and ismsf, which look for words in its line pieces (at most 254 characters each, as
-// fgets with a limit of 255 takes them).
+// fgets with a limit of 255 takes them). The text is the one FileText hands over: unpacked when
+// gzip-compressed, without a byte-order mark.
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "msakit.h"
 #include "read/text.h"
@@ -25,18 +29,103 @@ constexpr size_t kPieceLimit = 255;
 // The number of the first piece that holds `word` and, when given, `also` (after lower-casing
 // the piece when asked); 0 when none does. A match in piece 0 also gives 0.
 // Piece numbers past what an int holds (files of more than 2 GiB) are given as INT_MAX.
+// A file without a single line feed (classic Mac OS line ends) is cut into pieces at its
+// carriage returns instead; every file that holds a line feed keeps its fgets pieces.
 int first_piece_with(const char *path, const char *function, bool lower_case, const char *word,
                      const char *also) {
     FileText file;
     if (!file.load(path, function)) report_not_found(path);
+    const char line_end = std::memchr(file.data(), '\n', file.size()) == nullptr ? '\r' : '\n';
     TextCursor cursor(file);
     char piece[kPieceBytes];
-    for (size_t k = 0; cursor.read_piece(piece, kPieceLimit); ++k) {
+    for (size_t k = 0; cursor.read_piece(piece, kPieceLimit, line_end); ++k) {
         if (lower_case) strtolower(piece);
         if (std::strstr(piece, word) != nullptr && (also == nullptr || std::strstr(piece, also)))
             return k > INT_MAX ? INT_MAX : static_cast<int>(k);
     }
     return 0;
+}
+
+bool starts_with(const char *line, std::string_view prefix) {
+    return std::strncmp(line, prefix.data(), prefix.size()) == 0;
+}
+
+// CLUSTAL and the aligners that write its layout under their own first word.
+constexpr std::string_view kClustalHeaders[] = {"CLUSTAL", "MUSCLE", "PROBCONS", "MSAPROBS",
+                                                "Kalign"};
+
+bool is_clustal_header(const char *line) {
+    for (std::string_view header : kClustalHeaders)
+        if (starts_with(line, header)) return true;
+    return false;
+}
+
+// "#NEXUS" in any letter case: IQ-TREE and ncl write "#nexus".
+bool is_nexus_header(const char *line) {
+    constexpr std::string_view kNexus = "#nexus";
+    for (size_t i = 0; i < kNexus.size(); ++i)
+        if (line[i] == '\0' || std::tolower(static_cast<unsigned char>(line[i])) != kNexus[i])
+            return false;
+    return true;
+}
+
+bool is_stockholm_header(const char *line) { return starts_with(line, "# STOCKHOLM"); }
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The format whose header `text` starts with when letter case is ignored, or "".
+std::string header_it_looks_like(std::string_view text) {
+    const auto starts = [&](std::string_view header) {
+        return text.size() >= header.size() &&
+               equals_ignoring_case(text.substr(0, header.size()), header);
+    };
+    if (!text.empty() && text[0] == '>') return "'>' (A2M/FASTA)";
+    if (starts("#NEXUS")) return "#NEXUS";
+    if (starts("# STOCKHOLM")) return "# STOCKHOLM";
+    for (std::string_view header : kClustalHeaders)
+        if (starts(header))
+            return header == "CLUSTAL" ? "CLUSTAL" : std::string(header) + " (CLUSTAL)";
+    return "";
+}
+
+// For the report of a file no test recognised: what to do, as a sentence that ends the
+// message, naming the format the first line looks like when it looks like one.
+std::string unrecognised_hint(std::string_view first, bool empty) {
+    if (empty) return "The file is empty.";
+    size_t blanks = 0;
+    while (blanks < first.size() && is_space(static_cast<unsigned char>(first[blanks]))) ++blanks;
+    const std::string format = header_it_looks_like(first.substr(blanks));
+    if (!format.empty() && blanks > 0)
+        return "It looks like " + format + " behind " + std::to_string(blanks) +
+               " leading blank(s): remove them, the header must start the file.";
+    if (!format.empty())
+        return "It looks like " + format + " in another letter case: write the header as shown.";
+    if (blanks == first.size()) return "Its first line is blank: the header must start the file.";
+    if (first.find("MSF:") != std::string_view::npos)
+        return "Its first line holds \"MSF:\", which marks MSF only on a later line (behind a "
+               "first line such as PileUp or !!NA_MULTIPLE_ALIGNMENT 1.0).";
+    return "Convert it to one of these formats first (for instance with seqret or Biopython).";
+}
+
+// ERROR6 keeps its text; the report that follows it names the file and what was looked for.
+[[noreturn]] void report_unrecognised(const char *path, std::string_view first, bool empty) {
+    const std::string hint =
+        without_exceptions("getmsa", [&] { return unrecognised_hint(first, empty); });
+    fatal_report(nullptr,
+                 "\n ERROR6: file does not seem to be A2M, CLUSTAL, NEXUS, PHYLIP, or MSF format. "
+                 "\n\n\n ERROR120: file \"%s\": its first line starts with none of '>' "
+                 "(A2M/FASTA), CLUSTAL, MUSCLE, PROBCONS, MSAPROBS or Kalign (CLUSTAL), #NEXUS "
+                 "(NEXUS), # STOCKHOLM (Stockholm), a row count and a column count (PHYLIP), a "
+                 "taxon count (PHYLIP distances) or !!AA_MULTIPLE_ALIGNMENT (MSF), and no later "
+                 "line holds \"MSF:\". %s \n\n",
+                 path, hint.c_str());
 }
 
 }  // namespace
@@ -53,6 +142,7 @@ MSA *getmsa(const char *path) {
     } guard{MSAinit()};
     MSA *msa = guard.msa;
     char first[msakit::kPieceBytes];
+    bool empty = false;
     {
         // Only the bytes the first line can take are read here; the reader loads the file.
         msakit::FileText head;
@@ -60,18 +150,21 @@ MSA *getmsa(const char *path) {
             msakit::report_not_found(path);
         msakit::TextCursor cursor(head);
         cursor.read_piece(first, msakit::kPieceLimit);
+        empty = head.size() == 0;
     }
     // The tests in this order; only whether sscanf stores its values matters, not the values.
     int value = 0;
     if (first[0] == '>') {
         reada2m(path, msa);
-    } else if (std::strncmp(first, "CLUSTAL", 7) == 0) {
+    } else if (msakit::is_clustal_header(first)) {
         readaln(path, msa);
-    } else if (std::strncmp(first, "#NEXUS", 6) == 0) {
+    } else if (msakit::is_nexus_header(first)) {
         if (isnexdist(path) != 0)
             readnexd(path, msa);
         else
             readnex(path, msa);
+    } else if (msakit::is_stockholm_header(first)) {
+        readstockholm(path, msa);
     } else if (std::sscanf(first, "%*d %d", &value) == 1) {
         readphylip(path, msa);
     } else if (std::sscanf(first, "%d", &value) == 1) {
@@ -80,9 +173,7 @@ MSA *getmsa(const char *path) {
     } else if (std::strncmp(first, "!!AA_MULTIPLE_ALIGNMENT", 23) == 0 || ismsf(path) != 0) {
         readmsf(path, msa);
     } else {
-        msakit::fatal_report(nullptr,
-                             "\n ERROR6: file does not seem to be A2M, CLUSTAL, NEXUS, PHYLIP, or "
-                             "MSF format. \n\n");
+        msakit::report_unrecognised(path, first, empty);
     }
     guard.msa = nullptr;
     return msa;

@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include <zlib.h>
 
 #include "records/fatal.h"
 
@@ -108,39 +112,220 @@ bool FileText::load_head(const char *path, size_t max_bytes, const char *functio
     return load_reporting(path, function, nullptr, max_bytes);
 }
 
+namespace {
+
+// The UTF-8 byte-order mark some editors put before the first line; no format gives it a
+// meaning, so it is dropped and every reader and probe sees the text from the first line.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr size_t kByteOrderMarkBytes = 3;
+
+bool is_gzip(const char *data, size_t size) {
+    return size >= 2 && static_cast<unsigned char>(data[0]) == 0x1f &&
+           static_cast<unsigned char>(data[1]) == 0x8b;
+}
+
+struct FreeBytes {
+    void operator()(char *p) const { std::free(p); }
+};
+using Bytes = std::unique_ptr<char, FreeBytes>;
+
+// Closes the file also when a fatal report unwinds (fuzz builds).
+struct OpenFile {
+    int fd;
+    ~OpenFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// A zlib stream that reads gzip members only, ended on every way out.
+struct GzipStream {
+    z_stream z{};
+    bool open = false;
+    GzipStream() { open = inflateInit2(&z, MAX_WBITS + 16) == Z_OK; }
+    ~GzipStream() {
+        if (open) inflateEnd(&z);
+    }
+};
+
+// Compressed input is fed to zlib in pieces of this size (its total count is unsigned int).
+constexpr size_t kInflateChunk = size_t{1} << 20;
+// Deflate packs at most about 1032 bytes into one: a bound for trusting the size a gzip
+// trailer declares when the first output buffer is sized.
+constexpr size_t kMaxDeflateRatio = 1032;
+
+[[noreturn]] void report_gzip_cut_short(const char *path, size_t unpacked) {
+    fatal_report(nullptr,
+                 "\n ERROR121: file \"%s\" is gzip-compressed, but its compressed data end before "
+                 "the gzip stream does (after %zu unpacked bytes): the file was cut short; copy "
+                 "or download it again. \n\n",
+                 path, unpacked);
+}
+
+[[noreturn]] void report_gzip_corrupt(const char *path, size_t at, const char *why) {
+    fatal_report(nullptr,
+                 "\n ERROR122: file \"%s\" is gzip-compressed, but its compressed data are "
+                 "corrupt at compressed byte %zu (%s); `gzip -t` checks the file. \n\n",
+                 path, at, why);
+}
+
+// Bytes a gzip trailer declares (the size modulo 2^32 of the last member), when it is a
+// plausible size for `packed` compressed bytes; 0 otherwise.
+size_t declared_unpacked_size(const char *packed, size_t size) {
+    if (size < 18) return 0;
+    const auto *p = reinterpret_cast<const unsigned char *>(packed + size - 4);
+    const size_t declared = p[0] | (p[1] << 8) | (size_t{p[2]} << 16) | (size_t{p[3]} << 24);
+    return declared <= size * kMaxDeflateRatio ? declared : 0;
+}
+
+// Inflates the gzip stream that starts the `size` bytes at `packed` into a new buffer, reading
+// more compressed bytes from fd when they run out, until the stream ends or `max_out` bytes
+// are unpacked. Concatenated members are unpacked one after the other; zero bytes behind the
+// last member (tape and block padding) are ignored. A stream cut short or corrupt ends the
+// process with its report naming path; memory that runs out, with the no-memory report.
+void inflate_gzip(const char *path, int fd, Bytes packed, size_t size, size_t max_out,
+                  const NoMemory &no_memory, Bytes *out, size_t *out_size) {
+    GzipStream stream;
+    if (!stream.open) report_no_memory(no_memory);
+    z_stream &z = stream.z;
+    size_t capacity = declared_unpacked_size(packed.get(), size);
+    if (capacity < 4 * size) capacity = 4 * size;
+    if (capacity < (size_t{1} << 16)) capacity = size_t{1} << 16;
+    if (capacity > max_out) capacity = max_out;
+    Bytes buffer(static_cast<char *>(std::malloc(capacity + 1)));
+    if (buffer == nullptr) report_no_memory(no_memory);
+    size_t length = 0;
+    size_t consumed = 0;  // compressed bytes zlib has taken, for the reports
+    size_t in_pos = 0;    // the next compressed byte in packed
+    bool more_in_file = fd >= 0;
+    bool member_done = false;
+
+    // More compressed bytes from the file, in place of those already taken.
+    auto refill = [&]() {
+        if (!more_in_file) return false;
+        if (in_pos > 0) {
+            std::memmove(packed.get(), packed.get() + in_pos, size - in_pos);
+            size -= in_pos;
+            in_pos = 0;
+        }
+        Bytes grown(static_cast<char *>(std::realloc(packed.get(), size + kInflateChunk)));
+        if (grown == nullptr) report_no_memory(no_memory);
+        packed.release();
+        packed = std::move(grown);
+        for (;;) {
+            const ssize_t got = ::read(fd, packed.get() + size, kInflateChunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                more_in_file = false;
+                return false;
+            }
+            size += static_cast<size_t>(got);
+            return true;
+        }
+    };
+
+    while (length < max_out) {
+        if (in_pos == size && !refill()) {
+            if (!member_done) report_gzip_cut_short(path, length);
+            break;
+        }
+        if (member_done) {
+            // What follows a member: another member, padding, or bytes that are neither.
+            if (static_cast<unsigned char>(packed.get()[in_pos]) == 0x1f) {
+                if (size - in_pos < 2 && !refill() && size - in_pos < 2)
+                    report_gzip_corrupt(path, consumed, "bytes after the last member");
+                if (!is_gzip(packed.get() + in_pos, size - in_pos))
+                    report_gzip_corrupt(path, consumed, "bytes after the last member");
+                inflateReset(&z);
+                member_done = false;
+            } else {
+                for (; in_pos < size; ++in_pos, ++consumed)
+                    if (packed.get()[in_pos] != '\0')
+                        report_gzip_corrupt(path, consumed, "bytes after the last member");
+                continue;
+            }
+        }
+        if (length == capacity) {
+            if (capacity > (static_cast<size_t>(-1) >> 2)) report_no_memory(no_memory);
+            capacity = capacity > max_out / 2 ? max_out : capacity * 2;
+            char *grown = static_cast<char *>(std::realloc(buffer.get(), capacity + 1));
+            if (grown == nullptr) report_no_memory(no_memory);
+            buffer.release();
+            buffer.reset(grown);
+        }
+        const size_t in_now = std::min(size - in_pos, kInflateChunk);
+        const size_t out_now = std::min(capacity - length, kInflateChunk);
+        z.next_in = reinterpret_cast<Bytef *>(packed.get() + in_pos);
+        z.avail_in = static_cast<uInt>(in_now);
+        z.next_out = reinterpret_cast<Bytef *>(buffer.get() + length);
+        z.avail_out = static_cast<uInt>(out_now);
+        const int status = inflate(&z, Z_NO_FLUSH);
+        const size_t took = in_now - z.avail_in;
+        in_pos += took;
+        consumed += took;
+        length += out_now - z.avail_out;
+        if (status == Z_STREAM_END) {
+            member_done = true;
+        } else if (status == Z_MEM_ERROR) {
+            report_no_memory(no_memory);
+        } else if (status != Z_OK && status != Z_BUF_ERROR) {
+            report_gzip_corrupt(path, consumed, z.msg != nullptr ? z.msg : "invalid data");
+        }
+    }
+    buffer.get()[length] = '\0';
+    *out = std::move(buffer);
+    *out_size = length;
+}
+
+}  // namespace
+
 bool FileText::load_reporting(const char *path, const char *function, NoMemoryReport report,
                               size_t max_bytes) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    OpenFile file{::open(path, O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) return false;
     struct stat info {};
     size_t expected = 0;
     // An empty regular file still gets a small buffer, so that a read past a size that grew
     // meanwhile has room; streams of unknown size start at 64 KiB.
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+    if (::fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode))
         expected = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 64;
-    char *data = nullptr;
+    const NoMemory no_memory{function, report};
+    // A head leaves room for a byte-order mark in front of it.
+    const size_t whole = static_cast<size_t>(-1);
+    const size_t wanted =
+        max_bytes < whole - kByteOrderMarkBytes ? max_bytes + kByteOrderMarkBytes : whole;
+    char *raw = nullptr;
     size_t size = 0;
-    const bool ok = read_all(fd, expected, max_bytes, NoMemory{function, report}, &data, &size);
-    const int saved = errno;
-    ::close(fd);
-    if (!ok) {
-        errno = saved;
-        return false;
+    if (!read_all(file.fd, expected, wanted, no_memory, &raw, &size)) return false;
+    Bytes data(raw);
+    if (is_gzip(data.get(), size)) {
+        // A whole file is read already; a head reads on from the file only as far as needed.
+        const int more = wanted == whole ? -1 : file.fd;
+        Bytes packed = std::move(data);
+        inflate_gzip(path, more, std::move(packed), size, wanted, no_memory, &data, &size);
+    }
+    if (size >= kByteOrderMarkBytes &&
+        std::memcmp(data.get(), kByteOrderMark, kByteOrderMarkBytes) == 0) {
+        std::memmove(data.get(), data.get() + kByteOrderMarkBytes, size - kByteOrderMarkBytes + 1);
+        size -= kByteOrderMarkBytes;
+    }
+    if (size > max_bytes) {
+        size = max_bytes;
+        data.get()[size] = '\0';
     }
     std::free(data_);
-    data_ = data;
+    data_ = data.release();
     size_ = size;
     return true;
 }
 
-bool TextCursor::next_piece(size_t limit, std::string_view *piece) {
+bool TextCursor::next_piece(size_t limit, std::string_view *piece, char line_end) {
     if (pos_ >= size_ || limit < 2) {
         *piece = {};
         return false;
     }
     const size_t room = size_ - pos_ < limit - 1 ? size_ - pos_ : limit - 1;
     const char *start = data_ + pos_;
-    const void *newline = std::memchr(start, '\n', room);
+    const void *newline = std::memchr(start, line_end, room);
     const size_t length = newline != nullptr
                               ? static_cast<size_t>(static_cast<const char *>(newline) - start) + 1
                               : room;
@@ -151,9 +336,9 @@ bool TextCursor::next_piece(size_t limit, std::string_view *piece) {
     return true;
 }
 
-bool TextCursor::read_piece(char *buf, size_t limit) {
+bool TextCursor::read_piece(char *buf, size_t limit, char line_end) {
     std::string_view piece;
-    if (!next_piece(limit, &piece)) {
+    if (!next_piece(limit, &piece, line_end)) {
         if (limit > 0) buf[0] = '\0';
         return false;
     }

@@ -23,6 +23,12 @@ public:
     FileText(FileText &&other) noexcept;
     FileText &operator=(FileText &&other) noexcept;
 
+    // Every load hands over the text a reader should see: a gzip-compressed file (one that
+    // starts with the bytes 1f 8b; its name decides nothing) is unpacked in memory, all its
+    // concatenated members one after the other, and a UTF-8 byte-order mark before the first
+    // line is dropped. A compressed stream cut short or corrupt ends the process with its
+    // report (ERROR121, ERROR122) naming the path.
+    //
     // Reads the whole file at path (regular files, /proc/self/fd/N of a memfd, pipes). Returns
     // false when it cannot be opened or read, with errno telling why, so the reader can write
     // its own perror line and message. Ends the process with the ERROR59 report naming
@@ -33,8 +39,9 @@ public:
     using NoMemoryReport = void (*)();
     bool load(const char *path, NoMemoryReport report_no_memory);
 
-    // Only the first max_bytes bytes of the file (fewer when it is shorter): what format
-    // detection looks at, without reading a large file twice. Fails as load does.
+    // Only the first max_bytes bytes of the text (fewer when it is shorter): what format
+    // detection looks at, without reading a large file twice; a compressed file is unpacked
+    // only as far as they reach. Fails as load does.
     bool load_head(const char *path, size_t max_bytes, const char *function);
 
     // The bytes for readers that rewrite them in place (comment stripping, lower-casing).
@@ -82,11 +89,12 @@ public:
     void rewind() { pos_ = 0; }
 
     // The next line piece, as fgets(buf, limit) takes it: at most limit - 1 bytes, ending with
-    // and including the first '\n' within them. Returns false, and leaves *piece empty, when
-    // nothing is left. The piece handed back ends at its first NUL byte. limit must be >= 2.
-    bool next_piece(size_t limit, std::string_view *piece);
+    // and including the first line_end ('\n' unless asked otherwise) within them. Returns
+    // false, and leaves *piece empty, when nothing is left. The piece handed back ends at its
+    // first NUL byte. limit must be >= 2.
+    bool next_piece(size_t limit, std::string_view *piece, char line_end = '\n');
     // The same piece copied into buf (limit bytes) and terminated: exactly fgets(buf, limit).
-    bool read_piece(char *buf, size_t limit);
+    bool read_piece(char *buf, size_t limit, char line_end = '\n');
 
     // Consumes whitespace and stops on the next other byte (or at the end).
     void skip_space() {

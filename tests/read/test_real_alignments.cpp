@@ -1,6 +1,6 @@
-// Real A2M/FASTA, CLUSTAL, PHYLIP and MSF files written by other tools (the external test data
-// folder, skipped when absent): each loads with the rows, names and lengths it holds, or ends
-// with the clear report of a variant or an inconsistency the readers refuse.
+// Real A2M/FASTA, CLUSTAL, PHYLIP, MSF and Stockholm files written by other tools (the external
+// test data folder, skipped when absent): each loads with the rows, names and lengths it holds, or
+// ends with the clear report of a variant or an inconsistency the readers refuse.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -28,11 +28,10 @@ const Loads kLoads[] = {
     {"biopython/odd_consensus.aln", nullptr, 2, 687, "AT3G20900.1-CDS", "AT3G20900.1-SEQ"},
     {"biopython/promals3d.aln", nullptr, 20, 414, "gi_13925890_gb_AAK49457.1",
      "gi_13919597_gb_AAK33134.1"},
-    // CLUSTAL-style output whose first line does not start with "CLUSTAL": readaln reads it,
-    // getmsa does not recognise it (below).
-    {"biopython/muscle.aln", readaln, 3, 687, "Test1seq", "AT3G20900.1-CDS"},
-    {"biopython/kalign.aln", readaln, 2, 27, "Test1seq", "AT3G20900"},
-    {"biopython/probcons.aln", readaln, 5, 101, "plas_horvu", "azup_achcy"},
+    // CLUSTAL layout under the aligner's own first word (MUSCLE, Kalign, PROBCONS).
+    {"biopython/muscle.aln", nullptr, 3, 687, "Test1seq", "AT3G20900.1-CDS"},
+    {"biopython/kalign.aln", nullptr, 2, 27, "Test1seq", "AT3G20900"},
+    {"biopython/probcons.aln", nullptr, 5, 101, "plas_horvu", "azup_achcy"},
     {"bioperl/testaln.clustalw", nullptr, 6, 422, "P84139", "gb|443893|124775"},
     {"bioperl/longnames.aln", nullptr, 14, 394, "Spar_21273", "183.m01790"},
     {"bioperl/mini-align.aln", nullptr, 4, 33, "P84139", "gb|443893|124775"},
@@ -50,6 +49,8 @@ const Loads kLoads[] = {
     {"phylip/dna.data", nullptr, 7, 232, "Bovine", "Human"},
     {"phylip/prot.data", nullptr, 3, 474, "CAM", "BM3"},
     {"bioperl/cysprot1a.msf", nullptr, 3, 383, "ALEU_HORVU", "CYS1_DICDI"},
+    // Stockholm with #=GC and #=GR lines, two blocks, no line feed after "//".
+    {"biopython/simple.sth", nullptr, 2, 104, "AP001509.1", "AE007476.1"},
 };
 
 struct Refused {
@@ -58,13 +59,7 @@ struct Refused {
     const char *message;  // "%s" stands for the path
 };
 
-const char kUnknown[] =
-    "\n ERROR6: file does not seem to be A2M, CLUSTAL, NEXUS, PHYLIP, or MSF format. \n\n";
-
 const Refused kRefused[] = {
-    {"biopython/muscle.aln", nullptr, kUnknown},
-    {"biopython/kalign.aln", nullptr, kUnknown},
-    {"biopython/probcons.aln", nullptr, kUnknown},
     // Sequential PHYLIP: the continuation lines are read as later blocks.
     {"biopython/sequential.phy", nullptr,
      "\n ERROR80: file \"%s\": sequence 2 has 393 characters, expected 384 \n\n"},
@@ -152,8 +147,8 @@ TEST(RealAlignments, EveryManifestFileOfOurFormatsIsCovered) {
     for (const Refused &c : kRefused) covered.insert(c.path);
     std::ifstream manifest(msakit_test::external_data_dir() + "/MANIFEST.tsv");
     ASSERT_TRUE(manifest.good());
-    const std::set<std::string> ours = {"clustal",           "a2m", "fasta", "phylip-interleaved",
-                                        "phylip-sequential", "msf"};
+    const std::set<std::string> ours = {
+        "clustal", "a2m", "fasta", "phylip-interleaved", "phylip-sequential", "msf", "stockholm"};
     std::string line;
     std::getline(manifest, line);  // the column names
     while (std::getline(manifest, line)) {

@@ -1,5 +1,6 @@
-// The readers' text machinery: loading files (regular, memfd, missing, a directory) and the
-// cursor's line pieces and tokens, checked against what stdio's fgets and sscanf do.
+// The readers' text machinery: loading files (regular, memfd, missing, a directory,
+// gzip-compressed, with a byte-order mark) and the cursor's line pieces and tokens, checked
+// against what stdio's fgets and sscanf do.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -10,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "gzip_fixture.h"
 #include "read/text.h"
 #include "support.h"
 
@@ -164,6 +167,21 @@ TEST(Tokens, MatchSscanfWidths) {
     EXPECT_STREQ(small, "");
 }
 
+// Loading path in a process of 48 MiB address space must end with the reader's own report.
+void expect_own_report_beyond_memory(const std::string &path) {
+    const auto r = msakit_test::run_in_child([&path] {
+        const rlimit limit{48u << 20, 48u << 20};
+        setrlimit(RLIMIT_AS, &limit);
+        FileText big;
+        big.load(path.c_str(), [] {
+            std::fputs("own report", stderr);
+            std::exit(1);
+        });
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "own report");
+}
+
 // Readers that rewrite the bytes in place shorten them with truncate; a reader's own memory
 // report replaces the ERROR59 one.
 TEST(FileText, InPlaceRewriteAndOwnMemoryReport) {
@@ -180,17 +198,142 @@ TEST(FileText, InPlaceRewriteAndOwnMemoryReport) {
 
     if (msakit_test::built_with_asan()) return;  // address-space limits need a build without ASan
     msakit_test::write_file(dir.file("big"), std::string(64u << 20, 'x'));
-    const auto r = msakit_test::run_in_child([&dir] {
-        const rlimit limit{48u << 20, 48u << 20};
-        setrlimit(RLIMIT_AS, &limit);
-        FileText big;
-        big.load(dir.file("big").c_str(), [] {
-            std::fputs("own report", stderr);
-            std::exit(1);
-        });
+    expect_own_report_beyond_memory(dir.file("big"));
+}
+
+// gzip-compressed files load as the text they hold, whole or as a head, in one member or in
+// several (as bgzip and `cat a.gz b.gz` make them), and so does a byte-order mark before the
+// first line, also inside a compressed file.
+TEST(FileText, UnpacksGzipAndDropsAByteOrderMark) {
+    const std::string text = "# STOCKHOLM 1.0\nalpha ACGT\n" + std::string(100000, 'a') + "\n//\n";
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char *title;
+        std::string bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plain", text, text},
+        {"one member", msakit_test::gzip(text), text},
+        {"three members", msakit_test::gzip(text, 3), text},
+        {"members of one byte each", msakit_test::gzip("ab\n", 3), "ab\n"},
+        {"an empty member among others",
+         msakit_test::gzip("x") + msakit_test::gzip("") + msakit_test::gzip("y"), "xy"},
+        {"zero padding after the last member", msakit_test::gzip(text) + std::string(512, '\0'),
+         text},
+        {"an empty text", msakit_test::gzip(""), ""},
+        {"a byte-order mark", bom + text, text},
+        {"a byte-order mark alone", bom, ""},
+        {"a byte-order mark inside the compressed text", msakit_test::gzip(bom + text), text},
+        {"only the first of two marks goes", bom + bom + "x", bom + "x"},
+        {"a mark later in the text stays", "x" + bom, "x" + bom},
+        {"1f alone is no gzip", "\x1f", "\x1f"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        msakit_test::ScratchDir dir;
+        msakit_test::write_file(dir.file("f"), c.bytes);
+        FileText whole;
+        ASSERT_TRUE(whole.load(dir.file("f").c_str(), "test"));
+        EXPECT_EQ(whole.view(), c.expected);
+        EXPECT_EQ(whole.data()[whole.size()], '\0');
+        for (size_t max_bytes : {0u, 1u, 254u, 70000u}) {
+            FileText head;
+            ASSERT_TRUE(head.load_head(dir.file("f").c_str(), max_bytes, "test"));
+            EXPECT_EQ(head.view(), c.expected.substr(0, max_bytes)) << max_bytes;
+            EXPECT_EQ(head.data()[head.size()], '\0');
+        }
+    }
+}
+
+// A head unpacks only what it needs: the broken end of a long compressed file is not reached.
+TEST(FileText, GzipHeadStopsEarly) {
+    const std::string text(1u << 20, 'x');
+    std::string packed = msakit_test::gzip(text);
+    packed.resize(packed.size() / 2);
+    msakit_test::ScratchDir dir;
+    msakit_test::write_file(dir.file("f"), packed);
+    FileText head;
+    ASSERT_TRUE(head.load_head(dir.file("f").c_str(), 254, "test"));
+    EXPECT_EQ(head.view(), text.substr(0, 254));
+}
+
+// A compressed stream cut short or corrupt is a report naming the file, never a text.
+TEST(FileText, BrokenGzipIsReported) {
+    const std::string text = "2 4\nalpha ACGT\nbeta AC-T\n";
+    const std::string packed = msakit_test::gzip(text);
+    std::string flipped = packed;
+    flipped[12] = static_cast<char>(flipped[12] ^ 0x55);  // inside the deflate data
+    std::string bad_crc = packed;
+    bad_crc[packed.size() - 6] = static_cast<char>(bad_crc[packed.size() - 6] ^ 1);
+    struct Case {
+        const char *title;
+        std::string bytes;
+        std::string message_start;  // the report up to its detail
+    };
+    const Case cases[] = {
+        {"the magic bytes alone", "\x1f\x8b", "\n ERROR121: file"},
+        {"cut inside the header", packed.substr(0, 5), "\n ERROR121: file"},
+        {"cut before the trailer", packed.substr(0, packed.size() - 8), "\n ERROR121: file"},
+        {"cut inside the second member", packed + packed.substr(0, 15), "\n ERROR121: file"},
+        {"corrupt data", flipped, "\n ERROR122: file"},
+        {"a wrong checksum", bad_crc, "\n ERROR122: file"},
+        {"text after the last member", packed + "trailing\n", "\n ERROR122: file"},
+        {"a wrong compression method", std::string("\x1f\x8b\x07\0\0\0\0\0\0\x03xx", 12),
+         "\n ERROR122: file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        msakit_test::ScratchDir dir;
+        const std::string path = dir.file("f");
+        msakit_test::write_file(path, c.bytes);
+        for (bool head : {false, true}) {
+            const auto r = msakit_test::run_in_child([&] {
+                FileText t;
+                if (head)
+                    t.load_head(path.c_str(), 1u << 20, "test");
+                else
+                    t.load(path.c_str(), "test");
+                std::fputs("loaded", stderr);
+            });
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.err.rfind(c.message_start + " \"" + path + "\"", 0), 0u) << r.err;
+            EXPECT_EQ(r.err.substr(r.err.size() - 3), " \n\n") << r.err;
+        }
+    }
+    // The whole message of a stream cut short.
+    msakit_test::ScratchDir dir;
+    const std::string path = dir.file("f");
+    msakit_test::write_file(path, packed.substr(0, packed.size() - 8));
+    const auto r = msakit_test::run_in_child([&] {
+        FileText t;
+        t.load(path.c_str(), "test");
     });
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "own report");
+    EXPECT_EQ(r.err, "\n ERROR121: file \"" + path +
+                         "\" is gzip-compressed, but its compressed data end before the gzip "
+                         "stream does (after " +
+                         std::to_string(text.size()) +
+                         " unpacked bytes): the file was cut short; copy or download it again. "
+                         "\n\n");
+}
+
+// Unpacked text beyond memory ends with the no-memory report, as a plain file's does.
+TEST(FileText, GzipBeyondMemoryIsTheNoMemoryReport) {
+    if (msakit_test::built_with_asan())
+        GTEST_SKIP() << "address-space limits need a build without ASan";
+    msakit_test::ScratchDir dir;
+    msakit_test::write_file(dir.file("big.gz"), msakit_test::gzip(std::string(256u << 20, 'x')));
+    expect_own_report_beyond_memory(dir.file("big.gz"));
+}
+
+// Pieces cut at another line end, as the probes read files without a line feed.
+TEST(TextCursor, PiecesAtCarriageReturns) {
+    const std::string input = "#NEXUS\rbegin distances;\r\rend;";
+    TextCursor cursor(input.data(), input.size());
+    std::string_view piece;
+    std::vector<std::string> pieces;
+    while (cursor.next_piece(255, &piece, '\r')) pieces.emplace_back(piece);
+    EXPECT_EQ(pieces, (std::vector<std::string>{"#NEXUS\r", "begin distances;\r", "\r", "end;"}));
 }
 
 }  // namespace

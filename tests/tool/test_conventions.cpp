@@ -204,7 +204,13 @@ TEST_F(Conventions, LibraryFailuresExitOneWithTheLibrarysMessage) {
          "\n ERROR: No such file or directory\n\n ERROR5: file \"../in/absent.aln\" not found. "
          "\n\n"},
         {{"info", "../in/junk.txt"},
-         "\n ERROR6: file does not seem to be A2M, CLUSTAL, NEXUS, PHYLIP, or MSF format. \n\n"},
+         "\n ERROR6: file does not seem to be A2M, CLUSTAL, NEXUS, PHYLIP, or MSF format. \n\n"
+         "\n ERROR120: file \"../in/junk.txt\": its first line starts with none of '>' "
+         "(A2M/FASTA), CLUSTAL, MUSCLE, PROBCONS, MSAPROBS or Kalign (CLUSTAL), #NEXUS (NEXUS), "
+         "# STOCKHOLM (Stockholm), a row count and a column count (PHYLIP), a taxon count "
+         "(PHYLIP distances) or !!AA_MULTIPLE_ALIGNMENT (MSF), and no later line holds \"MSF:\". "
+         "Convert it to one of these formats first (for instance with seqret or Biopython). "
+         "\n\n"},
         {{"merge", "../in/two.a2m", "../in/long.a2m", "--to", "a2m", "-o", "-"},
          "\n ERROR99: alignments are of different length \n"
          " ERROR99: alignments cannot be merged        \n\n"},

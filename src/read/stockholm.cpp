@@ -1,0 +1,124 @@
+// Stockholm reader readstockholm: a "# STOCKHOLM 1.0" line, then blocks of row lines
+// ("name residues") among annotation lines (#=GF, #=GS, #=GR, #=GC), ended by "//". Blocks are
+// joined by name; '.' and '-' gaps are both stored as '-'.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "msakit.h"
+#include "read/rows.h"
+#include "read/text.h"
+#include "records/fatal.h"
+#include "records/host.h"
+#include "records/records.h"
+
+namespace msakit {
+namespace {
+
+constexpr size_t kWholeLine = static_cast<size_t>(-1);
+constexpr std::string_view kHeader = "# STOCKHOLM";
+// Names are never cut; their buffers hold at least this much, so that later name rewrites
+// (PHYLIP name fixing, renaming) fit into them.
+constexpr size_t kMinNameCapacity = 128;
+// How much of a wrong first line the report quotes.
+constexpr int kQuotedFirstLine = 60;
+
+struct StockholmAlignment {
+    std::vector<std::string_view> names;
+    std::vector<std::string> rows;
+    bool ended = false;  // the "//" line was reached
+};
+
+// The residues of one row line appended to its row, both gap characters as '-'.
+void append_residues(std::string &row, std::string_view residues) {
+    const size_t old = row.size();
+    row.append(residues);
+    std::replace(row.begin() + static_cast<std::ptrdiff_t>(old), row.end(), '.', '-');
+}
+
+// Every line after the header up to "//". A name seen again continues its row, wherever the
+// block breaks fall; the first block (or any later one) may name a row first.
+void read_rows(TextCursor &cursor, const char *path, StockholmAlignment &alignment) {
+    std::unordered_map<std::string_view, size_t> row_of;
+    std::string_view line;
+    for (size_t line_number = 2; cursor.next_piece(kWholeLine, &line); ++line_number) {
+        size_t pos = 0;
+        const std::string_view name = next_token(line, &pos);
+        if (name.empty() || name[0] == '#') continue;  // blank or annotation
+        if (name == "//") {
+            alignment.ended = true;
+            return;
+        }
+        const std::string_view residues = next_token(line, &pos);
+        if (!next_token(line, &pos).empty())
+            fatal_report(nullptr,
+                         "\n ERROR126: Stockholm file \"%s\", line %zu: a row line holds more than "
+                         "a name and its residues (residues must not contain blanks) \n\n",
+                         path, line_number);
+        const auto [found, added] = row_of.emplace(name, alignment.rows.size());
+        if (added) {
+            alignment.names.push_back(name);
+            alignment.rows.emplace_back();
+        }
+        append_residues(alignment.rows[found->second], residues);
+    }
+}
+
+void read_stockholm(const char *path, MSA *msa) {
+    FileText file;
+    if (!file.load(path, "readstockholm"))
+        fatal_report(kPerror, "\n ERROR15: file \"%s\" not found. \n\n", path);
+    mystrncpy(msa->filename, path, static_cast<size_t>(kFilenameBytes));
+    TextCursor cursor(file);
+    std::string_view first;
+    cursor.next_piece(kWholeLine, &first);
+    if (first.substr(0, kHeader.size()) != kHeader) {
+        const size_t shown = first.find_first_of("\r\n");
+        fatal_report(nullptr,
+                     "\n ERROR123: Stockholm file \"%s\" does not start with the line \"# "
+                     "STOCKHOLM 1.0\" (its first line: \"%.*s\") \n\n",
+                     path,
+                     static_cast<int>(std::min<size_t>(
+                         shown == std::string_view::npos ? first.size() : shown, kQuotedFirstLine)),
+                     first.data());
+    }
+    without_exceptions("readstockholm", [&] {
+        StockholmAlignment alignment;
+        read_rows(cursor, path, alignment);
+        // HMMER refuses a file without "//" too: it is the only sign that a file was not cut
+        // short, and a cut file would load with every row shortened alike.
+        if (!alignment.ended)
+            fatal_report(nullptr,
+                         "\n ERROR124: Stockholm file \"%s\" has no \"//\" line ending its "
+                         "alignment (the file may be cut short) \n\n",
+                         path);
+        if (alignment.rows.empty())
+            fatal_report(nullptr,
+                         "\n ERROR125: Stockholm file \"%s\" holds no sequence rows before its "
+                         "\"//\" line \n\n",
+                         path);
+        const size_t columns = alignment.rows[0].size();
+        size_t longest_name = 0;
+        for (size_t i = 0; i < alignment.rows.size(); ++i) {
+            if (alignment.rows[i].size() != columns)
+                report_row_length(path, i + 1, alignment.rows[i].size(), columns);
+            longest_name = std::max(longest_name, alignment.names[i].size());
+        }
+        const size_t name_capacity = std::max(longest_name + 1, kMinNameCapacity);
+        MSAalloc(msa, count_to_int(alignment.rows.size(), "readstockholm"),
+                 count_to_int(columns, "readstockholm"),
+                 count_to_int(name_capacity, "readstockholm"));
+        for (size_t i = 0; i < alignment.rows.size(); ++i) {
+            copy_view(msa->name[i], name_capacity + 2, alignment.names[i]);
+            std::memcpy(msa->seq[i], alignment.rows[i].data(), columns);
+        }
+    });
+}
+
+}  // namespace
+}  // namespace msakit
+
+extern "C" void readstockholm(const char *path, MSA *msa) { msakit::read_stockholm(path, msa); }

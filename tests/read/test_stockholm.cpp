@@ -1,0 +1,171 @@
+// The Stockholm reader: files written by clustalo, hmmalign and Biopython load with the rows
+// and names Biopython reads from them; the format's rules (blocks joined by name, annotation
+// skipped, gaps, the first alignment only) as a table of small inputs; and its refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gzip_fixture.h"
+#include "msakit.h"
+#include "read_fixture.h"
+
+namespace {
+
+using msakit_test::ReadResult;
+using Rows = std::vector<std::string>;
+
+const Rows kFamilyNames = {"kinA_alpha", "kinA_beta", "kinA_gamma", "kinA_delta", "kinA_epsilon"};
+// Biopython's reading (Bio.AlignIO, "stockholm") of tests/data/stockholm/clustalo.sth and
+// biopython.sth; for hmmalign.sth it differs in the two rows with lower-case insert residues.
+const Rows kFamilyRows = {
+    "MSTRKLVEQLGAAVPNWFDSKEIYLHGTRPAVVELMSEKGLDPRTFYAVNLQGDHSAKIWETPLVRGQNDFEAMLKRAGYSPEELQQW--",
+    "MSTRKLIEQLGSAVPNWYDSKDIYLHGTRPALVELMSEKGLDPRQFYAVNLKGDHSVKIWETPLVRGENDFEAMLKRSGYSPEELQ----",
+    "MATRKLVEQLG-AVPNWFDSREIYLHGSRPAVVDLMTEKGLNPRTFYAVNLQGDHSAKIWDSPLVRGQNDFEAMIKRAGYTPEDLQQWLK",
+    "MSSRRLVEQLGAAVPNFFDSKEIYMHGTRPAVVELLSEKGLDPRTFYAINLQGDHSAKVWETPLVRGQNDYEAMLRRAGYSPEE------",
+    "MSTRKLVEQIGAAVPNWFDAKEIYLHGTKPAVVELMSEKGVDPRTFYSVNLQGDHTAKIWETPLIRGQNDFEAMLKKAGYSPEELQQWA-",
+};
+
+Rows hmmalign_rows() {
+    Rows rows = kFamilyRows;
+    rows[2].replace(88, 2, "lk");  // inserts after the model's last match state
+    rows[4].replace(88, 1, "a");
+    return rows;
+}
+
+// The fixtures: five invented sequences aligned by `clustalo --outfmt=st` (two blocks), then
+// `hmmbuild` on that alignment and `hmmalign` of the sequences (one block, #=GR PP and #=GC
+// lines, '.' gaps in insert columns, lower-case inserts), and Biopython's
+// AlignIO.write(..., "stockholm") of the clustalo alignment with #=GS AC/DE and #=GC SS_cons.
+TEST(Stockholm, ProducersFilesLoadAsBiopythonReadsThem) {
+    struct Case {
+        const char *file;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"clustalo.sth", kFamilyRows},
+        {"hmmalign.sth", hmmalign_rows()},
+        {"biopython.sth", kFamilyRows},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(MSAKIT_TEST_DATA) + "/stockholm/" + c.file;
+        MSA *msa = MSAinit();
+        readstockholm(path.c_str(), msa);
+        EXPECT_EQ(Rows(msa->name, msa->name + msa->seqnum), kFamilyNames);
+        EXPECT_EQ(Rows(msa->seq, msa->seq + msa->seqnum), c.rows);
+        EXPECT_EQ(msa->seqlen, 90);
+        EXPECT_STREQ(msa->filename, path.c_str());
+        MSAdestroy(&msa);
+        // getmsa recognises every one of them.
+        msa = getmsa(path.c_str());
+        EXPECT_EQ(Rows(msa->seq, msa->seq + msa->seqnum), c.rows);
+        MSAdestroy(&msa);
+    }
+}
+
+TEST(Stockholm, RowsNamesAndGaps) {
+    struct Case {
+        const char *title;
+        std::string content;
+        Rows names;
+        Rows rows;
+    };
+    const std::string long_name(300, 'n');
+    const Case cases[] = {
+        {"blocks joined by name, in any order within a block",
+         "# STOCKHOLM 1.0\n\na AC\nb GT\n\nb TT\na CC\n//\n",
+         {"a", "b"},
+         {"ACCC", "GTTT"}},
+        {"'.' and '-' both stored as '-', other characters and case kept",
+         "# STOCKHOLM 1.0\na a.C-x*~_\nb A-c.X*~_\n//\n",
+         {"a", "b"},
+         {"a-C-x*~_", "A-c-X*~_"}},
+        {"annotation, comments and blank lines skipped",
+         "# STOCKHOLM 1.0\n#=GF ID fam\n#=GF DE two rows\n# a comment\n#=GS a AC P1\n\n"
+         "a AC\n#=GR a SS ..\nb AG\n#=GC SS_cons ..\n   \n//\n",
+         {"a", "b"},
+         {"AC", "AG"}},
+        {"Pfam names and blank runs between name and residues",
+         "# STOCKHOLM 1.0\nQ9X/1-4     AC-T\nP12345.2/7-9\t\tAC-G\n//\n",
+         {"Q9X/1-4", "P12345.2/7-9"},
+         {"AC-T", "AC-G"}},
+        {"CR LF line ends", "# STOCKHOLM 1.0\r\na AC\r\nb AG\r\n//\r\n", {"a", "b"}, {"AC", "AG"}},
+        {"the first alignment of several",
+         "# STOCKHOLM 1.0\na AC\n//\n# STOCKHOLM 1.0\na ACGT\nz TTTT\n//\n",
+         {"a"},
+         {"AC"}},
+        {"a closing // without a line feed", "# STOCKHOLM 1.0\na AC\n//", {"a"}, {"AC"}},
+        {"a name line without residues adds none",
+         "# STOCKHOLM 1.0\na AC\nb AG\nb\n//\n",
+         {"a", "b"},
+         {"AC", "AG"}},
+        {"names are never cut",
+         "# STOCKHOLM 1.0\n" + long_name + " AC\nb AG\n//\n",
+         {long_name, "b"},
+         {"AC", "AG"}},
+        {"rows of no residues", "# STOCKHOLM 1.0\na\nb\n//\n", {"a", "b"}, {"", ""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        const ReadResult msa(readstockholm, c.content);
+        EXPECT_EQ(msa.names(), c.names);
+        EXPECT_EQ(msa.rows(), c.rows);
+        EXPECT_EQ(msa->seqlen, static_cast<int>(c.rows[0].size()));
+        EXPECT_EQ(msa->isdist, 0);
+        // Names have room for later rewrites, at least 128 characters.
+        for (int i = 0; i < msa->seqnum; ++i) {
+            const std::string longer(127, 'r');
+            std::snprintf(msa->name[i], 128, "%s", longer.c_str());
+        }
+    }
+}
+
+TEST(Stockholm, CompressedAndMarkedFilesLoad) {
+    const std::string text = "# STOCKHOLM 1.0\na AC\nb AG\n//\n";
+    for (const std::string &bytes :
+         {msakit_test::gzip(text), "\xEF\xBB\xBF" + text, msakit_test::gzip(text, 3)}) {
+        const ReadResult msa(readstockholm, bytes);
+        EXPECT_EQ(msa.rows(), (Rows{"AC", "AG"}));
+    }
+}
+
+TEST(Stockholm, Refusals) {
+    struct Case {
+        const char *title;
+        std::string content;
+        std::string message;  // "%s" stands for the path
+    };
+    const Case cases[] = {
+        {"no header line", "a AC\n//\n",
+         "\n ERROR123: Stockholm file \"%s\" does not start with the line \"# STOCKHOLM 1.0\" "
+         "(its first line: \"a AC\") \n\n"},
+        {"an empty file", "",
+         "\n ERROR123: Stockholm file \"%s\" does not start with the line \"# STOCKHOLM 1.0\" "
+         "(its first line: \"\") \n\n"},
+        {"no // line: the file may be cut short", "# STOCKHOLM 1.0\na AC\nb AG\n",
+         "\n ERROR124: Stockholm file \"%s\" has no \"//\" line ending its alignment (the file "
+         "may be cut short) \n\n"},
+        {"no rows", "# STOCKHOLM 1.0\n#=GF ID x\n\n//\n",
+         "\n ERROR125: Stockholm file \"%s\" holds no sequence rows before its \"//\" line \n\n"},
+        {"a row line with a blank inside its residues", "# STOCKHOLM 1.0\na AC\nb A G\n//\n",
+         "\n ERROR126: Stockholm file \"%s\", line 3: a row line holds more than a name and its "
+         "residues (residues must not contain blanks) \n\n"},
+        {"rows of different lengths", "# STOCKHOLM 1.0\na ACGT\nb AC\n\na AC\nb AC\n//\n",
+         "\n ERROR80: file \"%s\": sequence 2 has 4 characters, expected 6 \n\n"},
+        {"a row named only in a later block", "# STOCKHOLM 1.0\na AC\n\na GT\nc GT\n//\n",
+         "\n ERROR80: file \"%s\": sequence 2 has 2 characters, expected 4 \n\n"},
+        {"a broken compressed file", msakit_test::gzip("# STOCKHOLM 1.0\na AC\n//\n").substr(0, 10),
+         "\n ERROR121: file \"%s\" is gzip-compressed, but its compressed data end before the "
+         "gzip stream does (after 0 unpacked bytes): the file was cut short; copy or download it "
+         "again. \n\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        msakit_test::expect_fatal(readstockholm, c.content, c.message);
+    }
+    msakit_test::expect_missing_file_report(readstockholm,
+                                            "\n ERROR15: file \"%s\" not found. \n\n");
+}
+
+}  // namespace
