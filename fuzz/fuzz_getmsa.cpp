@@ -3,13 +3,6 @@
 #include "harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    msakit_fuzz::run_on_path(
-        [](const char *path) {
-            isnexdist(path);
-            ismsf(path);
-            MSA *msa = getmsa(path);
-            MSAdestroy(&msa);
-        },
-        data, size);
+    msakit_fuzz::run_getmsa(data, size);
     return 0;
 }

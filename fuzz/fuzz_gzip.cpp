@@ -52,13 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             packed.append(reinterpret_cast<const char *>(data), size);
             break;
     }
-    msakit_fuzz::run_on_path(
-        [](const char *path) {
-            isnexdist(path);
-            ismsf(path);
-            MSA *msa = getmsa(path);
-            MSAdestroy(&msa);
-        },
-        reinterpret_cast<const uint8_t *>(packed.data()), packed.size());
+    msakit_fuzz::run_getmsa(reinterpret_cast<const uint8_t *>(packed.data()), packed.size());
     return 0;
 }

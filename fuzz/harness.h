@@ -82,4 +82,16 @@ inline void run_reader(void (*reader)(const char *, MSA *), const uint8_t *data,
     MSAdestroy(&msa);
 }
 
+// The probes, then getmsa (detection and the reader it picks), on the bytes.
+inline void run_getmsa(const uint8_t *data, size_t size) {
+    run_on_path(
+        [](const char *path) {
+            isnexdist(path);
+            ismsf(path);
+            MSA *msa = getmsa(path);
+            MSAdestroy(&msa);
+        },
+        data, size);
+}
+
 }  // namespace msakit_fuzz
