@@ -1,5 +1,5 @@
-// The Stockholm reader: files written by clustalo, hmmalign and Biopython load with the rows
-// and names Biopython reads from them; the format's rules (blocks joined by name, annotation
+// The Stockholm reader: files written by clustalo, hmmalign, Infernal and Biopython load with the
+// rows and names Biopython reads from them; the format's rules (blocks joined by name, annotation
 // skipped, gaps, the first alignment only) as a table of small inputs; and its refusals.
 #include <gtest/gtest.h>
 
@@ -36,25 +36,32 @@ Rows hmmalign_rows() {
 // The fixtures: five invented sequences aligned by `clustalo --outfmt=st` (two blocks), then
 // `hmmbuild` on that alignment and `hmmalign` of the sequences (one block, #=GR PP and #=GC
 // lines, '.' gaps in insert columns, lower-case inserts), and Biopython's
-// AlignIO.write(..., "stockholm") of the clustalo alignment with #=GS AC/DE and #=GC SS_cons.
+// AlignIO.write(..., "stockholm") of the clustalo alignment with #=GS AC/DE and #=GC SS_cons;
+// and Infernal's `cmalign` of five invented RNA hairpins against a model `cmbuild` made from
+// four of them (#=GF AU, #=GR PP, #=GC SS_cons and RF, lower-case inserts).
 TEST(Stockholm, ProducersFilesLoadAsBiopythonReadsThem) {
     struct Case {
         const char *file;
+        Rows names;
         Rows rows;
     };
     const Case cases[] = {
-        {"clustalo.sth", kFamilyRows},
-        {"hmmalign.sth", hmmalign_rows()},
-        {"biopython.sth", kFamilyRows},
+        {"clustalo.sth", kFamilyNames, kFamilyRows},
+        {"hmmalign.sth", kFamilyNames, hmmalign_rows()},
+        {"biopython.sth", kFamilyNames, kFamilyRows},
+        {"cmalign.sth",
+         {"hairpinA", "hairpinB", "hairpinC", "hairpinD", "hairpinE"},
+         {"GGCGAUCCGAAA---GGAUCGCCA--", "GGCGUUCCGUAA---GGAACGCCA--", "GGCAAUCCGAGA---GGAUUGCCAuu",
+          "GCCGAUCCAAAA---GGAUCGGCA--", "GGCGAUCCGAA-uaaGGAUCGCCA--"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = std::string(MSAKIT_TEST_DATA) + "/stockholm/" + c.file;
         MSA *msa = MSAinit();
         readstockholm(path.c_str(), msa);
-        EXPECT_EQ(Rows(msa->name, msa->name + msa->seqnum), kFamilyNames);
+        EXPECT_EQ(Rows(msa->name, msa->name + msa->seqnum), c.names);
         EXPECT_EQ(Rows(msa->seq, msa->seq + msa->seqnum), c.rows);
-        EXPECT_EQ(msa->seqlen, 90);
+        EXPECT_EQ(msa->seqlen, static_cast<int>(c.rows[0].size()));
         EXPECT_STREQ(msa->filename, path.c_str());
         MSAdestroy(&msa);
         // getmsa recognises every one of them.
