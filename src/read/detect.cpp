@@ -99,6 +99,10 @@ std::string header_it_looks_like(std::string_view text) {
 // message, naming the format the first line looks like when it looks like one.
 std::string unrecognised_hint(std::string_view first, bool empty) {
     if (empty) return "The file is empty.";
+    if (first.size() >= 2 &&
+        ((first[0] == '\xFF' && first[1] == '\xFE') || (first[0] == '\xFE' && first[1] == '\xFF')))
+        return "It is UTF-16 text (its first bytes are a UTF-16 byte-order mark): save it as "
+               "ASCII or UTF-8.";
     size_t blanks = 0;
     while (blanks < first.size() && is_space(static_cast<unsigned char>(first[blanks]))) ++blanks;
     const std::string format = header_it_looks_like(first.substr(blanks));

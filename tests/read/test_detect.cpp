@@ -198,6 +198,9 @@ TEST(Getmsa, UnrecognisedAndUnreadableFiles) {
         {"hello\n", convert},
         {msakit_test::gzip("hello\n"), convert},  // the text inside is what counts
         {"\xEF\xBB\xBF", "The file is empty."},   // a byte-order mark alone
+        {std::string("\xFF\xFE>\0s\0", 6),
+         "It is UTF-16 text (its first bytes are a UTF-16 byte-order mark): save it as ASCII or "
+         "UTF-8."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.input);
