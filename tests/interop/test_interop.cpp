@@ -302,22 +302,19 @@ TEST_F(Interop, SeqkitReadsOurFastaExport) {
     }
 }
 
-// A known difference (README): strict PHYLIP from seqret and Clustal Omega glues a name of ten
-// characters to its residues. Biopython cuts the name field at ten; our reader takes the
-// first word as the name, so the row loses its first residues and the reader refuses the
-// file with ERROR80 instead of loading shifted rows.
-TEST_F(Interop, StrictPhylipNamesOfTenCharactersAreRefusedNotMisread) {
+// Strict PHYLIP from seqret and Clustal Omega glues a name of ten characters to its residues;
+// the layout rule reads it with strict names, as Biopython does.
+TEST_F(Interop, StrictPhylipNamesOfTenCharactersLoadAsBiopythonReadsThem) {
     NEED(seqret, "seqret", "emboss");
     msakit_test::write_file(file("ten.fa"), ">Seq1_alpha\nACGTACGTAC\n>Seq2_betaX\nACGTACGTAA\n");
     ok({seqret, "-sequence", file("ten.fa"), "-outseq", file("ten.phy"), "-osformat2", "phylip",
         "-auto"});
     ASSERT_NE(msakit_test::read_file(file("ten.phy")).find("\nSeq1_alphaACGTACGTAC\n"),
               std::string::npos);
-    EXPECT_EQ(biopython_read("phylip", file("ten.phy")),
+    const std::vector<Row> theirs = biopython_read("phylip", file("ten.phy"));
+    EXPECT_EQ(theirs,
               (std::vector<Row>{{"Seq1_alpha", "ACGTACGTAC"}, {"Seq2_betaX", "ACGTACGTAA"}}));
-    const auto ours = msakit_test::run_in_child([&] { getmsa(file("ten.phy").c_str()); });
-    EXPECT_EQ(ours.exit_code, 1);
-    EXPECT_NE(ours.err.find("ERROR80"), std::string::npos) << ours.err;
+    expect_same_rows(load_with_library(file("ten.phy")), theirs, false, "ten.phy");
 }
 
 // Real files of other projects (the shared test data, when it is beside the checkout): every

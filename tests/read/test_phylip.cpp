@@ -1,7 +1,12 @@
-// Interleaved PHYLIP reader: rows and names from the first block and the later ones (names
-// repeated or not, residue groups, character classes), the progress fragment and the reports.
+// PHYLIP alignment reader: rows and names from the first block and the later ones (names
+// repeated or not, residue groups, character classes), the layout rule that picks interleaved or
+// sequential rows and relaxed or strict names, files written by real tools against Biopython's
+// reading of them, the progress fragment and the reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +16,23 @@ namespace {
 
 using msakit_test::ReadResult;
 using Strings = std::vector<std::string>;
+
+// readphylip on input gives exactly these names and rows, with the progress fragment.
+void expect_loads(const std::string &input, const Strings &names, const Strings &rows) {
+    const auto result = msakit_test::run_in_child([&] {
+        ReadResult msa(readphylip, input);
+        EXPECT_EQ(msa.names(), names);
+        EXPECT_EQ(msa.rows(), rows);
+        EXPECT_EQ(msa->seqlen, static_cast<int>(rows[0].size()));
+        EXPECT_EQ(msa->maxseqlen, static_cast<int>(rows[0].size()));
+        EXPECT_EQ(msa->maxseqnum, static_cast<int>(rows.size()));
+        EXPECT_STREQ(msa->filename, "");
+        if (testing::Test::HasFailure()) std::_Exit(2);
+    });
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_EQ(result.out, "\nseqnum:" + std::to_string(rows.size()) +
+                              " seqlen:" + std::to_string(rows[0].size()));
+}
 
 TEST(Phylip, RowsAndNames) {
     struct Case {
@@ -51,23 +73,151 @@ TEST(Phylip, RowsAndNames) {
          "2 4\r\na AC\r\nb GT\r\n\r\nAC\r\nGT\r\n",
          {"a", "b"},
          {"ACAC", "GTGT"}},
+        // One line per row, as RAxML and IQ-TREE write them: lines have no length limit.
+        {"row lines over 4095 characters",
+         "2 5000\na " + std::string(5000, 'A') + "\nb " + std::string(5000, 'C') + "\n",
+         {"a", "b"},
+         {std::string(5000, 'A'), std::string(5000, 'C')}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
-        std::string out;
-        const auto result = msakit_test::run_in_child([&] {
-            ReadResult msa(readphylip, c.input);
-            EXPECT_EQ(msa.names(), c.names);
-            EXPECT_EQ(msa.rows(), c.rows);
-            EXPECT_EQ(msa->seqlen, static_cast<int>(c.rows[0].size()));
-            EXPECT_EQ(msa->maxseqlen, static_cast<int>(c.rows[0].size()));
-            EXPECT_EQ(msa->maxseqnum, static_cast<int>(c.rows.size()));
-            EXPECT_STREQ(msa->filename, "");
-            if (testing::Test::HasFailure()) std::_Exit(2);
-        });
-        EXPECT_EQ(result.exit_code, 0) << result.out;
-        EXPECT_EQ(result.out, "\nseqnum:" + std::to_string(c.rows.size()) +
-                                  " seqlen:" + std::to_string(c.rows[0].size()));
+        expect_loads(c.input, c.names, c.rows);
+    }
+}
+
+// The layout rule: interleaved readings need every line of the first block after its first to
+// begin with a name; among the readings that fit the declared rows x columns and use the whole
+// file, relaxed interleaved, strict interleaved, relaxed sequential, strict sequential, in order.
+TEST(Phylip, LayoutRule) {
+    struct Case {
+        const char *title;
+        std::string input;
+        Strings names;
+        Strings rows;
+    };
+    const Case cases[] = {
+        // Ambiguous: relaxed interleaved (names AA, CC) and relaxed sequential (names AA, GG)
+        // both fit; the interleaved reading comes first.
+        {"valid both as interleaved and as sequential",
+         "2 2\nAA\nCC\nGG\nTT\n",
+         {"AA", "CC"},
+         {"GG", "TT"}},
+        // The PHYLIP manual's four.dat: names with blanks inside, running into the residues.
+        {"strict names with blanks inside",
+         "2 8\nSalmo gairAAGCC\nH. SapiensACCGG\n\nTTG\nTTG\n",
+         {"Salmo gair", "H. Sapiens"},
+         {"AAGCCTTG", "ACCGGTTG"}},
+        {"strict names that look like relaxed ones",
+         "2 5\nab  x     ACGTA\ncd  y     TTTTT\n",
+         {"ab  x", "cd  y"},
+         {"ACGTA", "TTTTT"}},
+        {"names of exactly ten characters glued to residues",
+         "2 4\nabcdefghijACGT\nklmnopqrstTT-T\n",
+         {"abcdefghij", "klmnopqrst"},
+         {"ACGT", "TT-T"}},
+        {"strict names repeated in later blocks",
+         "2 8\nH. SapiensACGT\nChimp     TTTT\n\nH. SapiensACGT\nChimp     GGGG\n",
+         {"H. Sapiens", "Chimp"},
+         {"ACGTACGT", "TTTTGGGG"}},
+        {"a relaxed name longer than ten characters",
+         "2 4\nSparrow_domesticus ACGT\nOx TTTT\n",
+         {"Sparrow_domesticus", "Ox"},
+         {"ACGT", "TTTT"}},
+        // seqret's phylipnon: read as interleaved, the first block would hold the
+        // continuation line 'ACATTTC-CT ...' as a row named by its first residue group, and
+        // every row would come out 75 long.
+        {"continuation lines starting with blanks",
+         "3 75\n"
+         "223h      -C-A---CG- -GCGAAGTCC T-GCTTT-TT TTTTGGCCGC GTAT-CTCTA\n"
+         "          ACATTTC-CT G---CTTTGG TCC-C\n"
+         "h         -A-CGC--TG TATG-TGCAC CGACC--T-C GTTTC--AAA GTGGATTTGA\n"
+         "          -T-A-ACCTA TT-ATGCGTG G-CCT\n"
+         "1_1       -CTCT-GT-G -TTC-GCAGC -ATT-CTG-G -A-CGC-CGC AACGGAGAC-\n"
+         "          T-ACCAC-GG -TTCTTGCGA GGGAG\n",
+         {"223h", "h", "1_1"},
+         {"-C-A---CG--GCGAAGTCCT-GCTTT-TTTTTTGGCCGCGTAT-CTCTAACATTTC-CTG---CTTTGGTCC-C",
+          "-A-CGC--TGTATG-TGCACCGACC--T-CGTTTC--AAAGTGGATTTGA-T-A-ACCTATT-ATGCGTGG-CCT",
+          "-CTCT-GT-G-TTC-GCAGC-ATT-CTG-G-A-CGC-CGCAACGGAGAC-T-ACCAC-GG-TTCTTGCGAGGGAG"}},
+        {"continuation lines not indented (HMMER, five.dat)",
+         "2 8\nalpha ACGT\nACGT\nbeta TTTT\nGGGG\n",
+         {"alpha", "beta"},
+         {"ACGTACGT", "TTTTGGGG"}},
+        {"sequential with strict names (five.dat)",
+         "2 8\nSalmo gairACGT\nACGT\nH. SapiensTTTT\nGGGG\n",
+         {"Salmo gair", "H. Sapiens"},
+         {"ACGTACGT", "TTTTGGGG"}},
+        {"indented continuation lines with strict names",
+         "2 8\nH. SapiensACGT\n          ACGT\nChimp     TTTT\n          GGGG\n",
+         {"H. Sapiens", "Chimp"},
+         {"ACGTACGT", "TTTTGGGG"}},
+        // Biopython's phylip-sequential: one line per row, names glued to the residues.
+        {"a sequential file whose rows each fit on one line",
+         "2 6\nTurtle_mitACG-TA\nFrog      ACGTTT\n",
+         {"Turtle_mit", "Frog"},
+         {"ACG-TA", "ACGTTT"}},
+        // PRANK's -f=phylips: the name alone on its line, padded.
+        {"names alone on their lines",
+         "2 8\nFrog       \nACGT\nACGT\nOx         \nTTTT\nGGGG\n",
+         {"Frog", "Ox"},
+         {"ACGTACGT", "TTTTGGGG"}},
+        {"blank lines between the rows of a sequential file",
+         "2 8\nalpha ACGT\n      ACGT\n\nbeta  TTTT\n      GGGG\n\n",
+         {"alpha", "beta"},
+         {"ACGTACGT", "TTTTGGGG"}},
+        {"strict names with CR LF line ends",
+         "2 4\r\nabcdefghijACGT\r\nH. SapiensTTTT\r\n\r\n",
+         {"abcdefghij", "H. Sapiens"},
+         {"ACGT", "TTTT"}},
+        {"sequential with CR LF line ends",
+         "2 8\r\nalpha ACGT\r\n      ACGT\r\nbeta  TTTT\r\n      GGGG\r\n",
+         {"alpha", "beta"},
+         {"ACGTACGT", "TTTTGGGG"}},
+        // PAML's "I", readseq's "YF": text after the two numbers is ignored.
+        {"a third token on the count line",
+         "2 4 I\na ACGT\nb TTTT\n",
+         {"a", "b"},
+         {"ACGT", "TTTT"}},
+        // scikit-bio's phylip_variable_length_ids: the first line has no row above it to
+        // continue, so its leading blanks are an empty strict name.
+        {"an empty strict name on the first line",
+         "3 4\n          .-AC\na         TGCA\nab def42ijGGGG\n",
+         {"", "a", "ab def42ij"},
+         {".-AC", "TGCA", "GGGG"}},
+        // No reading uses the whole file: the relaxed interleaved reading that fits is kept
+        // (the strict sequential one, named 'a ACGT', is no reading: the line is shorter than
+        // the name field).
+        {"lines after the last block ignored", "1 4\na ACGT\nGGGG\n", {"a"}, {"ACGT"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        expect_loads(c.input, c.names, c.rows);
+    }
+}
+
+// Files written by real tools (tests/data/phylip, made as its README says) load with the names
+// and rows Biopython reads from them (beside each file, as FASTA).
+TEST(Phylip, RealProducersLoadAsBiopythonReadsThem) {
+    const std::filesystem::path folder = std::filesystem::path(MSAKIT_TEST_DATA) / "phylip";
+    std::vector<std::filesystem::path> files;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".phy") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 30u);
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.filename().string());
+        std::filesystem::path expected = file;
+        expected.replace_extension(".biopython.fa");
+        Strings names;
+        Strings rows;
+        std::istringstream fasta(msakit_test::read_file(expected.string()));
+        for (std::string line; std::getline(fasta, line);) {
+            if (!line.empty() && line[0] == '>')
+                names.push_back(line.substr(1));
+            else
+                rows.push_back(line);
+        }
+        ASSERT_EQ(names.size(), rows.size());
+        expect_loads(msakit_test::read_file(file.string()), names, rows);
     }
 }
 
@@ -90,11 +240,19 @@ TEST(Phylip, FatalReports) {
          ragged + "1 has 5 characters, expected 4 \n\n"},
         {"rows ending at different columns", "2 8\na ACGTA\nb ACG\nACGAC\nACGAC\n",
          "\nseqnum:2 seqlen:8", ragged + "1 has 10 characters, expected 8 \n\n"},
-        // Lines are read in pieces of 4095 characters; the rest of a longer line reads as the
-        // next row's line.
-        {"row lines over 4095 characters",
-         "2 5000\na " + std::string(5000, 'A') + "\nb " + std::string(5000, 'C') + "\n",
-         "\nseqnum:2 seqlen:5000", ragged + "1 has 8187 characters, expected 5000 \n\n"},
+        // A file with continuation lines in its first block is sequential: the report names
+        // the row of the relaxed sequential reading.
+        {"a sequential row too short", "2 8\nalpha ACGT\n      ACGT\nbeta TTTT\n      GGG\n",
+         "\nseqnum:2 seqlen:8", ragged + "2 has 7 characters, expected 8 \n\n"},
+        {"a sequential row too long", "2 8\nalpha ACGT\n      ACGTA\nbeta TTTT\n      GGGG\n",
+         "\nseqnum:2 seqlen:8", ragged + "1 has 9 characters, expected 8 \n\n"},
+        {"sequential rows followed by more text", "2 4\nalpha AC\n      GT\nbeta TTTT\nextra\n",
+         "\nseqnum:2 seqlen:4",
+         "\n ERROR140: PHYLIP file \"%s\": the 2 sequences of 4 characters end on line 4, but "
+         "more text follows them \n\n"},
+        // Strict names would need ten characters on every name line.
+        {"no reading fits", "2 4\nabcdefghiACGT\nklmnopqrstTTTT\n", "\nseqnum:2 seqlen:4",
+         ragged + "1 has 0 characters, expected 4 \n\n"},
         {"more rows declared than lines", "3 4\na ACGT\n\nb ACGT\n", "\nseqnum:3 seqlen:4",
          "\n ERROR84: PHYLIP file \"%s\" declares 3 sequences but holds only 2 lines for them "
          "\n\n"},

@@ -48,6 +48,17 @@ const Loads kLoads[] = {
     {"biopython/two.dat", nullptr, 5, 60, "Tax1", "Tax5"},
     {"phylip/dna.data", nullptr, 7, 232, "Bovine", "Human"},
     {"phylip/prot.data", nullptr, 3, 474, "CAM", "BM3"},
+    // Sequential PHYLIP, continuation lines indented or not; blank lines between rows.
+    {"biopython/sequential.phy", nullptr, 3, 384, "CYS1_DICDI", "CATH_HUMAN"},
+    {"biopython/five.dat", nullptr, 5, 42, "Turkey", "Gorilla"},
+    {"bioperl/noninterleaved.phy", nullptr, 4, 297, "SBP-5.05", "REC_SBP0.2"},
+    // Strict ten-character names, with blanks inside or running into the residues.
+    {"biopython/four.dat", nullptr, 5, 42, "Turkey", "Gorilla"},
+    {"biopython/reference_dna.phy", nullptr, 6, 13, "Archaeopt", "B.subtilis"},
+    {"bioperl/testaln.phylip", nullptr, 4, 50, "Homo sapie", "Pongo pigm"},
+    {"bioperl/ids-with-spaces.phy", nullptr, 18, 162, "A BAD ID", "A49905"},
+    // The first name is all blanks: an empty name.
+    {"scikit-bio/phylip_variable_length_ids", nullptr, 6, 6, "", "ab def42ij"},
     {"bioperl/cysprot1a.msf", nullptr, 3, 383, "ALEU_HORVU", "CYS1_DICDI"},
     // Stockholm with #=GC and #=GR lines, two blocks, no line feed after "//".
     {"biopython/simple.sth", nullptr, 2, 104, "AP001509.1", "AE007476.1"},
@@ -60,28 +71,12 @@ struct Refused {
 };
 
 const Refused kRefused[] = {
-    // Sequential PHYLIP: the continuation lines are read as later blocks.
-    {"biopython/sequential.phy", nullptr,
-     "\n ERROR80: file \"%s\": sequence 2 has 393 characters, expected 384 \n\n"},
-    {"biopython/five.dat", nullptr,
-     "\n ERROR80: file \"%s\": sequence 2 has 37 characters, expected 42 \n\n"},
-    {"bioperl/noninterleaved.phy", nullptr,
-     "\n ERROR80: file \"%s\": sequence 1 has 305 characters, expected 297 \n\n"},
-    // Strict ten-character names with blanks, or filling the field up to the residues: the
-    // name is the line's first word, so the rest of the field is read as residues.
-    {"biopython/four.dat", nullptr,
-     "\n ERROR80: file \"%s\": sequence 2 has 46 characters, expected 42 \n\n"},
-    {"biopython/reference_dna.phy", nullptr,
-     "\n ERROR80: file \"%s\": sequence 2 has 3 characters, expected 13 \n\n"},
-    {"bioperl/testaln.phylip", nullptr,
-     "\n ERROR80: file \"%s\": sequence 1 has 55 characters, expected 50 \n\n"},
-    {"bioperl/ids-with-spaces.phy", nullptr,
-     "\n ERROR80: file \"%s\": sequence 1 has 167 characters, expected 162 \n\n"},
+    // A quoted name with blanks, longer than the ten-character field, and an indented second
+    // row (so the file reads as sequential): no reading gives 3 rows of 100 (Biopython refuses
+    // it too).
     {"bioperl/protpars_longid.phy", nullptr,
-     "\n ERROR80: file \"%s\": sequence 1 has 106 characters, expected 100 \n\n"},
-    {"scikit-bio/phylip_variable_length_ids", nullptr,
-     "\n ERROR80: file \"%s\": sequence 5 has 0 characters, expected 6 \n\n"},
-    // The count line says 222 columns; the rows hold 225.
+     "\n ERROR80: file \"%s\": sequence 1 has 113 characters, expected 100 \n\n"},
+    // PAML's count line ' 5 222 I' says 222 columns; every row holds 225.
     {"biopython/alignment.phylip", nullptr,
      "\n ERROR80: file \"%s\": sequence 1 has 225 characters, expected 222 \n\n"},
     // Rows of unequal length: not an alignment.
