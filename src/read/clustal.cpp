@@ -1,6 +1,7 @@
 // CLUSTAL reader readaln: a header line, then blocks of row lines ("name residues [count]")
-// separated by blank and conservation lines. The first block fixes the rows; the k-th line of
-// every later block continues row k. Residues are upper-cased, names kept as they stand.
+// separated by blank and conservation lines (or following each other by the first row's name).
+// The first block fixes the rows; the k-th line of every later block continues row k. Residues
+// are upper-cased, names kept as they stand.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -27,12 +28,77 @@ constexpr size_t kLineSlack = 64;
 enum class LineKind { kSeparator, kBlockStart, kRowLine };
 
 // A line that starts with whitespace (blank and conservation lines) or holds no token
-// separates blocks; one whose first token is the first row's name starts the next block.
-LineKind classify(std::string_view line, std::string_view first_name) {
+// separates blocks. One whose first token is the first row's name starts the next block when
+// names_start_blocks holds (files whose blocks follow each other without separators); otherwise
+// it is one more row line (long names cut to a shared prefix, as seqret and MAFFT cut them to
+// 15 characters).
+LineKind classify(std::string_view line, std::string_view first_name, bool names_start_blocks) {
     if (line.empty() || is_space(static_cast<unsigned char>(line[0]))) return LineKind::kSeparator;
     const std::string_view token = first_token(line, kCompareWidth);
     if (token.empty()) return LineKind::kSeparator;
-    return token == first_name ? LineKind::kBlockStart : LineKind::kRowLine;
+    return names_start_blocks && token == first_name ? LineKind::kBlockStart : LineKind::kRowLine;
+}
+
+bool is_separator(std::string_view line) {
+    return classify(line, {}, false) == LineKind::kSeparator;
+}
+
+// The rows of the first block and the rule that ends every block.
+struct BlockShape {
+    size_t rows = 1;
+    bool names_start_blocks = true;
+};
+
+// True when the `run` lines from `lines` repeat the names of their first `period` lines in
+// order (line i carries the name of line i - period), as back-to-back blocks of those rows do.
+bool names_repeat_in_blocks(TextCursor lines, size_t run, size_t period) {
+    TextCursor earlier = lines;
+    std::string_view line;
+    std::string_view earlier_line;
+    for (size_t i = 0; i < period; ++i) lines.next_piece(kFirstBlockLineBytes, &line);
+    for (size_t i = period; i < run; ++i) {
+        lines.next_piece(kFirstBlockLineBytes, &line);
+        earlier.next_piece(kFirstBlockLineBytes, &earlier_line);
+        if (first_token(line, kCompareWidth) != first_token(earlier_line, kCompareWidth))
+            return false;
+    }
+    return true;
+}
+
+// The first block, read from the first row line. Blocks end at separator lines, and the first
+// row's name starts a block only in files that need it. While the first name does not come back
+// before the first separator, both rules agree. When it does, the lines up to that separator
+// are either one block whose names share a cut prefix (seqret and MAFFT cut names to 15
+// characters, Biopython to 30) or several blocks written back to back, and the file decides:
+//  - a row line anywhere after a separator: the blocks are separated, so the whole run up to
+//    the first separator is one block and a repeated name is just another row;
+//  - no separator line after the first row line: back-to-back blocks, each started by the
+//    first row's name;
+//  - separators only after the last row line (trailing blank or conservation lines): back-to-
+//    back blocks only when every line repeats the name of its row in the first of them (at
+//    least two rows, whole blocks); otherwise one block.
+BlockShape measure_first_block(TextCursor cursor, std::string_view first_name) {
+    const TextCursor first_row_line = cursor;
+    std::string_view line;
+    cursor.next_piece(kFirstBlockLineBytes, &line);
+    size_t run = 1;     // row lines up to the first separator, the first row line included
+    size_t repeat = 0;  // rows before the first name comes back; 0 when it does not
+    bool separated = false;
+    while (cursor.next_piece(kFirstBlockLineBytes, &line)) {
+        if (is_separator(line)) {
+            separated = true;
+            break;
+        }
+        if (repeat == 0 && first_token(line, kCompareWidth) == first_name) repeat = run;
+        ++run;
+    }
+    if (repeat == 0) return {run, true};
+    if (!separated) return {repeat, true};
+    while (cursor.next_piece(kFirstBlockLineBytes, &line))
+        if (!is_separator(line)) return {run, false};
+    if (repeat >= 2 && run % repeat == 0 && names_repeat_in_blocks(first_row_line, run, repeat))
+        return {repeat, true};
+    return {run, false};
 }
 
 // Between blocks: whitespace and the conservation marks are passed over, so the next block
@@ -64,14 +130,15 @@ void take_row_line(std::string_view line, std::string &name, std::string &row) {
 
 // Reads every block from P to the end of the file. A block holds the line at its start and
 // the row lines that follow it, up to a separator or the next line that starts a block.
-void read_blocks(TextCursor &cursor, size_t limit, std::string_view first_name, ClustalRows &out) {
+void read_blocks(TextCursor &cursor, size_t limit, std::string_view first_name,
+                 bool names_start_blocks, ClustalRows &out) {
     const size_t n = out.rows.size();
     std::string_view line;
     // The next line when it continues the block; the cursor stays put otherwise.
     auto next_row_line = [&] {
         const size_t mark = cursor.tell();
         if (!cursor.next_piece(limit, &line)) return false;
-        if (classify(line, first_name) == LineKind::kRowLine) return true;
+        if (classify(line, first_name, names_start_blocks) == LineKind::kRowLine) return true;
         cursor.seek(mark);
         return false;
     };
@@ -124,10 +191,9 @@ void read_clustal(const char *path, MSA *msa) {
                      path);
 
     // Rows: the lines of the first block.
-    size_t n = 1;
-    while (cursor.next_piece(kFirstBlockLineBytes, &line) &&
-           classify(line, first_name) == LineKind::kRowLine)
-        ++n;
+    cursor.seek(start);
+    const BlockShape shape = measure_first_block(cursor, first_name);
+    const size_t n = shape.rows;
 
     // L and W of the first row line, its line end included, and the residues per line R.
     cursor.seek(start);
@@ -141,12 +207,16 @@ void read_clustal(const char *path, MSA *msa) {
     const size_t per_line = line_length - blanks - first_name.size();
     const size_t limit = line_length + kLineSlack;
 
-    // Blocks: the first, and every later line that starts with the first row's name.
+    // Blocks: the first, and every later line that starts one by the same rule that ends the
+    // first block: the first row's name, or a row line after a separator.
     size_t blocks = 1;
-    while (cursor.next_piece(limit, &line))
-        if (!line.empty() && !is_space(static_cast<unsigned char>(line[0])) &&
-            first_token(line, kCompareWidth) == first_name)
+    bool after_separator = false;
+    while (cursor.next_piece(limit, &line)) {
+        const LineKind kind = classify(line, first_name, shape.names_start_blocks);
+        if (kind == LineKind::kBlockStart || (kind == LineKind::kRowLine && after_separator))
             ++blocks;
+        if (!shape.names_start_blocks) after_separator = kind == LineKind::kSeparator;
+    }
 
     ClustalRows rows;
     without_exceptions("readaln", [&] {
@@ -158,7 +228,7 @@ void read_clustal(const char *path, MSA *msa) {
         if (room > 0 && n <= 2 * text.size() / room)
             for (std::string &row : rows.rows) row.reserve(room);
         cursor.seek(start);
-        read_blocks(cursor, limit, first_name, rows);
+        read_blocks(cursor, limit, first_name, shape.names_start_blocks, rows);
     });
 
     const size_t columns = rows.rows[0].size();
