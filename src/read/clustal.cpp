@@ -43,10 +43,12 @@ bool is_separator(std::string_view line) {
     return classify(line, {}, false) == LineKind::kSeparator;
 }
 
-// The rows of the first block and the rule that ends every block.
+// The rows of the first block and the rule that ends every block; other_rows is the first
+// block's row count by the other rule when the two disagree, 0 when they agree.
 struct BlockShape {
     size_t rows = 1;
     bool names_start_blocks = true;
+    size_t other_rows = 0;
 };
 
 // True when the `run` lines from `lines` repeat the names of their first `period` lines in
@@ -77,6 +79,10 @@ bool names_repeat_in_blocks(TextCursor lines, size_t run, size_t period) {
 //  - separators only after the last row line (trailing blank or conservation lines): back-to-
 //    back blocks only when every line repeats the name of its row in the first of them (at
 //    least two rows, whole blocks); otherwise one block.
+// Where the file has separators, the reading chosen may fail where the other does not (rows of
+// unequal length against rows of one length, as in a file that mixes both kinds of block
+// boundaries): then the other one is taken. Without any separator there is no other reading,
+// since one block of every line would hide any missing line.
 BlockShape measure_first_block(TextCursor cursor, std::string_view first_name) {
     const TextCursor first_row_line = cursor;
     std::string_view line;
@@ -92,13 +98,13 @@ BlockShape measure_first_block(TextCursor cursor, std::string_view first_name) {
         if (repeat == 0 && first_token(line, kCompareWidth) == first_name) repeat = run;
         ++run;
     }
-    if (repeat == 0) return {run, true};
-    if (!separated) return {repeat, true};
+    if (repeat == 0) return {run, true, 0};
+    if (!separated) return {repeat, true, 0};
     while (cursor.next_piece(kFirstBlockLineBytes, &line))
-        if (!is_separator(line)) return {run, false};
+        if (!is_separator(line)) return {run, false, repeat};
     if (repeat >= 2 && run % repeat == 0 && names_repeat_in_blocks(first_row_line, run, repeat))
-        return {repeat, true};
-    return {run, false};
+        return {repeat, true, run};
+    return {run, false, repeat};
 }
 
 // Between blocks: whitespace and the conservation marks are passed over, so the next block
@@ -161,6 +167,51 @@ void read_blocks(TextCursor &cursor, size_t limit, std::string_view first_name,
     }
 }
 
+// Rows of one length, and no line beyond the row count.
+bool rows_agree(const ClustalRows &rows) {
+    for (const std::string &row : rows.rows)
+        if (row.size() != rows.rows[0].size()) return false;
+    return !rows.extra_line;
+}
+
+// The file read by one block rule for `n` rows, with its block count B.
+struct ClustalReading {
+    ClustalRows rows;
+    size_t blocks = 1;
+};
+
+// The block count runs from behind the first row line (at `start`), then every block is read
+// from `start`.
+ClustalReading read_reading(const FileText &file, size_t start, size_t after_first_line,
+                            size_t limit, std::string_view first_name, size_t n,
+                            bool names_start_blocks, size_t per_line) {
+    ClustalReading reading;
+    TextCursor lines(file);
+    lines.seek(after_first_line);
+    // Blocks: the first, and every later line that starts one by the rule that ends the first
+    // block: the first row's name, or a row line after a separator.
+    bool after_separator = false;
+    std::string_view line;
+    while (lines.next_piece(limit, &line)) {
+        const LineKind kind = classify(line, first_name, names_start_blocks);
+        if (kind == LineKind::kBlockStart || (kind == LineKind::kRowLine && after_separator))
+            ++reading.blocks;
+        if (!names_start_blocks) after_separator = kind == LineKind::kSeparator;
+    }
+    const size_t text_size = file.size();
+    ClustalRows &rows = reading.rows;
+    rows.names.resize(n);
+    rows.rows.resize(n);
+    // Room for B x R residues per row up front, so rows of a well-formed file never reallocate
+    // while their blocks are appended; only when the file could fill it.
+    const size_t room = std::min(reading.blocks * per_line, text_size);
+    if (room > 0 && n <= 2 * text_size / room)
+        for (std::string &row : rows.rows) row.reserve(room);
+    lines.seek(start);
+    read_blocks(lines, limit, first_name, names_start_blocks, rows);
+    return reading;
+}
+
 void read_clustal(const char *path, MSA *msa) {
     FileText file;
     if (!file.load(path, "readaln"))
@@ -190,10 +241,9 @@ void read_clustal(const char *path, MSA *msa) {
         fatal_report(nullptr, "\n  ERROR011: CLUSTAL file \"%s\" appears to have no data \n\n",
                      path);
 
-    // Rows: the lines of the first block.
+    // Rows: the lines of the first block, and the rule that ends every block.
     cursor.seek(start);
     const BlockShape shape = measure_first_block(cursor, first_name);
-    const size_t n = shape.rows;
 
     // L and W of the first row line, its line end included, and the residues per line R.
     cursor.seek(start);
@@ -207,29 +257,21 @@ void read_clustal(const char *path, MSA *msa) {
     const size_t per_line = line_length - blanks - first_name.size();
     const size_t limit = line_length + kLineSlack;
 
-    // Blocks: the first, and every later line that starts one by the same rule that ends the
-    // first block: the first row's name, or a row line after a separator.
-    size_t blocks = 1;
-    bool after_separator = false;
-    while (cursor.next_piece(limit, &line)) {
-        const LineKind kind = classify(line, first_name, shape.names_start_blocks);
-        if (kind == LineKind::kBlockStart || (kind == LineKind::kRowLine && after_separator))
-            ++blocks;
-        if (!shape.names_start_blocks) after_separator = kind == LineKind::kSeparator;
+    const size_t after_first_line = cursor.tell();
+    auto read_by_rule = [&](size_t rows, bool names_start_blocks) {
+        return without_exceptions("readaln", [&] {
+            return read_reading(file, start, after_first_line, limit, first_name, rows,
+                                names_start_blocks, per_line);
+        });
+    };
+    ClustalReading reading = read_by_rule(shape.rows, shape.names_start_blocks);
+    if (shape.other_rows != 0 && !rows_agree(reading.rows)) {
+        ClustalReading other = read_by_rule(shape.other_rows, !shape.names_start_blocks);
+        if (rows_agree(other.rows)) reading = std::move(other);
     }
-
-    ClustalRows rows;
-    without_exceptions("readaln", [&] {
-        rows.names.resize(n);
-        rows.rows.resize(n);
-        // Room for B x R residues per row up front, so rows of a well-formed file never
-        // reallocate while their blocks are appended; only when the file could fill it.
-        const size_t room = std::min(blocks * per_line, text.size());
-        if (room > 0 && n <= 2 * text.size() / room)
-            for (std::string &row : rows.rows) row.reserve(room);
-        cursor.seek(start);
-        read_blocks(cursor, limit, first_name, shape.names_start_blocks, rows);
-    });
+    const ClustalRows &rows = reading.rows;
+    const size_t n = rows.rows.size();
+    const size_t blocks = reading.blocks;
 
     const size_t columns = rows.rows[0].size();
     for (size_t k = 1; k < n; ++k)

@@ -154,6 +154,13 @@ TEST(Clustal, BlockRuleWithRepeatedNames) {
          {"a", "b"},
          {"ACTT", "GTCC"},
          4},
+        // Back-to-back blocks, then separated ones: the first block by separators would give
+        // rows of unequal length, by the first name it does not.
+        {"both kinds of block boundaries in one file",
+         "a AC\nb GT\na TT\nb CC\n\na GG\nb AA\n",
+         {"a", "b"},
+         {"ACTTGG", "GTCCAA"},
+         6},
         {"trailing blank line, the run not whole blocks",
          "a AC\nb GT\na TT\nb CC\na GG\n\n",
          {"a", "b", "a", "b", "a"},
