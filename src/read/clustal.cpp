@@ -51,40 +51,23 @@ struct BlockShape {
     size_t other_rows = 0;
 };
 
-// True when the `run` lines from `lines` repeat the names of their first `period` lines in
-// order (line i carries the name of line i - period), as back-to-back blocks of those rows do.
-bool names_repeat_in_blocks(TextCursor lines, size_t run, size_t period) {
-    TextCursor earlier = lines;
-    std::string_view line;
-    std::string_view earlier_line;
-    for (size_t i = 0; i < period; ++i) lines.next_piece(kFirstBlockLineBytes, &line);
-    for (size_t i = period; i < run; ++i) {
-        lines.next_piece(kFirstBlockLineBytes, &line);
-        earlier.next_piece(kFirstBlockLineBytes, &earlier_line);
-        if (first_token(line, kCompareWidth) != first_token(earlier_line, kCompareWidth))
-            return false;
-    }
-    return true;
-}
-
 // The first block, read from the first row line. Blocks end at separator lines, and the first
-// row's name starts a block only in files that need it. While the first name does not come back
-// before the first separator, both rules agree. When it does, the lines up to that separator
-// are either one block whose names share a cut prefix (seqret and MAFFT cut names to 15
-// characters, Biopython to 30) or several blocks written back to back, and the file decides:
-//  - a row line anywhere after a separator: the blocks are separated, so the whole run up to
-//    the first separator is one block and a repeated name is just another row;
+// row's name starts a block only in files without them. While the first name does not come
+// back before the first separator, both rules agree. When it does, the lines up to that
+// separator are either one block whose names share a cut prefix (seqret and MAFFT cut names to
+// 15 characters, Biopython and squizz to 30) or several blocks written back to back:
+//  - a separator line anywhere after the first row line, trailing blank or conservation lines
+//    included, means the file separates its blocks: the whole run up to the first separator is
+//    one block and a repeated name is just another row. Every producer we know writes a blank
+//    or conservation line after each block, the last one too;
 //  - no separator line after the first row line: back-to-back blocks, each started by the
-//    first row's name;
-//  - separators only after the last row line (trailing blank or conservation lines): back-to-
-//    back blocks only when every line repeats the name of its row in the first of them (at
-//    least two rows, whole blocks); otherwise one block.
-// Where the file has separators, the reading chosen may fail where the other does not (rows of
-// unequal length against rows of one length, as in a file that mixes both kinds of block
-// boundaries): then the other one is taken. Without any separator there is no other reading,
-// since one block of every line would hide any missing line.
+//    first row's name.
+// With separators, a first block that gives rows of unequal length gives way to the blocks by
+// the first row's name when those give rows of one length: a file that mixes both kinds of
+// boundary, or back-to-back blocks followed by a blank line whose last block is shorter.
+// Without any separator there is no other reading, since one block of every line would hide
+// any missing line.
 BlockShape measure_first_block(TextCursor cursor, std::string_view first_name) {
-    const TextCursor first_row_line = cursor;
     std::string_view line;
     cursor.next_piece(kFirstBlockLineBytes, &line);
     size_t run = 1;     // row lines up to the first separator, the first row line included
@@ -100,10 +83,6 @@ BlockShape measure_first_block(TextCursor cursor, std::string_view first_name) {
     }
     if (repeat == 0) return {run, true, 0};
     if (!separated) return {repeat, true, 0};
-    while (cursor.next_piece(kFirstBlockLineBytes, &line))
-        if (!is_separator(line)) return {run, false, repeat};
-    if (repeat >= 2 && run % repeat == 0 && names_repeat_in_blocks(first_row_line, run, repeat))
-        return {repeat, true, run};
     return {run, false, repeat};
 }
 

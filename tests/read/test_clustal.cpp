@@ -142,18 +142,23 @@ TEST(Clustal, BlockRuleWithRepeatedNames) {
          {"a", "a", "a"},
          {"AC", "GT", "TT"},
          2},
-        // Trailing separators only, and every line repeats its row's name: read as blocks
-        // back to back, as without the trailing lines.
-        {"back to back blocks, then a trailing blank line",
+        // A trailing blank line makes the file one that separates its blocks: back-to-back
+        // blocks of equal width then read as one block, a shorter last block as blocks.
+        {"back to back blocks of equal width, then a blank line",
          "a AC\nb GT\na TT\nb CC\n\n",
+         {"a", "b", "a", "b"},
+         {"AC", "GT", "TT", "CC"},
+         2},
+        {"back to back blocks, the last shorter, then a blank line",
+         "a ACG\nb GTA\na TT\nb CC\n\n",
          {"a", "b"},
-         {"ACTT", "GTCC"},
-         4},
-        {"back to back blocks, then a conservation line",
-         "a AC\nb GT\na TT\nb CC\n  **\n",
-         {"a", "b"},
-         {"ACTT", "GTCC"},
-         4},
+         {"ACGTT", "GTACC"},
+         6},
+        {"cut names in a cycle, one block, then a conservation line",
+         "x_cut ACG\ny_cut GTA\nx_cut TTC\ny_cut CCA\n      * *\n",
+         {"x_cut", "y_cut", "x_cut", "y_cut"},
+         {"ACG", "GTA", "TTC", "CCA"},
+         3},
         // Back-to-back blocks, then separated ones: the first block by separators would give
         // rows of unequal length, by the first name it does not.
         {"both kinds of block boundaries in one file",
@@ -161,11 +166,6 @@ TEST(Clustal, BlockRuleWithRepeatedNames) {
          {"a", "b"},
          {"ACTTGG", "GTCCAA"},
          6},
-        {"trailing blank line, the run not whole blocks",
-         "a AC\nb GT\na TT\nb CC\na GG\n\n",
-         {"a", "b", "a", "b", "a"},
-         {"AC", "GT", "TT", "CC", "GG"},
-         2},
     };
     for (const LoadCase &c : cases) expect_loads(c);
 }
