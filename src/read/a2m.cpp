@@ -1,8 +1,13 @@
 // A2M (aligned FASTA) readers: reada2m keeps residues as they stand and records the path,
 // reada2m2 upper-cases them. Both walk the same rows: a row starts at a '>' that begins a line
-// and takes every byte that is not whitespace up to the next such '>'.
+// and takes every byte that is not whitespace up to the next such '>'. Rows of unequal length
+// are refused unless they are dotless A2M, which is expanded to its full width.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "msakit.h"
 #include "read/rows.h"
@@ -63,40 +68,187 @@ A2mShape measure(std::string_view text) {
     return shape;
 }
 
+// A row header's name: the rest of its line behind the '>', without the carriage return of a
+// CR LF line end, cut to the name capacity (the rest of the header line is dropped, never read
+// as residues). Ends the process with ERROR7 for an empty name. *name_stop receives the line's
+// end, where the row's residues start.
+std::string_view row_name(std::string_view text, size_t at, size_t row, size_t *name_stop) {
+    const size_t name_start = at + 1;
+    *name_stop = line_end(text, name_start);
+    size_t name_length = *name_stop - name_start;
+    if (name_length > 0 && text[*name_stop - 1] == '\r') --name_length;
+    if (name_length > static_cast<size_t>(kA2mNameCapacity)) name_length = kA2mNameCapacity;
+    const std::string_view name = text.substr(name_start, name_length);
+    // A NUL byte ends the name as every string function would see it.
+    if (name.empty() || name[0] == '\0')
+        fatal_report(nullptr, "\n ERROR7: sequence %d in a2m file has no name. \n\n",
+                     static_cast<int>(row + 1));
+    return name;
+}
+
+unsigned char stored(unsigned char c, bool upper) {
+    return upper && c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+// The first row whose length differs from the first row's, and that length.
+struct RowMismatch {
+    size_t row = 0;
+    size_t length = 0;
+    bool found = false;
+};
+
 // Reads every row in turn; each row's name is checked, then its length against the first
-// row's. With msa null only the checks run (for a file that cannot hold what it would size).
-void walk_rows(std::string_view text, const char *path, size_t columns, bool upper, MSA *msa) {
+// row's, and the walk stops at the first row of another length. With msa null only the checks
+// run (for a file that cannot hold what it would size).
+RowMismatch walk_rows(std::string_view text, size_t columns, bool upper, MSA *msa) {
     size_t row = 0;
     for (size_t at = next_header(text, 0); at < text.size(); ++row) {
-        const size_t name_start = at + 1;
-        const size_t name_stop = line_end(text, name_start);
-        // A carriage return before the line end belongs to the line end (CR LF files).
-        size_t name_length = name_stop - name_start;
-        if (name_length > 0 && text[name_stop - 1] == '\r') --name_length;
-        // A longer name is cut; the rest of its header line is dropped, never read as residues.
-        if (name_length > static_cast<size_t>(kA2mNameCapacity)) name_length = kA2mNameCapacity;
-        const std::string_view name = text.substr(name_start, name_length);
-        // A NUL byte ends the name as every string function would see it.
-        if (name.empty() || name[0] == '\0')
-            fatal_report(nullptr, "\n ERROR7: sequence %d in a2m file has no name. \n\n",
-                         static_cast<int>(row + 1));
-
+        size_t name_stop = 0;
+        const std::string_view name = row_name(text, at, row, &name_stop);
         const size_t next = next_header(text, name_stop);
         const size_t length = count_residues(text, name_stop, next);
-        if (length != columns) report_row_length(path, row + 1, length, columns);
+        if (length != columns) return {row, length, true};
         if (msa != nullptr) {
             copy_view(msa->name[row], static_cast<size_t>(kA2mNameCapacity) + 1, name);
             char *out = msa->seq[row];
             for (size_t i = name_stop; i < next; ++i) {
-                unsigned char c = static_cast<unsigned char>(text[i]);
-                if (!is_residue(c)) continue;
-                if (upper && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-                *out++ = static_cast<char>(c);
+                const unsigned char c = static_cast<unsigned char>(text[i]);
+                if (is_residue(c)) *out++ = static_cast<char>(stored(c, upper));
             }
             *out = '\0';
         }
         at = next;
     }
+    return {};
+}
+
+// Dotless A2M, as hmmalign writes it: upper-case letters and '-' fill the match columns, lower-
+// case letters are inserts, and the '.' that would fill the rest of each insert column is left
+// out, so the rows differ in length. `inserts[s]` is the width of the insert columns before
+// match column s (the last entry: after the last match column), the most any row holds there.
+struct DotlessLayout {
+    size_t matches = 0;
+    std::vector<size_t> inserts;
+    size_t columns() const {
+        size_t width = matches;
+        for (size_t w : inserts) width += w;
+        return width;
+    }
+};
+
+bool is_match(unsigned char c) { return (c >= 'A' && c <= 'Z') || c == '-'; }
+bool is_insert(unsigned char c) { return c >= 'a' && c <= 'z'; }
+
+// The layout of a dotless file, or false when the rows are not one: a byte other than a letter
+// or '-' (a '.' means the insert columns are already filled), rows with different numbers of
+// match characters, or no upper-case letter at all (lower-case sequences of unequal length are
+// unaligned text, not inserts).
+bool dotless_layout(std::string_view text, DotlessLayout *layout) {
+    bool first_row = true;
+    bool any_upper = false;
+    for (size_t at = next_header(text, 0); at < text.size();) {
+        const size_t body = line_end(text, at + 1);
+        const size_t next = next_header(text, body);
+        size_t matches = 0;
+        size_t run = 0;
+        for (size_t i = body; i < next; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (!is_residue(c)) continue;
+            if (is_insert(c)) {
+                ++run;
+                continue;
+            }
+            if (!is_match(c)) return false;
+            any_upper = any_upper || c != '-';
+            if (first_row) layout->inserts.push_back(0);
+            if (matches >= layout->inserts.size()) return false;
+            layout->inserts[matches] = std::max(layout->inserts[matches], run);
+            ++matches;
+            run = 0;
+        }
+        if (first_row) {
+            layout->matches = matches;
+            layout->inserts.push_back(0);
+            first_row = false;
+        }
+        if (matches != layout->matches) return false;
+        layout->inserts[matches] = std::max(layout->inserts[matches], run);
+        at = next;
+    }
+    return any_upper;
+}
+
+// Lays one row's inserts out in the insert columns as hmmalign's aligned FASTA does: the
+// inserts before the first match column are pushed right against it, those after the last
+// match column left against it, and an internal insert run is split, its first half (rounded
+// down) left-justified and the rest right-justified, with '.' between.
+char *place_inserts(char *out, std::string_view run, size_t width, bool leading, bool trailing,
+                    bool upper) {
+    size_t left = run.size() / 2;
+    if (leading) left = 0;
+    if (trailing) left = run.size();
+    for (size_t i = 0; i < left; ++i) *out++ = static_cast<char>(stored(run[i], upper));
+    for (size_t i = run.size(); i < width; ++i) *out++ = '.';
+    for (size_t i = left; i < run.size(); ++i) *out++ = static_cast<char>(stored(run[i], upper));
+    return out;
+}
+
+// Fills names and expanded rows of a record sized for the layout's columns.
+void fill_dotless_rows(std::string_view text, const DotlessLayout &layout, bool upper, MSA *msa) {
+    std::string residues;
+    size_t row = 0;
+    for (size_t at = next_header(text, 0); at < text.size(); ++row) {
+        size_t name_stop = 0;
+        const std::string_view name = row_name(text, at, row, &name_stop);
+        copy_view(msa->name[row], static_cast<size_t>(kA2mNameCapacity) + 1, name);
+        const size_t next = next_header(text, name_stop);
+        residues.clear();
+        for (size_t i = name_stop; i < next; ++i)
+            if (is_residue(static_cast<unsigned char>(text[i]))) residues.push_back(text[i]);
+        char *out = msa->seq[row];
+        size_t run_start = 0;
+        size_t segment = 0;
+        for (size_t i = 0; i <= residues.size(); ++i) {
+            if (i < residues.size() && is_insert(static_cast<unsigned char>(residues[i]))) continue;
+            out = place_inserts(out, std::string_view(residues).substr(run_start, i - run_start),
+                                layout.inserts[segment], segment == 0, segment == layout.matches,
+                                upper);
+            if (i < residues.size()) *out++ = static_cast<char>(stored(residues[i], upper));
+            run_start = i + 1;
+            ++segment;
+        }
+        *out = '\0';
+        at = next;
+    }
+}
+
+// Rows of unequal length: a dotless A2M file is expanded into a record of its full width;
+// anything else is the ERROR80 report of the first row whose length differs. `sized` tells
+// whether the record already holds storage for rows of the first row's length.
+void expand_dotless_or_report(std::string_view text, const char *path, const A2mShape &shape,
+                              const RowMismatch &mismatch, bool upper, bool sized,
+                              const char *function, MSA *msa) {
+    DotlessLayout layout;
+    const bool dotless =
+        without_exceptions(function, [&] { return dotless_layout(text, &layout); });
+    if (!dotless) report_row_length(path, mismatch.row + 1, mismatch.length, shape.columns);
+    const int columns = count_to_int(layout.columns(), function);
+    if (sized) {
+        // The rows were sized for the first row's length: give every row room for the width.
+        for (int k = 0; k < msa->maxseqnum; ++k) {
+            char *wide = static_cast<char *>(std::calloc(static_cast<size_t>(columns) + 2, 1));
+            if (wide == nullptr)
+                fatal_report(kPerror,
+                             "\n ERROR59: could not allocate memory in function %s(). \n\n",
+                             function);
+            MyFree(msa->seq[k]);
+            msa->seq[k] = wide;
+        }
+        msa->maxseqlen = msa->seqlen = columns;
+    } else {
+        MSAalloc(msa, count_to_int(shape.rows, function), columns, kA2mNameCapacity);
+    }
+    without_exceptions(function, [&] { fill_dotless_rows(text, layout, upper, msa); });
 }
 
 void read_a2m(const char *path, MSA *msa, bool upper, bool keep_path, const char *function) {
@@ -110,10 +262,16 @@ void read_a2m(const char *path, MSA *msa, bool upper, bool keep_path, const char
     const int columns = count_to_int(shape.columns, function);
     // Rows of the first row's length cannot all be there when the file has fewer bytes than
     // they would fill: find the faulty row before sizing storage from those counts.
+    RowMismatch mismatch;
     if (shape.columns > 0 && shape.rows > text.size() / shape.columns)
-        walk_rows(text, path, shape.columns, upper, nullptr);
-    MSAalloc(msa, rows, columns, kA2mNameCapacity);
-    walk_rows(text, path, shape.columns, upper, msa);
+        mismatch = walk_rows(text, shape.columns, upper, nullptr);
+    const bool sized = !mismatch.found;
+    if (sized) {
+        MSAalloc(msa, rows, columns, kA2mNameCapacity);
+        mismatch = walk_rows(text, shape.columns, upper, msa);
+    }
+    if (mismatch.found)
+        expand_dotless_or_report(text, path, shape, mismatch, upper, sized, function, msa);
 }
 
 }  // namespace

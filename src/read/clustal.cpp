@@ -1,6 +1,7 @@
 // CLUSTAL reader readaln: a header line, then blocks of row lines ("name residues [count]")
-// separated by blank and conservation lines. The first block fixes the rows; the k-th line of
-// every later block continues row k. Residues are upper-cased, names kept as they stand.
+// separated by blank and conservation lines (or following each other by the first row's name).
+// The first block fixes the rows; the k-th line of every later block continues row k. Residues
+// are upper-cased, names kept as they stand.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -27,12 +28,62 @@ constexpr size_t kLineSlack = 64;
 enum class LineKind { kSeparator, kBlockStart, kRowLine };
 
 // A line that starts with whitespace (blank and conservation lines) or holds no token
-// separates blocks; one whose first token is the first row's name starts the next block.
-LineKind classify(std::string_view line, std::string_view first_name) {
+// separates blocks. One whose first token is the first row's name starts the next block when
+// names_start_blocks holds (files whose blocks follow each other without separators); otherwise
+// it is one more row line (long names cut to a shared prefix, as seqret and MAFFT cut them to
+// 15 characters).
+LineKind classify(std::string_view line, std::string_view first_name, bool names_start_blocks) {
     if (line.empty() || is_space(static_cast<unsigned char>(line[0]))) return LineKind::kSeparator;
     const std::string_view token = first_token(line, kCompareWidth);
     if (token.empty()) return LineKind::kSeparator;
-    return token == first_name ? LineKind::kBlockStart : LineKind::kRowLine;
+    return names_start_blocks && token == first_name ? LineKind::kBlockStart : LineKind::kRowLine;
+}
+
+bool is_separator(std::string_view line) {
+    return classify(line, {}, false) == LineKind::kSeparator;
+}
+
+// The rows of the first block and the rule that ends every block; other_rows is the first
+// block's row count by the other rule when the two disagree, 0 when they agree.
+struct BlockShape {
+    size_t rows = 1;
+    bool names_start_blocks = true;
+    size_t other_rows = 0;
+};
+
+// The first block, read from the first row line. Blocks end at separator lines, and the first
+// row's name starts a block only in files without them. While the first name does not come
+// back before the first separator, both rules agree. When it does, the lines up to that
+// separator are either one block whose names share a cut prefix (seqret and MAFFT cut names to
+// 15 characters, Biopython and squizz to 30) or several blocks written back to back:
+//  - a separator line anywhere after the first row line, trailing blank or conservation lines
+//    included, means the file separates its blocks: the whole run up to the first separator is
+//    one block and a repeated name is just another row. Every producer we know writes a blank
+//    or conservation line after each block, the last one too;
+//  - no separator line after the first row line: back-to-back blocks, each started by the
+//    first row's name.
+// With separators, a first block that gives rows of unequal length gives way to the blocks by
+// the first row's name when those give rows of one length: a file that mixes both kinds of
+// boundary, or back-to-back blocks followed by a blank line whose last block is shorter.
+// Without any separator there is no other reading, since one block of every line would hide
+// any missing line.
+BlockShape measure_first_block(TextCursor cursor, std::string_view first_name) {
+    std::string_view line;
+    cursor.next_piece(kFirstBlockLineBytes, &line);
+    size_t run = 1;     // row lines up to the first separator, the first row line included
+    size_t repeat = 0;  // rows before the first name comes back; 0 when it does not
+    bool separated = false;
+    while (cursor.next_piece(kFirstBlockLineBytes, &line)) {
+        if (is_separator(line)) {
+            separated = true;
+            break;
+        }
+        if (repeat == 0 && first_token(line, kCompareWidth) == first_name) repeat = run;
+        ++run;
+    }
+    if (repeat == 0) return {run, true, 0};
+    if (!separated) return {repeat, true, 0};
+    return {run, false, repeat};
 }
 
 // Between blocks: whitespace and the conservation marks are passed over, so the next block
@@ -64,14 +115,15 @@ void take_row_line(std::string_view line, std::string &name, std::string &row) {
 
 // Reads every block from P to the end of the file. A block holds the line at its start and
 // the row lines that follow it, up to a separator or the next line that starts a block.
-void read_blocks(TextCursor &cursor, size_t limit, std::string_view first_name, ClustalRows &out) {
+void read_blocks(TextCursor &cursor, size_t limit, std::string_view first_name,
+                 bool names_start_blocks, ClustalRows &out) {
     const size_t n = out.rows.size();
     std::string_view line;
     // The next line when it continues the block; the cursor stays put otherwise.
     auto next_row_line = [&] {
         const size_t mark = cursor.tell();
         if (!cursor.next_piece(limit, &line)) return false;
-        if (classify(line, first_name) == LineKind::kRowLine) return true;
+        if (classify(line, first_name, names_start_blocks) == LineKind::kRowLine) return true;
         cursor.seek(mark);
         return false;
     };
@@ -92,6 +144,51 @@ void read_blocks(TextCursor &cursor, size_t limit, std::string_view first_name, 
         }
         skip_block_separators(cursor);
     }
+}
+
+// Rows of one length, and no line beyond the row count.
+bool rows_agree(const ClustalRows &rows) {
+    for (const std::string &row : rows.rows)
+        if (row.size() != rows.rows[0].size()) return false;
+    return !rows.extra_line;
+}
+
+// The file read by one block rule for `n` rows, with its block count B.
+struct ClustalReading {
+    ClustalRows rows;
+    size_t blocks = 1;
+};
+
+// The block count runs from behind the first row line (at `start`), then every block is read
+// from `start`.
+ClustalReading read_reading(const FileText &file, size_t start, size_t after_first_line,
+                            size_t limit, std::string_view first_name, size_t n,
+                            bool names_start_blocks, size_t per_line) {
+    ClustalReading reading;
+    TextCursor lines(file);
+    lines.seek(after_first_line);
+    // Blocks: the first, and every later line that starts one by the rule that ends the first
+    // block: the first row's name, or a row line after a separator.
+    bool after_separator = false;
+    std::string_view line;
+    while (lines.next_piece(limit, &line)) {
+        const LineKind kind = classify(line, first_name, names_start_blocks);
+        if (kind == LineKind::kBlockStart || (kind == LineKind::kRowLine && after_separator))
+            ++reading.blocks;
+        if (!names_start_blocks) after_separator = kind == LineKind::kSeparator;
+    }
+    const size_t text_size = file.size();
+    ClustalRows &rows = reading.rows;
+    rows.names.resize(n);
+    rows.rows.resize(n);
+    // Room for B x R residues per row up front, so rows of a well-formed file never reallocate
+    // while their blocks are appended; only when the file could fill it.
+    const size_t room = std::min(reading.blocks * per_line, text_size);
+    if (room > 0 && n <= 2 * text_size / room)
+        for (std::string &row : rows.rows) row.reserve(room);
+    lines.seek(start);
+    read_blocks(lines, limit, first_name, names_start_blocks, rows);
+    return reading;
 }
 
 void read_clustal(const char *path, MSA *msa) {
@@ -123,11 +220,9 @@ void read_clustal(const char *path, MSA *msa) {
         fatal_report(nullptr, "\n  ERROR011: CLUSTAL file \"%s\" appears to have no data \n\n",
                      path);
 
-    // Rows: the lines of the first block.
-    size_t n = 1;
-    while (cursor.next_piece(kFirstBlockLineBytes, &line) &&
-           classify(line, first_name) == LineKind::kRowLine)
-        ++n;
+    // Rows: the lines of the first block, and the rule that ends every block.
+    cursor.seek(start);
+    const BlockShape shape = measure_first_block(cursor, first_name);
 
     // L and W of the first row line, its line end included, and the residues per line R.
     cursor.seek(start);
@@ -141,25 +236,21 @@ void read_clustal(const char *path, MSA *msa) {
     const size_t per_line = line_length - blanks - first_name.size();
     const size_t limit = line_length + kLineSlack;
 
-    // Blocks: the first, and every later line that starts with the first row's name.
-    size_t blocks = 1;
-    while (cursor.next_piece(limit, &line))
-        if (!line.empty() && !is_space(static_cast<unsigned char>(line[0])) &&
-            first_token(line, kCompareWidth) == first_name)
-            ++blocks;
-
-    ClustalRows rows;
-    without_exceptions("readaln", [&] {
-        rows.names.resize(n);
-        rows.rows.resize(n);
-        // Room for B x R residues per row up front, so rows of a well-formed file never
-        // reallocate while their blocks are appended; only when the file could fill it.
-        const size_t room = std::min(blocks * per_line, text.size());
-        if (room > 0 && n <= 2 * text.size() / room)
-            for (std::string &row : rows.rows) row.reserve(room);
-        cursor.seek(start);
-        read_blocks(cursor, limit, first_name, rows);
-    });
+    const size_t after_first_line = cursor.tell();
+    auto read_by_rule = [&](size_t rows, bool names_start_blocks) {
+        return without_exceptions("readaln", [&] {
+            return read_reading(file, start, after_first_line, limit, first_name, rows,
+                                names_start_blocks, per_line);
+        });
+    };
+    ClustalReading reading = read_by_rule(shape.rows, shape.names_start_blocks);
+    if (shape.other_rows != 0 && !rows_agree(reading.rows)) {
+        ClustalReading other = read_by_rule(shape.other_rows, !shape.names_start_blocks);
+        if (rows_agree(other.rows)) reading = std::move(other);
+    }
+    const ClustalRows &rows = reading.rows;
+    const size_t n = rows.rows.size();
+    const size_t blocks = reading.blocks;
 
     const size_t columns = rows.rows[0].size();
     for (size_t k = 1; k < n; ++k)

@@ -1,9 +1,12 @@
 // CLUSTAL reader: rows, names, capacities and the block rules (separators, back-to-back
-// blocks, whole-name block starts, counts after the residues), and its fatal reports.
+// blocks, whole-name block starts, repeated cut names, counts after the residues), files
+// written by real tools, and its fatal reports.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "msakit.h"
 
 #include "read_fixture.h"
 
@@ -14,16 +17,28 @@ using Strings = std::vector<std::string>;
 
 const std::string kHeader = "CLUSTAL W (1.83) multiple sequence alignment\n";
 
+struct LoadCase {
+    const char *title;
+    std::string body;  // after the header line
+    Strings names;
+    Strings rows;
+    int maxseqlen;
+};
+
+void expect_loads(const LoadCase &c) {
+    SCOPED_TRACE(c.title);
+    ReadResult msa(readaln, kHeader + c.body);
+    EXPECT_EQ(msa.names(), c.names);
+    EXPECT_EQ(msa.rows(), c.rows);
+    EXPECT_EQ(msa->seqlen, static_cast<int>(c.rows[0].size()));
+    EXPECT_EQ(msa->maxseqnum, static_cast<int>(c.rows.size()));
+    EXPECT_EQ(msa->maxseqlen, c.maxseqlen);
+    EXPECT_EQ(msa->filename, msa.path());
+}
+
 TEST(Clustal, RowsNamesAndCapacity) {
-    struct Case {
-        const char *title;
-        std::string body;  // after the header line
-        Strings names;
-        Strings rows;
-        int maxseqlen;
-    };
     const std::string long_name(40, 'x');
-    const Case cases[] = {
+    const LoadCase cases[] = {
         {"one block with conservation line",
          "\nalpha      acgt-acgt\nbeta       ACGTTACGT\n           ****.****\n",
          {"alpha", "beta"},
@@ -72,15 +87,109 @@ TEST(Clustal, RowsNamesAndCapacity) {
          {"ACTT", "GTCC"},
          4},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.title);
-        ReadResult msa(readaln, kHeader + c.body);
-        EXPECT_EQ(msa.names(), c.names);
-        EXPECT_EQ(msa.rows(), c.rows);
-        EXPECT_EQ(msa->seqlen, static_cast<int>(c.rows[0].size()));
-        EXPECT_EQ(msa->maxseqnum, static_cast<int>(c.rows.size()));
-        EXPECT_EQ(msa->maxseqlen, c.maxseqlen);
-        EXPECT_EQ(msa->filename, msa.path());
+    for (const LoadCase &c : cases) expect_loads(c);
+}
+
+// Where the first block ends when the first row's name comes back inside it: at the first
+// separator when the file separates its blocks, at the repeated name when it does not.
+TEST(Clustal, BlockRuleWithRepeatedNames) {
+    const std::string cut30(30, 'c');
+    const LoadCase cases[] = {
+        {"separators, the first name repeated: one more row",
+         "a AC\nb GT\na TT\n  * \n\na CC\nb GG\na AA\n",
+         {"a", "b", "a"},
+         {"ACCC", "GTGG", "TTAA"},
+         4},
+        {"conservation lines of blanks only separate too",
+         "a AC\nb GT\na TT\n     \na CC\nb GG\na AA\n     \n",
+         {"a", "b", "a"},
+         {"ACCC", "GTGG", "TTAA"},
+         4},
+        // R counts the name's characters past the first 30 as residues: 2 blocks x 6.
+        {"names longer than the compare width, sharing it",
+         "\n" + cut30 + "_one AC\nb GT\n" + cut30 + "_two TT\n\n" + cut30 + "_one CC\nb GG\n" +
+             cut30 + "_two AA\n",
+         {cut30 + "_on", "b", cut30 + "_tw"},
+         {"ACCC", "GTGG", "TTAA"},
+         12},
+        {"no separator at all: blocks back to back",
+         "a AC\nb GT\na TT\nb CC\n",
+         {"a", "b"},
+         {"ACTT", "GTCC"},
+         4},
+        {"a repeated name that is not the first row's, separated",
+         "a AC\nb GT\nb TT\n\na CC\nb GG\nb AA\n",
+         {"a", "b", "b"},
+         {"ACCC", "GTGG", "TTAA"},
+         4},
+        {"a repeated name that is not the first row's, back to back",
+         "a AC\nb GT\nb TT\na CC\nb GG\nb AA\n",
+         {"a", "b", "b"},
+         {"ACCC", "GTGG", "TTAA"},
+         4},
+        {"one block, trailing blank lines",
+         "a AC\nb GT\na TT\n\n\n",
+         {"a", "b", "a"},
+         {"AC", "GT", "TT"},
+         2},
+        {"one block, trailing conservation line of blanks",
+         "x_cut AC\ny GT\nx_cut TT\nz CC\n        \n",
+         {"x_cut", "y", "x_cut", "z"},
+         {"AC", "GT", "TT", "CC"},
+         2},
+        {"one block, every name the same",
+         "a AC\na GT\na TT\n\n",
+         {"a", "a", "a"},
+         {"AC", "GT", "TT"},
+         2},
+        // A trailing blank line makes the file one that separates its blocks: back-to-back
+        // blocks of equal width then read as one block, a shorter last block as blocks.
+        {"back to back blocks of equal width, then a blank line",
+         "a AC\nb GT\na TT\nb CC\n\n",
+         {"a", "b", "a", "b"},
+         {"AC", "GT", "TT", "CC"},
+         2},
+        {"back to back blocks, the last shorter, then a blank line",
+         "a ACG\nb GTA\na TT\nb CC\n\n",
+         {"a", "b"},
+         {"ACGTT", "GTACC"},
+         6},
+        {"cut names in a cycle, one block, then a conservation line",
+         "x_cut ACG\ny_cut GTA\nx_cut TTC\ny_cut CCA\n      * *\n",
+         {"x_cut", "y_cut", "x_cut", "y_cut"},
+         {"ACG", "GTA", "TTC", "CCA"},
+         3},
+        // Back-to-back blocks, then separated ones: the first block by separators would give
+        // rows of unequal length, by the first name it does not.
+        {"both kinds of block boundaries in one file",
+         "a AC\nb GT\na TT\nb CC\n\na GG\nb AA\n",
+         {"a", "b"},
+         {"ACTTGG", "GTCCAA"},
+         6},
+    };
+    for (const LoadCase &c : cases) expect_loads(c);
+}
+
+// Files written by MAFFT, seqret, clustalo and Biopython (tests/data/clustal/README.md): the
+// rows and names Biopython reads, names cut to the 33 characters a row name holds.
+TEST(Clustal, FilesOfRealToolsLoadAsBiopythonReadsThem) {
+    const char *const files[] = {"mafft_cut_names", "seqret_cut_names_one_block",
+                                 "clustalo_resno_long_names", "biopython_cut_names"};
+    for (const char *file : files) {
+        SCOPED_TRACE(file);
+        const std::string base = std::string(MSAKIT_TEST_DATA) + "/clustal/" + file;
+        MSA *aln = MSAinit();
+        readaln((base + ".aln").c_str(), aln);
+        MSA *expected = MSAinit();
+        reada2m2((base + ".biopython.fa").c_str(), expected);
+        ASSERT_EQ(aln->seqnum, expected->seqnum);
+        EXPECT_EQ(aln->seqlen, expected->seqlen);
+        for (int k = 0; k < aln->seqnum; ++k) {
+            EXPECT_EQ(std::string(aln->name[k]), std::string(expected->name[k]).substr(0, 33));
+            EXPECT_STREQ(aln->seq[k], expected->seq[k]) << "row " << k;
+        }
+        MSAdestroy(&aln);
+        MSAdestroy(&expected);
     }
 }
 
@@ -113,6 +222,9 @@ TEST(Clustal, FatalReports) {
         {"first block lines over 511 characters",
          kHeader + "a " + std::string(600, 'A') + "\nb " + std::string(600, 'C') + "\n",
          ragged + "3 has 0 characters, expected 600 \n\n"},
+        {"separated blocks with a repeated name, a row missing",
+         kHeader + "a AC\nb GT\na TT\n\na CC\nb GG\n",
+         ragged + "3 has 2 characters, expected 4 \n\n"},
         {"residue groups of unequal length", kHeader + "a ACGT\nb AC\n",
          ragged + "2 has 2 characters, expected 4 \n\n"},
     };
