@@ -108,6 +108,11 @@ MSAKIT_API MSA *MSAduplicate_empty(MSA *msa);
  * short (ERROR121) or corrupt (ERROR122) ends the process, as memory running out does
  * (ERROR59 or the reader's own no-memory report). */
 MSAKIT_API MSA *getmsa(const char *path);
+/* The format getmsa would read path as, from the same tests: "a2m", "clustal", "nexus",
+ * "nexus-distances", "stockholm", "phylip", "phylip-distances" or "msf"; NULL when no test holds.
+ * The string is the library's own (static: never released). Reads only the first line, and for
+ * NEXUS and MSF the probes' pieces. Exits with ERROR5 when the file cannot be read. */
+MSAKIT_API const char *msaformat(const char *path);
 /* The number of the first line piece (at most 254 characters, counted from 0) that holds
  * "begin" and "distances" in any case; 0 if none does, also for a match in piece 0. Exits with
  * ERROR5 when the file cannot be read. */

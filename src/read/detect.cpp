@@ -132,6 +132,69 @@ std::string unrecognised_hint(std::string_view first, bool empty) {
                  path, hint.c_str());
 }
 
+// Every format getmsa reads, in the order its first-line tests are tried; the names are those
+// msaformat hands out. PHYLIP distance files get isdist set before their reader runs.
+struct InputFormat {
+    const char *name;
+    void (*read)(const char *path, MSA *msa);
+    bool preset_isdist;
+};
+
+enum FormatIndex : size_t {
+    kA2m,
+    kClustal,
+    kNexus,
+    kNexusDistances,
+    kStockholm,
+    kPhylip,
+    kPhylipDistances,
+    kMsf,
+};
+
+constexpr InputFormat kInputFormats[] = {
+    {"a2m", reada2m, false},
+    {"clustal", readaln, false},
+    {"nexus", readnex, false},
+    {"nexus-distances", readnexd, false},
+    {"stockholm", readstockholm, false},
+    {"phylip", readphylip, false},
+    {"phylip-distances", readphylipd, true},
+    {"msf", readmsf, false},
+};
+
+// The first line as the tests see it: at most 254 characters, and whether the file is empty.
+struct FirstLine {
+    char text[kPieceBytes];
+    bool empty;
+};
+
+FirstLine read_first_line(const char *path) {
+    FirstLine first{};
+    // Only the bytes the first line can take are read here; the reader loads the file.
+    FileText head;
+    if (!head.load_head(path, kPieceLimit - 1, "getmsa")) report_not_found(path);
+    TextCursor cursor(head);
+    cursor.read_piece(first.text, kPieceLimit);
+    first.empty = head.size() == 0;
+    return first;
+}
+
+// The tests in this order; only whether sscanf stores its values matters, not the values. Null
+// when none holds.
+const InputFormat *detect_format(const char *path, const char *first) {
+    int value = 0;
+    if (first[0] == '>') return &kInputFormats[kA2m];
+    if (is_clustal_header(first)) return &kInputFormats[kClustal];
+    if (is_nexus_header(first))
+        return &kInputFormats[isnexdist(path) != 0 ? kNexusDistances : kNexus];
+    if (is_stockholm_header(first)) return &kInputFormats[kStockholm];
+    if (std::sscanf(first, "%*d %d", &value) == 1) return &kInputFormats[kPhylip];
+    if (std::sscanf(first, "%d", &value) == 1) return &kInputFormats[kPhylipDistances];
+    if (std::strncmp(first, "!!AA_MULTIPLE_ALIGNMENT", 23) == 0 || ismsf(path) != 0)
+        return &kInputFormats[kMsf];
+    return nullptr;
+}
+
 }  // namespace
 }  // namespace msakit
 
@@ -145,42 +208,19 @@ MSA *getmsa(const char *path) {
         ~RecordGuard() { MSAdestroy(&msa); }
     } guard{MSAinit()};
     MSA *msa = guard.msa;
-    char first[msakit::kPieceBytes];
-    bool empty = false;
-    {
-        // Only the bytes the first line can take are read here; the reader loads the file.
-        msakit::FileText head;
-        if (!head.load_head(path, msakit::kPieceLimit - 1, "getmsa"))
-            msakit::report_not_found(path);
-        msakit::TextCursor cursor(head);
-        cursor.read_piece(first, msakit::kPieceLimit);
-        empty = head.size() == 0;
-    }
-    // The tests in this order; only whether sscanf stores its values matters, not the values.
-    int value = 0;
-    if (first[0] == '>') {
-        reada2m(path, msa);
-    } else if (msakit::is_clustal_header(first)) {
-        readaln(path, msa);
-    } else if (msakit::is_nexus_header(first)) {
-        if (isnexdist(path) != 0)
-            readnexd(path, msa);
-        else
-            readnex(path, msa);
-    } else if (msakit::is_stockholm_header(first)) {
-        readstockholm(path, msa);
-    } else if (std::sscanf(first, "%*d %d", &value) == 1) {
-        readphylip(path, msa);
-    } else if (std::sscanf(first, "%d", &value) == 1) {
-        msa->isdist = 1;
-        readphylipd(path, msa);
-    } else if (std::strncmp(first, "!!AA_MULTIPLE_ALIGNMENT", 23) == 0 || ismsf(path) != 0) {
-        readmsf(path, msa);
-    } else {
-        msakit::report_unrecognised(path, first, empty);
-    }
+    const msakit::FirstLine first = msakit::read_first_line(path);
+    const msakit::InputFormat *format = msakit::detect_format(path, first.text);
+    if (format == nullptr) msakit::report_unrecognised(path, first.text, first.empty);
+    if (format->preset_isdist) msa->isdist = 1;
+    format->read(path, msa);
     guard.msa = nullptr;
     return msa;
+}
+
+const char *msaformat(const char *path) {
+    const msakit::FirstLine first = msakit::read_first_line(path);
+    const msakit::InputFormat *format = msakit::detect_format(path, first.text);
+    return format != nullptr ? format->name : nullptr;
 }
 
 int isnexdist(const char *path) {

@@ -85,6 +85,7 @@ TEST(Getmsa, PicksTheReaderByTheFirstLine) {
         const char *title;
         std::string content;
         Loaded expected;
+        const char *format;  // what msaformat names
     };
     const std::string nexus_data =
         "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=4;\nFORMAT DATATYPE=DNA GAP=-;\nMATRIX\n"
@@ -93,38 +94,62 @@ TEST(Getmsa, PicksTheReaderByTheFirstLine) {
         "#NEXUS\nbegin taxa;\ndimensions ntax=2;\nend;\nbegin distances;\nformat "
         "triangle=lower;\nmatrix\nalpha 0\nbeta 1 0\n;\nend;\n";
     const Case cases[] = {
-        {"A2M", ">s1\nAC\n>s2\nAG\n", {2, 0, "s1"}},
-        {"CLUSTAL", "CLUSTAL W (1.83) multiple sequence alignment\n\na AC\nb AG\n", {2, 0, "a"}},
-        {"NEXUS data", nexus_data, {2, 0, "alpha"}},
-        {"NEXUS distances", nexus_distances, {2, 1, "alpha"}},
+        {"A2M", ">s1\nAC\n>s2\nAG\n", {2, 0, "s1"}, "a2m"},
+        {"CLUSTAL",
+         "CLUSTAL W (1.83) multiple sequence alignment\n\na AC\nb AG\n",
+         {2, 0, "a"},
+         "clustal"},
+        {"NEXUS data", nexus_data, {2, 0, "alpha"}, "nexus"},
+        {"NEXUS distances", nexus_distances, {2, 1, "alpha"}, "nexus-distances"},
         {"NEXUS with begin distances on its first line only",
          "#NEXUS begin distances;\nBEGIN DATA;\nDIMENSIONS NTAX=1 NCHAR=2;\nFORMAT "
          "GAP=-;\nMATRIX\nx "
          "AC\n;\nEND;\n",
-         {1, 0, "x"}},
-        {"PHYLIP alignment", "2 4\na ACGT\nb AC-T\n", {2, 0, "a"}},
-        {"PHYLIP distances", "2\nalpha     0.0 1.0\nbeta      1.0 0.0\n", {2, 1, "alpha"}},
+         {1, 0, "x"},
+         "nexus"},
+        {"PHYLIP alignment", "2 4\na ACGT\nb AC-T\n", {2, 0, "a"}, "phylip"},
+        {"PHYLIP distances",
+         "2\nalpha     0.0 1.0\nbeta      1.0 0.0\n",
+         {2, 1, "alpha"},
+         "phylip-distances"},
         {"PHYLIP distances, count with leading blanks",
          "  2\nalpha     0.0 1.0\nbeta      1.0 0.0\n",
-         {2, 1, "alpha"}},
+         {2, 1, "alpha"},
+         "phylip-distances"},
         {"MSF by its first line",
          "!!AA_MULTIPLE_ALIGNMENT 1.0\n MSF: 2\n Name: p\n//\np MK\n",
-         {1, 0, "p"}},
+         {1, 0, "p"},
+         "msf"},
         {"MSF by MSF: on a later line",
          "!!NA_MULTIPLE_ALIGNMENT\n MSF: 2\n Name: n\n//\nn AC\n",
-         {1, 0, "n"}},
+         {1, 0, "n"},
+         "msf"},
         // The aligners that write CLUSTAL's layout under their own first word.
-        {"MUSCLE", "MUSCLE (3.8) multiple sequence alignment\n\n\na AC\nb AG\n", {2, 0, "a"}},
+        {"MUSCLE",
+         "MUSCLE (3.8) multiple sequence alignment\n\n\na AC\nb AG\n",
+         {2, 0, "a"},
+         "clustal"},
         {"PROBCONS",
          "PROBCONS version 1.12 multiple sequence alignment\na AC\nb AG\n",
-         {2, 0, "a"}},
+         {2, 0, "a"},
+         "clustal"},
         {"MSAPROBS",
          "MSAPROBS version 0.9.7 multiple sequence alignment\na AC\nb AG\n",
-         {2, 0, "a"}},
-        {"Kalign", "Kalign (2.0) alignment in ClustalW format\n\n\na AC\nb AG\n", {2, 0, "a"}},
-        {"#nexus in lower case", "#nexus" + nexus_data.substr(6), {2, 0, "alpha"}},
-        {"#Nexus distances", "#Nexus" + nexus_distances.substr(6), {2, 1, "alpha"}},
-        {"Stockholm", "# STOCKHOLM 1.0\n#=GF ID x\n\na AC.G\nb A-GG\n//\n", {2, 0, "a"}},
+         {2, 0, "a"},
+         "clustal"},
+        {"Kalign",
+         "Kalign (2.0) alignment in ClustalW format\n\n\na AC\nb AG\n",
+         {2, 0, "a"},
+         "clustal"},
+        {"#nexus in lower case", "#nexus" + nexus_data.substr(6), {2, 0, "alpha"}, "nexus"},
+        {"#Nexus distances",
+         "#Nexus" + nexus_distances.substr(6),
+         {2, 1, "alpha"},
+         "nexus-distances"},
+        {"Stockholm",
+         "# STOCKHOLM 1.0\n#=GF ID x\n\na AC.G\nb A-GG\n//\n",
+         {2, 0, "a"},
+         "stockholm"},
     };
     // Each file as it stands, behind a byte-order mark, gzip-compressed, and both.
     const struct {
@@ -152,6 +177,8 @@ TEST(Getmsa, PicksTheReaderByTheFirstLine) {
             EXPECT_EQ(result.exit_code, 0) << result.err;
             EXPECT_EQ(result.err, std::to_string(c.expected.seqnum) + " " +
                                       std::to_string(c.expected.isdist) + " " + c.expected.name0);
+            const char *format = msaformat(path.c_str());
+            EXPECT_STREQ(format != nullptr ? format : "(null)", c.format);
         }
     }
 }
@@ -206,6 +233,10 @@ TEST(Getmsa, UnrecognisedAndUnreadableFiles) {
         SCOPED_TRACE(c.input);
         msakit_test::expect_fatal([](const char *path, MSA *) { getmsa(path); }, c.input,
                                   unknown_format(c.hint));
+        // The probe itself does not end the process: it names no format.
+        msakit_test::ScratchDir dir;
+        msakit_test::write_file(dir.file("f"), c.input);
+        EXPECT_EQ(msaformat(dir.file("f").c_str()), nullptr);
     }
     msakit_test::expect_missing_file_report([](const char *path, MSA *) { getmsa(path); },
                                             "\n ERROR5: file \"%s\" not found. \n\n");

@@ -145,6 +145,20 @@ TEST_F(Commands, InfoNamesEveryDetectedFormat) {
     EXPECT_EQ(phylip.out.rfind("{\"file\": \"two.phy\", \"format\": \"phylip\", \"rows\": 2, ", 0),
               0u)
         << phylip.out;
+    // The library's detection names what it loads: headers of other aligners, any case of
+    // #NEXUS, Stockholm.
+    input("m.aln", "MUSCLE (3.8) multiple sequence alignment\n\n\nalpha ACGT\nbeta  AC-T\n");
+    input("s.sth", "# STOCKHOLM 1.0\n\nalpha ACGT\nbeta  AC.T\n//\n");
+    input("l.nex",
+          "#nexus\nbegin data;\ndimensions ntax=2 nchar=4;\nformat gap=-;\nmatrix\nalpha ACGT\n"
+          "beta AC-T\n;\nend;\n");
+    for (const auto &[file, format] :
+         {std::pair{"m.aln", "clustal"}, {"s.sth", "stockholm"}, {"l.nex", "nexus"}}) {
+        const auto info = tool({"info", file});
+        EXPECT_EQ(info.exit_code, 0) << info.err;
+        EXPECT_EQ(info.out.substr(0, info.out.find("rows")),
+                  std::string("file: ") + file + "\nformat: " + format + "\n");
+    }
 }
 
 struct CleanCase {

@@ -53,10 +53,10 @@ std::string nexus_datatype(MSA *msa) {
     return "unknown";
 }
 
-Facts gather(const InfoOptions &options, MSA *msa, InputKind kind) {
+Facts gather(const InfoOptions &options, MSA *msa, const std::string &format) {
     Facts facts;
     facts.file = options.input == "-" ? "standard input" : options.input;
-    facts.format = kind_name(kind);
+    facts.format = format;
     facts.distances = msa->isdist != 0;
     facts.rows = msa->seqnum;
     facts.columns = msa->seqlen;
@@ -178,7 +178,7 @@ void run(const InfoOptions &options) {
     keep_stdout_for_data();
     const std::string file = readable_path(options.input);
     Record msa(getmsa(file.c_str()));
-    const Facts facts = gather(options, msa.get(), detect_kind(file));
+    const Facts facts = gather(options, msa.get(), detected_format(file));
     print_data(options.json ? as_json(facts, options.rows) : as_text(facts, options.rows));
 }
 

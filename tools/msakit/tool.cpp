@@ -105,46 +105,9 @@ void tool_failure(const std::string &message) {
     std::exit(1);
 }
 
-const char *kind_name(InputKind kind) {
-    switch (kind) {
-        case InputKind::a2m:
-            return "a2m";
-        case InputKind::clustal:
-            return "clustal";
-        case InputKind::nexus:
-            return "nexus";
-        case InputKind::nexus_distances:
-            return "nexus-distances";
-        case InputKind::phylip:
-            return "phylip";
-        case InputKind::phylip_distances:
-            return "phylip-distances";
-        case InputKind::msf:
-            return "msf";
-        case InputKind::unknown:
-            break;
-    }
-    return "unknown";
-}
-
-InputKind detect_kind(const std::string &path) {
-    // getmsa's tests, in its order, on the first 254 characters of the first line.
-    char line[256] = {0};
-    FILE *file = std::fopen(path.c_str(), "r");
-    if (!file) return InputKind::unknown;
-    if (!std::fgets(line, 255, file)) line[0] = '\0';
-    std::fclose(file);
-    int value = 0;
-    if (line[0] == '>') return InputKind::a2m;
-    if (std::strncmp(line, "CLUSTAL", 7) == 0) return InputKind::clustal;
-    if (std::strncmp(line, "#NEXUS", 6) == 0) {
-        return isnexdist(path.c_str()) ? InputKind::nexus_distances : InputKind::nexus;
-    }
-    if (std::sscanf(line, "%*d %d", &value) == 1) return InputKind::phylip;
-    if (std::sscanf(line, "%d", &value) == 1) return InputKind::phylip_distances;
-    if (std::strncmp(line, "!!AA_MULTIPLE_ALIGNMENT", 23) == 0) return InputKind::msf;
-    if (ismsf(path.c_str())) return InputKind::msf;
-    return InputKind::unknown;
+std::string detected_format(const std::string &path) {
+    const char *name = msaformat(path.c_str());
+    return name != nullptr ? name : "unknown";
 }
 
 std::string readable_path(const std::string &path) {

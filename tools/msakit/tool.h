@@ -25,19 +25,9 @@ struct RecordDeleter {
 };
 using Record = std::unique_ptr<MSA, RecordDeleter>;
 
-// What getmsa will make of a file, from the same first-line tests; for reports and refusals.
-enum class InputKind {
-    a2m,
-    clustal,
-    nexus,
-    nexus_distances,
-    phylip,
-    phylip_distances,
-    msf,
-    unknown
-};
-const char *kind_name(InputKind kind);
-InputKind detect_kind(const std::string &path);
+// The format getmsa reads a file as ("clustal", "nexus-distances" ...; "unknown" when none), from
+// the library's own detection, so the tool never disagrees with what it loads.
+std::string detected_format(const std::string &path);
 
 // `path` itself, or for "-" a private file holding what standard input delivers.
 std::string readable_path(const std::string &path);
