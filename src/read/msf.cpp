@@ -112,20 +112,8 @@ void read_msf(const char *path, MSA *msa) {
         read_rows(cursor, path, msf);
         const size_t expected =
             msf.length >= 0 ? static_cast<size_t>(msf.length) : msf.rows[0].size();
-        size_t longest_name = 0;
-        for (size_t i = 0; i < msf.rows.size(); ++i) {
-            if (msf.rows[i].size() != expected)
-                report_row_length(path, i + 1, msf.rows[i].size(), expected);
-            longest_name = std::max(longest_name, msf.names[i].size());
-        }
-        const int rows = count_to_int(msf.rows.size(), "readmsf");
-        const int columns = count_to_int(expected, "readmsf");
         // Names are never cut: the name buffers are sized for the longest.
-        MSAalloc(msa, rows, columns, count_to_int(longest_name, "readmsf"));
-        for (size_t i = 0; i < msf.rows.size(); ++i) {
-            copy_view(msa->name[i], longest_name + 2, msf.names[i]);
-            std::memcpy(msa->seq[i], msf.rows[i].data(), expected);
-        }
+        store_named_rows(path, msa, msf.names, msf.rows, expected, "readmsf");
     });
 }
 

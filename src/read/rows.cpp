@@ -1,9 +1,12 @@
 // The row-length report and the int count check shared by the alignment readers.
 #include "read/rows.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
+#include "read/text.h"
 #include "records/fatal.h"
 
 namespace msakit {
@@ -26,6 +29,22 @@ int count_to_int(size_t count, const char *function) {
                      function);
     }
     return static_cast<int>(count);
+}
+
+void store_named_rows(const char *path, MSA *msa, const std::vector<std::string_view> &names,
+                      const std::vector<std::string> &rows, size_t columns, const char *function) {
+    size_t longest_name = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].size() != columns) report_row_length(path, i + 1, rows[i].size(), columns);
+        longest_name = std::max(longest_name, names[i].size());
+    }
+    const size_t name_capacity = std::max(longest_name + 1, kMinNameCapacity);
+    MSAalloc(msa, count_to_int(rows.size(), function), count_to_int(columns, function),
+             count_to_int(name_capacity, function));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        copy_view(msa->name[i], name_capacity + 2, names[i]);
+        std::memcpy(msa->seq[i], rows[i].data(), columns);
+    }
 }
 
 }  // namespace msakit

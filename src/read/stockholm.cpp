@@ -20,9 +20,6 @@ namespace {
 
 constexpr size_t kWholeLine = static_cast<size_t>(-1);
 constexpr std::string_view kHeader = "# STOCKHOLM";
-// Names are never cut; their buffers hold at least this much, so that later name rewrites
-// (PHYLIP name fixing, renaming) fit into them.
-constexpr size_t kMinNameCapacity = 128;
 // How much of a wrong first line the report quotes.
 constexpr int kQuotedFirstLine = 60;
 
@@ -100,21 +97,8 @@ void read_stockholm(const char *path, MSA *msa) {
                          "\n ERROR125: Stockholm file \"%s\" holds no sequence rows before its "
                          "\"//\" line \n\n",
                          path);
-        const size_t columns = alignment.rows[0].size();
-        size_t longest_name = 0;
-        for (size_t i = 0; i < alignment.rows.size(); ++i) {
-            if (alignment.rows[i].size() != columns)
-                report_row_length(path, i + 1, alignment.rows[i].size(), columns);
-            longest_name = std::max(longest_name, alignment.names[i].size());
-        }
-        const size_t name_capacity = std::max(longest_name + 1, kMinNameCapacity);
-        MSAalloc(msa, count_to_int(alignment.rows.size(), "readstockholm"),
-                 count_to_int(columns, "readstockholm"),
-                 count_to_int(name_capacity, "readstockholm"));
-        for (size_t i = 0; i < alignment.rows.size(); ++i) {
-            copy_view(msa->name[i], name_capacity + 2, alignment.names[i]);
-            std::memcpy(msa->seq[i], alignment.rows[i].data(), columns);
-        }
+        store_named_rows(path, msa, alignment.names, alignment.rows, alignment.rows[0].size(),
+                         "readstockholm");
     });
 }
 
