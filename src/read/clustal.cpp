@@ -18,12 +18,14 @@ namespace msakit {
 namespace {
 
 constexpr int kClustalNameCapacity = 32;
-// Until the first row line's length is known, lines are taken in pieces of 511 bytes.
-constexpr size_t kFirstBlockLineBytes = 512;
+// Lines are taken whole, whatever their length: aligners write rows of any width on one line
+// (clustalo --wrap, MAFFT, T-Coffee).
+constexpr size_t kWholeLine = static_cast<size_t>(-1);
 // Row names are compared by their first 30 characters, as "%30s" takes them.
 constexpr size_t kCompareWidth = 30;
-// Later lines are taken with a limit of the first row line's length plus this.
-constexpr size_t kLineSlack = 64;
+// Rows are given the B x R residues the first row line promises, unless that is more than twice
+// what the rows hold plus this.
+constexpr size_t kCapacitySlack = 64;
 
 enum class LineKind { kSeparator, kBlockStart, kRowLine };
 
@@ -69,11 +71,11 @@ struct BlockShape {
 // any missing line.
 BlockShape measure_first_block(TextCursor cursor, std::string_view first_name) {
     std::string_view line;
-    cursor.next_piece(kFirstBlockLineBytes, &line);
+    cursor.next_piece(kWholeLine, &line);
     size_t run = 1;     // row lines up to the first separator, the first row line included
     size_t repeat = 0;  // rows before the first name comes back; 0 when it does not
     bool separated = false;
-    while (cursor.next_piece(kFirstBlockLineBytes, &line)) {
+    while (cursor.next_piece(kWholeLine, &line)) {
         if (is_separator(line)) {
             separated = true;
             break;
@@ -115,14 +117,14 @@ void take_row_line(std::string_view line, std::string &name, std::string &row) {
 
 // Reads every block from P to the end of the file. A block holds the line at its start and
 // the row lines that follow it, up to a separator or the next line that starts a block.
-void read_blocks(TextCursor &cursor, size_t limit, std::string_view first_name,
-                 bool names_start_blocks, ClustalRows &out) {
+void read_blocks(TextCursor &cursor, std::string_view first_name, bool names_start_blocks,
+                 ClustalRows &out) {
     const size_t n = out.rows.size();
     std::string_view line;
     // The next line when it continues the block; the cursor stays put otherwise.
     auto next_row_line = [&] {
         const size_t mark = cursor.tell();
-        if (!cursor.next_piece(limit, &line)) return false;
+        if (!cursor.next_piece(kWholeLine, &line)) return false;
         if (classify(line, first_name, names_start_blocks) == LineKind::kRowLine) return true;
         cursor.seek(mark);
         return false;
@@ -130,7 +132,7 @@ void read_blocks(TextCursor &cursor, size_t limit, std::string_view first_name,
     while (!cursor.at_end()) {
         // The block's first line is row 0's, whatever name it carries; a short block leaves
         // its missing rows without residues here, so they end up short.
-        cursor.next_piece(limit, &line);
+        cursor.next_piece(kWholeLine, &line);
         take_row_line(line, out.names[0], out.rows[0]);
         for (size_t k = 1; k < n && next_row_line(); ++k)
             take_row_line(line, out.names[k], out.rows[k]);
@@ -162,8 +164,8 @@ struct ClustalReading {
 // The block count runs from behind the first row line (at `start`), then every block is read
 // from `start`.
 ClustalReading read_reading(const FileText &file, size_t start, size_t after_first_line,
-                            size_t limit, std::string_view first_name, size_t n,
-                            bool names_start_blocks, size_t per_line) {
+                            std::string_view first_name, size_t n, bool names_start_blocks,
+                            size_t per_line) {
     ClustalReading reading;
     TextCursor lines(file);
     lines.seek(after_first_line);
@@ -171,7 +173,7 @@ ClustalReading read_reading(const FileText &file, size_t start, size_t after_fir
     // block: the first row's name, or a row line after a separator.
     bool after_separator = false;
     std::string_view line;
-    while (lines.next_piece(limit, &line)) {
+    while (lines.next_piece(kWholeLine, &line)) {
         const LineKind kind = classify(line, first_name, names_start_blocks);
         if (kind == LineKind::kBlockStart || (kind == LineKind::kRowLine && after_separator))
             ++reading.blocks;
@@ -187,7 +189,7 @@ ClustalReading read_reading(const FileText &file, size_t start, size_t after_fir
     if (room > 0 && n <= 2 * text_size / room)
         for (std::string &row : rows.rows) row.reserve(room);
     lines.seek(start);
-    read_blocks(lines, limit, first_name, names_start_blocks, rows);
+    read_blocks(lines, first_name, names_start_blocks, rows);
     return reading;
 }
 
@@ -202,7 +204,7 @@ void read_clustal(const char *path, MSA *msa) {
 
     // The header line, whatever it holds; the first row line starts at the next byte that is
     // not whitespace (P).
-    cursor.next_piece(kFirstBlockLineBytes, &line);
+    cursor.next_piece(kWholeLine, &line);
     cursor.skip_space();
     if (cursor.at_end()) {
         // Only whitespace after the header reads as a line without a token; a file that ends
@@ -214,7 +216,7 @@ void read_clustal(const char *path, MSA *msa) {
                      path);
     }
     const size_t start = cursor.tell();
-    cursor.next_piece(kFirstBlockLineBytes, &line);
+    cursor.next_piece(kWholeLine, &line);
     const std::string first_name(first_token(line, kCompareWidth));
     if (first_name.empty())
         fatal_report(nullptr, "\n  ERROR011: CLUSTAL file \"%s\" appears to have no data \n\n",
@@ -234,13 +236,12 @@ void read_clustal(const char *path, MSA *msa) {
         if (c == '\n') break;
     }
     const size_t per_line = line_length - blanks - first_name.size();
-    const size_t limit = line_length + kLineSlack;
 
     const size_t after_first_line = cursor.tell();
     auto read_by_rule = [&](size_t rows, bool names_start_blocks) {
         return without_exceptions("readaln", [&] {
-            return read_reading(file, start, after_first_line, limit, first_name, rows,
-                                names_start_blocks, per_line);
+            return read_reading(file, start, after_first_line, first_name, rows, names_start_blocks,
+                                per_line);
         });
     };
     ClustalReading reading = read_by_rule(shape.rows, shape.names_start_blocks);
@@ -261,7 +262,7 @@ void read_clustal(const char *path, MSA *msa) {
     // The rows hold B x R residues, as the first row line promises; a count inflated far past
     // the rows (a long first line, short later ones) is not worth the memory.
     size_t capacity = blocks * per_line;
-    if (capacity < columns || capacity > 2 * columns + kLineSlack) capacity = columns;
+    if (capacity < columns || capacity > 2 * columns + kCapacitySlack) capacity = columns;
     MSAalloc(msa, count_to_int(n, "readaln"), count_to_int(capacity, "readaln"),
              kClustalNameCapacity);
     for (size_t k = 0; k < n; ++k) {

@@ -65,6 +65,14 @@ TEST(Clustal, RowsNamesAndCapacity) {
          {"alpha", "beta"},
          {"ACGTA", "TTTTT"},
          10},
+        // Lines of any length are read whole (clustalo --wrap=1000, one line per row).
+        {"row lines of thousands of characters",
+         "a " + std::string(5000, 'A') + "\nb " + std::string(5000, 'C') + "\n\na " +
+             std::string(700, 'G') + "\nb " + std::string(700, 'T') + "\n",
+         {"a", "b"},
+         {std::string(5000, 'A') + std::string(700, 'G'),
+          std::string(5000, 'C') + std::string(700, 'T')},
+         10000},
         {"later lines longer than the first grow the rows",
          "a AC\nb GT\n\na ACGTAC\nb GTACGT\n",
          {"a", "b"},
@@ -217,11 +225,6 @@ TEST(Clustal, FatalReports) {
          ragged + "3 has 2 characters, expected 4 \n\n"},
         {"an extra line", kHeader + "a AC\nb GT\n\na AC\nb GT\nc GGG\n\na AC\nb GT\n",
          ragged + "3 has 3 characters, expected 0 \n\n"},
-        // The first block is counted in pieces of 511 characters: a longer row line counts
-        // twice, and the rows it seems to add get no lines.
-        {"first block lines over 511 characters",
-         kHeader + "a " + std::string(600, 'A') + "\nb " + std::string(600, 'C') + "\n",
-         ragged + "3 has 0 characters, expected 600 \n\n"},
         {"separated blocks with a repeated name, a row missing",
          kHeader + "a AC\nb GT\na TT\n\na CC\nb GG\n",
          ragged + "3 has 2 characters, expected 4 \n\n"},
