@@ -159,16 +159,18 @@ Header read_header(const char *path, const NexusText &text) {
     return h;
 }
 
-// The name token of a row line into name (kNexusNameMax characters at most): a quoted name is
-// the text inside its quotes, any other token runs to the next whitespace. A ';' right behind
-// it means the matrix ended before the rows did, and so does the end of the text.
-void read_name_token(TextCursor &cursor, char *name) {
+// The name token of a row line, cut to kNexusNameMax characters: a quoted name is the text
+// inside its quotes (written to quoted), any other token runs to the next whitespace. A ';'
+// right behind it means the matrix ended before the rows did, and so does the end of the text.
+std::string_view read_name_token(TextCursor &cursor, char *quoted) {
     cursor.skip_space();
     if (cursor.at_end()) report_unexpected_end();
     const std::string_view rest = cursor.rest();
-    const size_t length = take_nexus_name(rest, name, kNexusNameMax + 1);
-    if (length < rest.size() && rest[length] == ';') report_unexpected_end();
-    cursor.advance(length);
+    size_t consumed = 0;
+    const std::string_view name = take_nexus_name(rest, quoted, kNexusNameMax + 1, &consumed);
+    if (consumed < rest.size() && rest[consumed] == ';') report_unexpected_end();
+    cursor.advance(consumed);
+    return name.substr(0, kNexusNameMax);
 }
 
 // Residues left on a row line once the row is full: a surplus would be taken as the next row's
@@ -213,9 +215,11 @@ struct MatchSource {
 // Appends the residues of one row line to row r, which holds l of them, until the line ends
 // or the row holds nchar; returns the new length. Blanks, tabs and vertical tabs are passed
 // over, the gap character and '_' stored as '-', the match character as the first row's
-// residue in its column, and a ';' ends the process (the matrix ended early).
-int read_residues(TextCursor &cursor, const std::array<unsigned char, 256> &classes, int nchar,
-                  const MatchSource &match, int r, char *row, int l) {
+// residue in its column, and a ';' ends the process (the matrix ended early). Kept out of
+// line: inlined into the block loop, the loop's values no longer all fit in registers.
+[[gnu::noinline]] int read_residues(TextCursor &cursor,
+                                    const std::array<unsigned char, 256> &classes, int nchar,
+                                    const MatchSource &match, int r, char *row, int l) {
     const std::string_view line = cursor.rest();
     size_t k = 0;
     while (k < line.size() && l < nchar) {
@@ -254,17 +258,20 @@ int read_residues(TextCursor &cursor, const std::array<unsigned char, 256> &clas
 void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor) {
     std::vector<int> filled(static_cast<size_t>(h.ntax), 0);
     const std::array<unsigned char, 256> classes = residue_classes(h);
-    char token[kNexusNameMax + 1];
+    std::vector<size_t> name_length(static_cast<size_t>(h.ntax), 0);
+    char quoted[kNexusNameMax + 1];
     for (int block = 0; filled.back() < h.nchar; ++block) {
         for (int r = 0; r < h.ntax; ++r) {
             int l = filled[static_cast<size_t>(r)];
             const int before = l;
+            const std::string_view token = read_name_token(cursor, quoted);
             if (block == 0) {
-                read_name_token(cursor, msa->name[r]);
+                copy_view(msa->name[r], kNexusNameMax + 1, token);
+                name_length[static_cast<size_t>(r)] = token.size();
             } else {
-                read_name_token(cursor, token);
-                if (!same_nexus_name(msa->name[r], token))
-                    report_taxon_name(path, msa->name[r], token, r, block);
+                const std::string_view name(msa->name[r], name_length[static_cast<size_t>(r)]);
+                if (!same_nexus_name(name, token))
+                    report_taxon_name(path, msa->name[r], std::string(token).c_str(), r, block);
             }
             cursor.skip_space();
             const MatchSource match{path, msa->seq[0], filled[0], h.match};

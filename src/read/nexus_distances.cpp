@@ -28,7 +28,12 @@ int layout_of(std::string_view word, bool diagonal) {
 // whitespace or the ';' that ends the matrix; cut to the name storage (128 characters), the
 // whole token consumed. Empty when no name is left.
 void read_row_name(TextCursor &cursor, char *name) {
-    cursor.advance(take_nexus_name(cursor.rest(), name, kNexusNameCapacity + 1));
+    size_t consumed = 0;
+    const std::string_view token =
+        take_nexus_name(cursor.rest(), name, kNexusNameCapacity + 1, &consumed);
+    // A quoted name is already in place; an unquoted one is still a view of the text.
+    if (token.data() != name) copy_view(name, kNexusNameCapacity + 1, token);
+    cursor.advance(consumed);
 }
 
 }  // namespace

@@ -21,8 +21,6 @@ namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 
-bool is_quote(unsigned char c) { return c == '\'' || c == '"'; }
-
 // The offset of the quote that closes the quoted word opening at bytes[open], or kNone when a
 // line end (or the end of the bytes) comes first. A doubled quote inside stands for one quote.
 size_t closing_quote(const char *bytes, size_t open, size_t size) {
@@ -139,11 +137,14 @@ const char *find_keyword(const NexusText &text, const char *from, const char *to
                          const char *word) {
     const char *base = text.text.data();
     const size_t length = std::strlen(word);
+    const char *end = base + text.text.size();
     while (from < to) {
-        const std::string_view range(from, static_cast<size_t>(to - from));
-        const size_t at = range.find(std::string_view(word, length));
-        if (at == std::string_view::npos) return nullptr;
-        const char *hit = from + at;
+        // The text is NUL-terminated (and holds no NUL), so a search to its end is a strstr,
+        // the fastest search the C library has for a long text.
+        const char *hit = to == end ? std::strstr(from, word)
+                                    : static_cast<const char *>(memmem(
+                                          from, static_cast<size_t>(to - from), word, length));
+        if (hit == nullptr) return nullptr;
         size_t span_end = 0;
         if (text.quoted.empty() ||
             !in_quoted_span(text, static_cast<size_t>(hit - base), &span_end))
@@ -158,10 +159,13 @@ const char *find_keyword(const NexusText &text, const char *from, const char *wo
 }
 
 const char *find_block_end(const NexusText &text, const char *from) {
-    const char *end = find_keyword(text, from, "end;");
-    const char *endblock = find_keyword(
-        text, from, end != nullptr ? end : text.text.data() + text.text.size(), "endblock;");
-    return endblock != nullptr ? endblock : end;
+    const char *end = text.text.data() + text.text.size();
+    for (const char *at = find_keyword(text, from, "end"); at != nullptr;
+         at = find_keyword(text, at + 3, "end")) {
+        const std::string_view after(at + 3, static_cast<size_t>(end - at - 3));
+        if (after.starts_with(";") || after.starts_with("block;")) return at;
+    }
+    return nullptr;
 }
 
 std::string list_blocks(const NexusText &text) {
@@ -190,38 +194,19 @@ std::string list_blocks(const NexusText &text) {
     return list.empty() ? "no 'begin' statement" : list;
 }
 
-size_t take_nexus_name(std::string_view rest, char *name, size_t capacity) {
+std::string_view take_quoted_name(std::string_view rest, char *quoted, size_t capacity,
+                                  size_t *consumed) {
+    const size_t close = closing_quote(rest.data(), 0, rest.size());
+    // A quote its line does not close is an ordinary character of an unquoted token.
+    if (close == kNone) return take_plain_name(rest, consumed);
     size_t stored = 0;
-    auto store = [&](char c) {
-        if (stored + 1 < capacity) name[stored++] = c;
-    };
-    if (!rest.empty() && is_quote(static_cast<unsigned char>(rest[0]))) {
-        const size_t close = closing_quote(rest.data(), 0, rest.size());
-        if (close != kNone) {
-            for (size_t k = 1; k < close; ++k) {
-                store(rest[k]);
-                if (rest[k] == rest[0]) ++k;  // the second quote of a doubled pair
-            }
-            name[stored] = '\0';
-            return close + 1;
-        }
+    for (size_t k = 1; k < close; ++k) {
+        if (stored + 1 < capacity) quoted[stored++] = rest[k];
+        if (rest[k] == rest[0]) ++k;  // the second quote of a doubled pair
     }
-    size_t length = 0;
-    while (length < rest.size() && !is_space(static_cast<unsigned char>(rest[length])) &&
-           rest[length] != ';')
-        store(rest[length++]);
-    name[stored] = '\0';
-    return length;
-}
-
-bool same_nexus_name(std::string_view stored, std::string_view token) {
-    if (stored.size() != token.size()) return false;
-    for (size_t k = 0; k < stored.size(); ++k) {
-        const char a = stored[k] == '_' ? ' ' : stored[k];
-        const char b = token[k] == '_' ? ' ' : token[k];
-        if (a != b) return false;
-    }
-    return true;
+    quoted[stored] = '\0';
+    *consumed = close + 1;
+    return {quoted, stored};
 }
 
 }  // namespace msakit

@@ -47,14 +47,36 @@ const char *find_block_end(const NexusText &text, const char *from);
 // statement as written ("'begin taxa;', 'begin trees;'"), or "no 'begin' statement".
 std::string list_blocks(const NexusText &text);
 
-// Reads the name token at the start of rest into name (capacity bytes, cut to fit, terminated)
-// and returns the number of bytes it takes. A token that opens with a quote closed on the same
-// line is the text inside the quotes, a doubled quote made one; any other token runs to the
-// next whitespace or ';'.
-size_t take_nexus_name(std::string_view rest, char *name, size_t capacity);
+// The name token at the start of rest, and in *consumed the bytes it takes. A token that opens
+// with a quote closed on the same line is the text inside the quotes, a doubled quote made
+// one: that text is written to quoted (capacity bytes, cut to fit) and the view shows it. Any
+// other token runs to the next whitespace or ';', and the view is the token in rest itself.
+inline std::string_view take_plain_name(std::string_view rest, size_t *consumed) {
+    size_t length = 0;
+    while (length < rest.size() && !is_space(static_cast<unsigned char>(rest[length])) &&
+           rest[length] != ';')
+        ++length;
+    *consumed = length;
+    return rest.substr(0, length);
+}
+std::string_view take_quoted_name(std::string_view rest, char *quoted, size_t capacity,
+                                  size_t *consumed);
+inline std::string_view take_nexus_name(std::string_view rest, char *quoted, size_t capacity,
+                                        size_t *consumed) {
+    if (!rest.empty() && (rest[0] == '\'' || rest[0] == '"'))
+        return take_quoted_name(rest, quoted, capacity, consumed);
+    return take_plain_name(rest, consumed);
+}
 
 // Whether a later block's name token names the same taxon as a stored name: equal, with '_'
 // and blank counted as the same character (an unquoted '_' is a blank in NEXUS).
-bool same_nexus_name(std::string_view stored, std::string_view token);
+inline bool is_nexus_blank(char c) { return c == '_' || c == ' '; }
+inline bool same_nexus_name(std::string_view stored, std::string_view token) {
+    if (stored.size() != token.size()) return false;
+    for (size_t k = 0; k < stored.size(); ++k)
+        if (stored[k] != token[k] && !(is_nexus_blank(stored[k]) && is_nexus_blank(token[k])))
+            return false;
+    return true;
+}
 
 }  // namespace msakit
