@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,54 @@ TEST(ReadNexus, DialectsOfRealProducers) {
         std::vector<std::string> got;
         for (const Row &r : read_rows(c.text)) got.push_back(r.name + " " + r.seq);
         EXPECT_EQ(got, c.rows) << c.what;
+    }
+}
+
+// Files that real tools wrote from tests/data/nexus/family.fa: Biopython (plain and with names
+// that need quotes), EMBOSS seqret (nexus, nexusnon), readseq -f=17 and squizz -c NEXUS. Each
+// gives the family's rows, and the names as the tool wrote them; Biopython reads the same rows
+// and names from each file.
+TEST(ReadNexus, FilesWrittenByRealTools) {
+    const std::string dir = std::string(MSAKIT_TEST_DATA) + "/nexus/";
+    std::vector<std::string> family;
+    {
+        const std::string fasta = msakit_test::read_file(dir + "family.fa");
+        size_t at = 0;
+        while ((at = fasta.find('>', at)) != std::string::npos) {
+            at = fasta.find('\n', at) + 1;
+            std::string row;
+            while (at < fasta.size() && fasta[at] != '>') {
+                if (fasta[at] != '\n')
+                    row += static_cast<char>(std::tolower(static_cast<unsigned char>(fasta[at])));
+                ++at;
+            }
+            family.push_back(row);
+        }
+    }
+    ASSERT_EQ(family.size(), 4u);
+    const std::string whale = "longnamefortesting_physeter_catodon_sperm_whale";
+    const std::vector<std::string> plain = {"myo_hum", "myo_horse", "myo.seal3", whale};
+    struct Case {
+        const char *file;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"biopython.nex", plain},
+        {"biopython_quoted.nex", {"homo sapiens", "it's", "a;b[c]=d,e", "physeter catodon"}},
+        {"seqret.nex", {"myo_hum", "myo_horse", "myo.seal3", "longnamefortesting_p"}},
+        {"seqret_nexusnon.nex", plain},
+        {"readseq.nex", {"myo_hum", "myo_horse", "myo.seal3", "longnamef"}},
+        {"squizz.nex", plain},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> names;
+        std::vector<std::string> rows;
+        for (const Row &r : read_rows(msakit_test::read_file(dir + c.file))) {
+            names.push_back(r.name);
+            rows.push_back(r.seq);
+        }
+        EXPECT_EQ(names, c.names) << c.file;
+        EXPECT_EQ(rows, family) << c.file;
     }
 }
 
