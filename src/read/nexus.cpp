@@ -98,6 +98,36 @@ char declared_char(const NexusText &text, const char *from, const char *key) {
     return at != nullptr ? getvalc(const_cast<char *>(at), key, '=', nullptr) : 0;
 }
 
+// Matrices this reader would take apart wrongly, refused before any row is read: TRANSPOSE
+// (taxa as columns), TOKENS and DATATYPE=CONTINUOUS (cells of several characters), NOLABELS
+// (rows without names).
+void refuse_other_layouts(const char *path, const NexusText &text, const char *format_text) {
+    const std::string statement = statement_at(text, format_text);
+    size_t at = 0;
+    std::string_view previous;
+    for (;;) {
+        while (at < statement.size() &&
+               (is_space(static_cast<unsigned char>(statement[at])) || statement[at] == '='))
+            ++at;
+        if (at == statement.size()) return;
+        size_t end = at;
+        while (end < statement.size() && !is_space(static_cast<unsigned char>(statement[end])) &&
+               statement[end] != '=')
+            ++end;
+        const std::string_view word(statement.data() + at, end - at);
+        const bool continuous = previous == "datatype" && word == "continuous";
+        if (word == "transpose" || word == "tokens" || word == "nolabels" || continuous) {
+            fatal_report(nullptr,
+                         "\n ERROR154: NEXUS file \"%s\": its FORMAT statement declares '%s', a "
+                         "matrix this reader does not read (it reads one character per cell, "
+                         "each row led by its taxon name) \n\n",
+                         path, continuous ? "datatype=continuous" : std::string(word).c_str());
+        }
+        previous = word;
+        at = end;
+    }
+}
+
 Header read_header(const char *path, const NexusText &text) {
     const char *all = text.text.data();
     const char *end = all + text.text.size();
@@ -128,6 +158,7 @@ Header read_header(const char *path, const NexusText &text) {
     // one a later "gap" anywhere may supply it.
     if (const char *gap = find_keyword(text, format_text, "gap"); gap != nullptr)
         h.gap = getvalc(const_cast<char *>(gap), "gap", '=', nullptr);
+    refuse_other_layouts(path, text, format_text);
     // MATCHCHAR is taken from the FORMAT statement alone.
     h.match = declared_char(text, format_text, "matchchar");
     // ntax and nchar come from the DIMENSIONS statement alone; a CHARACTERS block may leave

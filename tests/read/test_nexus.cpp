@@ -264,6 +264,14 @@ TEST(ReadNexus, LongNamesAreCut) {
     EXPECT_EQ(rows[0].name, std::string(127, 'n'));
     EXPECT_EQ(rows[0].seq, "acgt");
     EXPECT_EQ(rows[1].seq, "gtac");
+
+    // A quoted name is cut the same way, after its doubled quotes are made one.
+    const std::string quoted = "'" + std::string(120, 'q') + "''" + std::string(100, 'r') + "'";
+    const auto cut = read_rows(nexus("dimensions ntax=2 nchar=4;", "format;",
+                                     quoted + " ac\nb gt\n" + quoted + " gt\nb ac\n"));
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[0].name, std::string(120, 'q') + "'" + std::string(6, 'r'));
+    EXPECT_EQ(cut[0].seq, "acgt");
 }
 
 struct FatalCase {
@@ -321,6 +329,11 @@ TEST(ReadNexus, FatalReports) {
          "#NEXUS\nbegin characters; dimensions nchar=8; format; matrix\n" + two_rows +
              ";end;\nbegin characters; dimensions ntax=1 nchar=2; format; matrix a ac;end;",
          "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
+        {"taxa block without ntax",
+         "#NEXUS\nbegin taxa; taxlabels a b; end;\nbegin characters; dimensions nchar=8; "
+         "format; matrix\n" +
+             two_rows + ";end;",
+         "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
         {"no matrix", "#NEXUS\nbegin data;\n" + kDims + kFormat + "\n" + two_rows + ";end;",
          "\n ERROR337: NEXUS file has no \"matrix\" data \n\n"},
         {"second block names another taxon",
@@ -341,6 +354,22 @@ TEST(ReadNexus, FatalReports) {
          "\n ERROR153: NEXUS file " + p +
              ": sequence 2 holds the match character '.' in column 3, where the first sequence "
              "has no residue to stand for \n\n"},
+        {"transposed matrix", nexus(kDims, "format transpose;", "alpha AC\nbeta GT\n"),
+         "\n ERROR154: NEXUS file " + p +
+             ": its FORMAT statement declares 'transpose', a matrix this reader does not read (it "
+             "reads one character per cell, each row led by its taxon name) \n\n"},
+        {"tokens", nexus(kDims, "format datatype=standard tokens;", two_rows),
+         "\n ERROR154: NEXUS file " + p +
+             ": its FORMAT statement declares 'tokens', a matrix this reader does not read (it "
+             "reads one character per cell, each row led by its taxon name) \n\n"},
+        {"rows without names", nexus(kDims, "FORMAT NOLABELS;", "ACGT-ACG\nAC_TTACG\n"),
+         "\n ERROR154: NEXUS file " + p +
+             ": its FORMAT statement declares 'nolabels', a matrix this reader does not read (it "
+             "reads one character per cell, each row led by its taxon name) \n\n"},
+        {"continuous data", nexus(kDims, "format datatype = continuous;", two_rows),
+         "\n ERROR154: NEXUS file " + p +
+             ": its FORMAT statement declares 'datatype=continuous', a matrix this reader does "
+             "not read (it reads one character per cell, each row led by its taxon name) \n\n"},
         {"row short in the last block",
          nexus(kDims, kFormat, "alpha ACGT\nbeta AC_T\n\nalpha -ACG\nbeta TAC\n"), kErr666},
         {"fewer rows than ntax", nexus("dimensions ntax=3 nchar=8;", kFormat, two_rows), kErr666},
