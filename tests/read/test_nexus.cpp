@@ -293,6 +293,11 @@ TEST(ReadNexus, FatalReports) {
         "\n ERROR333: NEXUS file does not contain a valid data or characters block: "
         "\n           no 'begin data;' or 'begin characters;' \n\n ERROR151: NEXUS file " +
         p + " holds ";
+    const auto other_layout = [&](const std::string &declared) {
+        return "\n ERROR154: NEXUS file " + p + ": its FORMAT statement declares '" + declared +
+               "', a matrix this reader does not read (it reads one character per cell, each row "
+               "led by its taxon name) \n\n";
+    };
     const std::string no_end =
         "\n ERROR336: NEXUS file does not contain a valid data block: no 'end;' \n\n"
         " ERROR150: NEXUS file " +
@@ -355,21 +360,13 @@ TEST(ReadNexus, FatalReports) {
              ": sequence 2 holds the match character '.' in column 3, where the first sequence "
              "has no residue to stand for \n\n"},
         {"transposed matrix", nexus(kDims, "format transpose;", "alpha AC\nbeta GT\n"),
-         "\n ERROR154: NEXUS file " + p +
-             ": its FORMAT statement declares 'transpose', a matrix this reader does not read (it "
-             "reads one character per cell, each row led by its taxon name) \n\n"},
+         other_layout("transpose")},
         {"tokens", nexus(kDims, "format datatype=standard tokens;", two_rows),
-         "\n ERROR154: NEXUS file " + p +
-             ": its FORMAT statement declares 'tokens', a matrix this reader does not read (it "
-             "reads one character per cell, each row led by its taxon name) \n\n"},
+         other_layout("tokens")},
         {"rows without names", nexus(kDims, "FORMAT NOLABELS;", "ACGT-ACG\nAC_TTACG\n"),
-         "\n ERROR154: NEXUS file " + p +
-             ": its FORMAT statement declares 'nolabels', a matrix this reader does not read (it "
-             "reads one character per cell, each row led by its taxon name) \n\n"},
+         other_layout("nolabels")},
         {"continuous data", nexus(kDims, "format datatype = continuous;", two_rows),
-         "\n ERROR154: NEXUS file " + p +
-             ": its FORMAT statement declares 'datatype=continuous', a matrix this reader does "
-             "not read (it reads one character per cell, each row led by its taxon name) \n\n"},
+         other_layout("datatype=continuous")},
         {"row short in the last block",
          nexus(kDims, kFormat, "alpha ACGT\nbeta AC_T\n\nalpha -ACG\nbeta TAC\n"), kErr666},
         {"fewer rows than ntax", nexus("dimensions ntax=3 nchar=8;", kFormat, two_rows), kErr666},
