@@ -58,8 +58,8 @@ struct Header {
     fatal_report(nullptr,
                  "\n ERROR336: NEXUS file does not contain a valid data block: no 'end;' \n\n"
                  " ERROR150: NEXUS file \"%s\": no 'end;' or 'endblock;' closes the block; "
-                 "its text ends with '%.*s' \n\n",
-                 path, static_cast<int>(last - first), all.data() + first);
+                 "its text ends with '%s' \n\n",
+                 path, printable(all.substr(first, last - first)).c_str());
 }
 
 // The statement that starts at `from`, up to its ';' (or the end of the text), as a string the

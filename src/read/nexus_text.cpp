@@ -168,6 +168,18 @@ const char *find_block_end(const NexusText &text, const char *from) {
     return nullptr;
 }
 
+std::string printable(std::string_view text) {
+    std::string shown(text);
+    for (char &c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (is_space(byte))
+            c = ' ';
+        else if (byte < 0x20 || byte == 0x7f)
+            c = '?';
+    }
+    return shown;
+}
+
 std::string list_blocks(const NexusText &text) {
     constexpr int kShown = 8;      // a report names this many blocks at most
     constexpr size_t kWidth = 40;  // and this much of each 'begin' statement
@@ -186,10 +198,7 @@ std::string list_blocks(const NexusText &text) {
                             : static_cast<size_t>(end - at);
         length = std::min(length, kWidth);
         if (!list.empty()) list += ", ";
-        list += '\'';
-        for (const char c : std::string_view(at, length))
-            list += is_space(static_cast<unsigned char>(c)) ? ' ' : c;
-        list += '\'';
+        list += '\'' + printable(std::string_view(at, length)) + '\'';
     }
     return list.empty() ? "no 'begin' statement" : list;
 }

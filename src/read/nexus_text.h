@@ -43,6 +43,9 @@ const char *find_keyword(const NexusText &text, const char *from, const char *wo
 // block), or null when neither follows.
 const char *find_block_end(const NexusText &text, const char *from);
 
+// text as a report shows it: every whitespace byte a blank, every other control byte '?'.
+std::string printable(std::string_view text);
+
 // The blocks the text opens, for a report that the wanted block is missing: each 'begin'
 // statement as written ("'begin taxa;', 'begin trees;'"), or "no 'begin' statement".
 std::string list_blocks(const NexusText &text);
