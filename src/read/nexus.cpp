@@ -32,7 +32,8 @@ bool ends_row_line(int c) { return c == '\r' || c == '\n' || c == '\f'; }
 
 struct Header {
     char gap = 0;
-    char match = 0;  // MATCHCHAR: stands for the first row's residue in its column
+    char match = 0;           // MATCHCHAR: stands for the first row's residue in its column
+    bool interleave = false;  // FORMAT declares INTERLEAVE (or INTERLEAVE=YES)
     int ntax = 0;
     int nchar = 0;
     const char *matrix = nullptr;  // right after the keyword "matrix"
@@ -98,10 +99,12 @@ char declared_char(const NexusText &text, const char *from, const char *key) {
     return at != nullptr ? getvalc(const_cast<char *>(at), key, '=', nullptr) : 0;
 }
 
-// Matrices this reader would take apart wrongly, refused before any row is read: TRANSPOSE
-// (taxa as columns), TOKENS and DATATYPE=CONTINUOUS (cells of several characters), NOLABELS
-// (rows without names).
-void refuse_other_layouts(const char *path, const NexusText &text, const char *format_text) {
+// The words of the FORMAT statement: whether it declares INTERLEAVE, and the matrices this
+// reader would take apart wrongly, refused before any row is read: TRANSPOSE (taxa as
+// columns), TOKENS and DATATYPE=CONTINUOUS (cells of several characters), NOLABELS (rows
+// without names).
+bool declares_interleave(const char *path, const NexusText &text, const char *format_text) {
+    bool interleave = false;
     const std::string statement = statement_at(text, format_text);
     size_t at = 0;
     std::string_view previous;
@@ -109,7 +112,7 @@ void refuse_other_layouts(const char *path, const NexusText &text, const char *f
         while (at < statement.size() &&
                (is_space(static_cast<unsigned char>(statement[at])) || statement[at] == '='))
             ++at;
-        if (at == statement.size()) return;
+        if (at == statement.size()) return interleave;
         size_t end = at;
         while (end < statement.size() && !is_space(static_cast<unsigned char>(statement[end])) &&
                statement[end] != '=')
@@ -123,6 +126,8 @@ void refuse_other_layouts(const char *path, const NexusText &text, const char *f
                          "each row led by its taxon name) \n\n",
                          path, continuous ? "datatype=continuous" : std::string(word).c_str());
         }
+        if (word == "interleave") interleave = true;
+        if (previous == "interleave" && word == "no") interleave = false;
         previous = word;
         at = end;
     }
@@ -158,7 +163,7 @@ Header read_header(const char *path, const NexusText &text) {
     // one a later "gap" anywhere may supply it.
     if (const char *gap = find_keyword(text, format_text, "gap"); gap != nullptr)
         h.gap = getvalc(const_cast<char *>(gap), "gap", '=', nullptr);
-    refuse_other_layouts(path, text, format_text);
+    h.interleave = declares_interleave(path, text, format_text);
     // MATCHCHAR is taken from the FORMAT statement alone.
     h.match = declared_char(text, format_text, "matchchar");
     // ntax and nchar come from the DIMENSIONS statement alone; a CHARACTERS block may leave
@@ -234,6 +239,7 @@ struct MatchSource {
     const char *row;
     int length;
     char match;
+    bool trial;  // a trial reading: a match character without a source gives -1, no report
 };
 
 [[noreturn]] void report_match_without_source(const MatchSource &m, int r, int l) {
@@ -246,7 +252,7 @@ struct MatchSource {
 // Appends the residues of one row line to row r, which holds l of them, until the line ends
 // or the row holds nchar; returns the new length. Blanks, tabs and vertical tabs are passed
 // over, the gap character and '_' stored as '-', the match character as the first row's
-// residue in its column, and a ';' ends the process (the matrix ended early). Kept out of
+// residue in its column; a ';' gives -1 (the matrix ended early). Kept out of
 // line: inlined into the block loop, the loop's values no longer all fit in registers.
 [[gnu::noinline]] int read_residues(TextCursor &cursor,
                                     const std::array<unsigned char, 256> &classes, int nchar,
@@ -263,10 +269,13 @@ struct MatchSource {
         }
         if (kind == kLineEnd) break;
         ++k;
-        if (kind == kMatrixEnd) report_unexpected_end();
+        if (kind == kMatrixEnd) return -1;
         if (kind == kGap) row[l++] = '-';
         if (kind == kMatch) {
-            if (r == 0 || l >= match.length) report_match_without_source(match, r, l);
+            if (r == 0 || l >= match.length) {
+                if (match.trial) return -1;
+                report_match_without_source(match, r, l);
+            }
             row[l] = match.row[l];
             ++l;
         }
@@ -286,9 +295,41 @@ struct MatchSource {
                  stored, token, block, path, r + 1, token, stored);
 }
 
+// Without INTERLEAVE the matrix is sequential, and a row may run over several lines, as
+// Biopython reads it. Tried first for such files: each row filled from its name on, over as many
+// lines as it takes. The reading stands only when every row fills without a surplus on its last
+// line and the rows end at the matrix's ';'; otherwise the block reading decides (interleaved
+// files that leave INTERLEAVE out, and every report).
+bool read_sequential(const char *path, MSA *msa, const Header &h,
+                     const std::array<unsigned char, 256> &classes, TextCursor cursor) {
+    char quoted[kNexusNameMax + 1];
+    for (int r = 0; r < h.ntax; ++r) {
+        cursor.skip_space();
+        const std::string_view rest = cursor.rest();
+        size_t consumed = 0;
+        const std::string_view token = take_nexus_name(rest, quoted, kNexusNameMax + 1, &consumed);
+        if (token.empty() || (consumed < rest.size() && rest[consumed] == ';')) return false;
+        cursor.advance(consumed);
+        copy_view(msa->name[r], kNexusNameMax + 1, token.substr(0, kNexusNameMax));
+        const MatchSource match{path, msa->seq[0], h.nchar, h.match, true};
+        int l = 0;
+        while (l < h.nchar) {
+            cursor.skip_space();
+            if (cursor.at_end()) return false;
+            l = read_residues(cursor, classes, h.nchar, match, r, msa->seq[r], l);
+            if (l < 0) return false;
+        }
+        msa->seq[r][l] = '\0';
+        if (surplus_on_line(cursor) > 0) return false;
+    }
+    cursor.skip_space();
+    return cursor.peek() == ';';
+}
+
 void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor) {
-    std::vector<int> filled(static_cast<size_t>(h.ntax), 0);
     const std::array<unsigned char, 256> classes = residue_classes(h);
+    if (!h.interleave && h.nchar > 0 && read_sequential(path, msa, h, classes, cursor)) return;
+    std::vector<int> filled(static_cast<size_t>(h.ntax), 0);
     std::vector<size_t> name_length(static_cast<size_t>(h.ntax), 0);
     char quoted[kNexusNameMax + 1];
     for (int block = 0; filled.back() < h.nchar; ++block) {
@@ -305,8 +346,9 @@ void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor
                     report_taxon_name(path, msa->name[r], std::string(token).c_str(), r, block);
             }
             cursor.skip_space();
-            const MatchSource match{path, msa->seq[0], filled[0], h.match};
+            const MatchSource match{path, msa->seq[0], filled[0], h.match, false};
             l = read_residues(cursor, classes, h.nchar, match, r, msa->seq[r], l);
+            if (l < 0) report_unexpected_end();
             msa->seq[r][l] = '\0';
             if (l == h.nchar && before < h.nchar) {
                 const long surplus = surplus_on_line(cursor);

@@ -154,6 +154,12 @@ TEST(ReadNexus, DialectsOfRealProducers) {
          taxa + "BEGIN CHARACTERS; DIMENSIONS NCHAR=4; FORMAT GAP=-; MATRIX\n"
                 "a     A C  G T\nb     A C - T;\nEND;",
          ab},
+        {"sequential rows wrapped over several lines",
+         nexus(kDims, kFormat, "'Alpha'\nACGT\n  -A\nCG\nbeta AC_T\nTACG\n"),
+         {"alpha acgt-acg", "beta ac-ttacg"}},
+        {"wrapped rows with a match character",
+         nexus(kDims, "format interleave=no matchchar=.;", "alpha ACGT\n-ACG\nbeta ..T.\n.T.T\n"),
+         {"alpha acgt-acg", "beta actt-tct"}},
         {"matchchar, sequential",
          "#NEXUS\nbegin data; dimensions ntax=3 nchar=6; format gap=- matchchar=.;\nmatrix\n"
          "a ACGT-A\nb ..C..G\nc .-..T.\n;\nend;",
