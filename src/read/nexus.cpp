@@ -1,6 +1,7 @@
 // readnex: a NEXUS DATA or CHARACTERS block, sequential or interleaved, found by keyword search
-// in the lower-cased text without comments. Rows are filled block by block until the last row
-// holds nchar characters; every row must then hold exactly nchar.
+// in the lower-cased text without comments (quoted words are passed over). A matrix without
+// INTERLEAVE is first read row after row over any number of lines; otherwise, or when that
+// does not fit, rows are filled block by block until the last row holds nchar characters.
 #include <array>
 #include <cstring>
 #include <string>
