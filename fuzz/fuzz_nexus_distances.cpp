@@ -12,6 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         "#NEXUS\nbegin distances; dimensions ntax=2; format triangle=upper; matrix\n",
         "#NEXUS\nbegin distances; dimensions ntax=4; format triangle=upper nodiagonal; matrix\n",
         "#NEXUS\nbegin distances; dimensions ntax=2; format triangle=both; matrix\n",
+        // No triangle declaration (lower), quoted names.
+        "#NEXUS\nbegin taxa; dimensions ntax=3; end;\nbegin distances; format; matrix\n'a;b' ",
     };
     if (size == 0) return 0;
     std::string text = kHeaders[data[0] % (sizeof kHeaders / sizeof kHeaders[0])];

@@ -1,6 +1,7 @@
 // readnex: a NEXUS DATA or CHARACTERS block, sequential or interleaved, found by keyword search
-// in the lower-cased text without comments. Rows are filled block by block until the last row
-// holds nchar characters; every row must then hold exactly nchar.
+// in the lower-cased text without comments (quoted words are passed over). A matrix without
+// INTERLEAVE is first read row after row over any number of lines; otherwise, or when that
+// does not fit, rows are filled block by block until the last row holds nchar characters.
 #include <array>
 #include <cstring>
 #include <string>
@@ -32,57 +33,146 @@ bool ends_row_line(int c) { return c == '\r' || c == '\n' || c == '\f'; }
 
 struct Header {
     char gap = 0;
+    char match = 0;           // MATCHCHAR: stands for the first row's residue in its column
+    bool interleave = false;  // FORMAT declares INTERLEAVE (or INTERLEAVE=YES)
     int ntax = 0;
     int nchar = 0;
     const char *matrix = nullptr;  // right after the keyword "matrix"
 };
 
-Header read_header(const char *path, const FileText &text) {
-    const char *all = text.data();
-    const char *end = all + text.size();
-    const char *block = std::strstr(all, "begin data");
-    if (block == nullptr) {
-        const char *characters = std::strstr(all, "characters");
-        const char *semicolon = characters != nullptr ? std::strchr(characters, ';') : nullptr;
-        if (semicolon == nullptr) {
+[[noreturn]] void report_no_block(const char *path, const NexusText &text) {
+    fatal_report(nullptr,
+                 "\n ERROR333: NEXUS file does not contain a valid data or characters "
+                 "block: \n           no 'begin data;' or 'begin characters;' \n\n"
+                 " ERROR151: NEXUS file \"%s\" holds %s \n\n",
+                 path, list_blocks(text).c_str());
+}
+
+// The report when neither 'end;' nor 'endblock;' follows "dimensions": what the text ends with
+// instead, most often an 'end' whose ';' is missing.
+[[noreturn]] void report_no_end(const char *path, const NexusText &text) {
+    const std::string_view all = text.text.view();
+    size_t last = all.size();
+    while (last > 0 && is_space(static_cast<unsigned char>(all[last - 1]))) --last;
+    size_t first = last;
+    while (first > 0 && last - first < 40 && !is_space(static_cast<unsigned char>(all[first - 1])))
+        --first;
+    fatal_report(nullptr,
+                 "\n ERROR336: NEXUS file does not contain a valid data block: no 'end;' \n\n"
+                 " ERROR150: NEXUS file \"%s\": no 'end;' or 'endblock;' closes the block; "
+                 "its text ends with '%s' \n\n",
+                 path, printable(all.substr(first, last - first)).c_str());
+}
+
+// The statement that starts at `from`, up to its ';' (or the end of the text), as a string the
+// keyword scanners may read: a later block's "ntax" must not size this block's matrix.
+std::string statement_at(const NexusText &text, const char *from) {
+    const char *end = find_keyword(text, from, ";");
+    return std::string(from, end != nullptr ? end : text.text.data() + text.text.size());
+}
+
+// The count after key in statement; false when no number follows the key or there is no key.
+bool read_count(std::string &statement, const char *key, int *count) {
+    char *counts = statement.data();
+    char *after = nullptr;
+    *count = getvali(counts, key, '=', &after);
+    return after != counts;
+}
+
+// A CHARACTERS block may leave NTAX to the TAXA block (Mesquite, PAUP*, MacClade write it so):
+// the ntax of that block's own DIMENSIONS statement.
+bool ntax_of_taxa_block(const NexusText &text, int *ntax) {
+    const char *taxa = find_keyword(text, text.text.data(), "begin taxa");
+    if (taxa == nullptr) return false;
+    const char *taxa_end = find_block_end(text, taxa);
+    if (taxa_end == nullptr) taxa_end = text.text.data() + text.text.size();
+    const char *dims = find_keyword(text, taxa, taxa_end, "dimensions");
+    if (dims == nullptr) return false;
+    std::string statement = statement_at(text, dims + std::strlen("dimensions"));
+    return read_count(statement, "ntax", ntax);
+}
+
+// The character after `key` in the statement that starts at `from` (up to its ';'), or 0.
+char declared_char(const NexusText &text, const char *from, const char *key) {
+    const char *end = find_keyword(text, from, ";");
+    const char *at =
+        find_keyword(text, from, end != nullptr ? end : text.text.data() + text.text.size(), key);
+    return at != nullptr ? getvalc(const_cast<char *>(at), key, '=', nullptr) : 0;
+}
+
+// The words of the FORMAT statement: whether it declares INTERLEAVE, and the matrices this
+// reader would take apart wrongly, refused before any row is read: TRANSPOSE (taxa as
+// columns), TOKENS and DATATYPE=CONTINUOUS (cells of several characters), NOLABELS (rows
+// without names).
+bool declares_interleave(const char *path, const NexusText &text, const char *format_text) {
+    bool interleave = false;
+    const std::string statement = statement_at(text, format_text);
+    size_t at = 0;
+    std::string_view previous;
+    for (;;) {
+        while (at < statement.size() &&
+               (is_space(static_cast<unsigned char>(statement[at])) || statement[at] == '='))
+            ++at;
+        if (at == statement.size()) return interleave;
+        size_t end = at;
+        while (end < statement.size() && !is_space(static_cast<unsigned char>(statement[end])) &&
+               statement[end] != '=')
+            ++end;
+        const std::string_view word(statement.data() + at, end - at);
+        const bool continuous = previous == "datatype" && word == "continuous";
+        if (word == "transpose" || word == "tokens" || word == "nolabels" || continuous) {
             fatal_report(nullptr,
-                         "\n ERROR333: NEXUS file does not contain a valid data or characters "
-                         "block: \n           no 'begin data;' or 'begin characters;' \n\n");
+                         "\n ERROR154: NEXUS file \"%s\": its FORMAT statement declares '%s', a "
+                         "matrix this reader does not read (it reads one character per cell, "
+                         "each row led by its taxon name) \n\n",
+                         path, continuous ? "datatype=continuous" : std::string(word).c_str());
         }
+        if (word == "interleave") interleave = true;
+        if (previous == "interleave" && word == "no") interleave = false;
+        previous = word;
+        at = end;
+    }
+}
+
+Header read_header(const char *path, const NexusText &text) {
+    const char *all = text.text.data();
+    const char *end = all + text.text.size();
+    const char *block = find_keyword(text, all, "begin data");
+    if (block == nullptr) {
+        const char *characters = find_keyword(text, all, "characters");
+        const char *semicolon =
+            characters != nullptr ? find_keyword(text, characters, ";") : nullptr;
+        if (semicolon == nullptr) report_no_block(path, text);
         block = semicolon + 1;
     }
-    const char *format = std::strstr(block, "format");
+    const char *format = find_keyword(text, block, "format");
     if (format == nullptr) {
         fatal_report(nullptr,
                      "\n ERROR334: NEXUS file does not contain a valid 'format' declaration \n\n");
     }
-    const char *dimensions = std::strstr(block, "dimensions");
+    const char *dimensions = find_keyword(text, block, "dimensions");
     if (dimensions == nullptr) {
         fatal_report(nullptr,
                      "\n ERROR335: NEXUS file does not contain a valid 'dimensions' declaration "
                      "\n\n");
     }
-    char *dims = const_cast<char *>(dimensions) + std::strlen("dimensions");
-    if (std::strstr(dims, "end;") == nullptr) {
-        fatal_report(nullptr,
-                     "\n ERROR336: NEXUS file does not contain a valid data block: no 'end;' \n\n");
-    }
+    const char *dims = dimensions + std::strlen("dimensions");
+    if (find_block_end(text, dims) == nullptr) report_no_end(path, text);
     Header h;
+    const char *format_text = format + std::strlen("format");
     // The gap declaration is looked for from "format" to the end of the whole text, so without
     // one a later "gap" anywhere may supply it.
-    h.gap = getvalc(const_cast<char *>(format) + std::strlen("format"), "gap", '=', nullptr);
-    // ntax and nchar come from the dimensions statement alone (up to its ';'): a later block's
-    // "ntax" must not size this block's matrix.
-    const char *statement_end = std::strchr(dims, ';');
-    std::string statement(static_cast<const char *>(dims),
-                          statement_end != nullptr ? statement_end : end);
-    char *counts = statement.data();
-    char *after = nullptr;
-    h.ntax = getvali(counts, "ntax", '=', &after);
-    if (after == counts)
+    if (const char *gap = find_keyword(text, format_text, "gap"); gap != nullptr)
+        h.gap = getvalc(const_cast<char *>(gap), "gap", '=', nullptr);
+    h.interleave = declares_interleave(path, text, format_text);
+    // MATCHCHAR is taken from the FORMAT statement alone.
+    h.match = declared_char(text, format_text, "matchchar");
+    // ntax and nchar come from the DIMENSIONS statement alone; a CHARACTERS block may leave
+    // ntax to the TAXA block.
+    std::string statement = statement_at(text, dims);
+    if (!read_count(statement, "ntax", &h.ntax) && !ntax_of_taxa_block(text, &h.ntax))
         fatal_report(nullptr, "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n");
-    h.nchar = getvali(counts, "nchar", '=', &after);
-    if (after == counts)
+    if (!read_count(statement, "nchar", &h.nchar))
         fatal_report(nullptr, "\n ERROR57: NEXUS file does not contain NCHAR dimensions \n\n");
     // Counts are checked before any storage is made: the matrix needs a row at least, and it
     // cannot hold more taxa, or residues, than the text has characters.
@@ -99,26 +189,25 @@ Header read_header(const char *path, const FileText &text) {
                      "%lld characters of text can hold \n\n",
                      path, h.ntax, h.nchar, size);
     }
-    const char *matrix = std::strstr(dims, "matrix");
+    const char *matrix = find_keyword(text, dims, "matrix");
     if (matrix == nullptr)
         fatal_report(nullptr, "\n ERROR337: NEXUS file has no \"matrix\" data \n\n");
     h.matrix = matrix + std::strlen("matrix");
     return h;
 }
 
-// The name token of a row line: the bytes up to the next whitespace. A ';' in it means the
-// matrix ended before the rows did, and so does the end of the text.
-std::string_view read_name_token(TextCursor &cursor) {
+// The name token of a row line, cut to kNexusNameMax characters: a quoted name is the text
+// inside its quotes (written to quoted), any other token runs to the next whitespace. A ';'
+// right behind it means the matrix ended before the rows did, and so does the end of the text.
+std::string_view read_name_token(TextCursor &cursor, char *quoted) {
     cursor.skip_space();
     if (cursor.at_end()) report_unexpected_end();
     const std::string_view rest = cursor.rest();
-    size_t length = 0;
-    while (length < rest.size() && !is_space(static_cast<unsigned char>(rest[length]))) {
-        if (rest[length] == ';') report_unexpected_end();
-        ++length;
-    }
-    cursor.advance(length);
-    return rest.substr(0, length);
+    size_t consumed = 0;
+    const std::string_view name = take_nexus_name(rest, quoted, kNexusNameMax + 1, &consumed);
+    if (consumed < rest.size() && rest[consumed] == ';') report_unexpected_end();
+    cursor.advance(consumed);
+    return name.substr(0, kNexusNameMax);
 }
 
 // Residues left on a row line once the row is full: a surplus would be taken as the next row's
@@ -131,24 +220,44 @@ long surplus_on_line(TextCursor cursor) {
 }
 
 // How the residue loop treats each byte value: most are stored as they stand.
-enum ResidueClass : unsigned char { kStore, kSkip, kLineEnd, kMatrixEnd, kGap };
+enum ResidueClass : unsigned char { kStore, kSkip, kLineEnd, kMatrixEnd, kGap, kMatch };
 
-std::array<unsigned char, 256> residue_classes(char gap) {
+std::array<unsigned char, 256> residue_classes(const Header &h) {
     std::array<unsigned char, 256> classes{};  // kStore
     for (const unsigned char c : {' ', '\t', '\v'}) classes[c] = kSkip;
     for (const unsigned char c : {'\r', '\n', '\f'}) classes[c] = kLineEnd;
+    if (h.match != 0) classes[static_cast<unsigned char>(h.match)] = kMatch;
     classes[static_cast<unsigned char>('_')] = kGap;
-    if (gap != 0) classes[static_cast<unsigned char>(gap)] = kGap;
+    if (h.gap != 0) classes[static_cast<unsigned char>(h.gap)] = kGap;
     // Set last: a ';' ends the matrix even when it was declared the gap character.
     classes[static_cast<unsigned char>(';')] = kMatrixEnd;
     return classes;
 }
 
-// Appends the residues of one row line to row, which holds l of them, until the line ends or
-// the row holds nchar; returns the new length. Blanks, tabs and vertical tabs are passed over,
-// the gap character and '_' stored as '-', and a ';' ends the process (the matrix ended early).
-int read_residues(TextCursor &cursor, const std::array<unsigned char, 256> &classes, int nchar,
-                  char *row, int l) {
+// The row a match character copies from: the first row and how many residues it holds so far.
+struct MatchSource {
+    const char *path;
+    const char *row;
+    int length;
+    char match;
+    bool trial;  // a trial reading: a match character without a source gives -1, no report
+};
+
+[[noreturn]] void report_match_without_source(const MatchSource &m, int r, int l) {
+    fatal_report(nullptr,
+                 "\n ERROR153: NEXUS file \"%s\": sequence %d holds the match character '%c' in "
+                 "column %d, where the first sequence has no residue to stand for \n\n",
+                 m.path, r + 1, m.match, l + 1);
+}
+
+// Appends the residues of one row line to row r, which holds l of them, until the line ends
+// or the row holds nchar; returns the new length. Blanks, tabs and vertical tabs are passed
+// over, the gap character and '_' stored as '-', the match character as the first row's
+// residue in its column; a ';' gives -1 (the matrix ended early). Kept out of
+// line: inlined into the block loop, the loop's values no longer all fit in registers.
+[[gnu::noinline]] int read_residues(TextCursor &cursor,
+                                    const std::array<unsigned char, 256> &classes, int nchar,
+                                    const MatchSource &match, int r, char *row, int l) {
     const std::string_view line = cursor.rest();
     size_t k = 0;
     while (k < line.size() && l < nchar) {
@@ -161,31 +270,86 @@ int read_residues(TextCursor &cursor, const std::array<unsigned char, 256> &clas
         }
         if (kind == kLineEnd) break;
         ++k;
-        if (kind == kMatrixEnd) report_unexpected_end();
+        if (kind == kMatrixEnd) return -1;
         if (kind == kGap) row[l++] = '-';
+        if (kind == kMatch) {
+            if (r == 0 || l >= match.length) {
+                if (match.trial) return -1;
+                report_match_without_source(match, r, l);
+            }
+            row[l] = match.row[l];
+            ++l;
+        }
     }
     cursor.advance(k);
     return l;
 }
 
+[[noreturn]] void report_taxon_name(const char *path, const char *stored, const char *token, int r,
+                                    int block) {
+    fatal_report(nullptr,
+                 "\n ERROR336: NEXUS file has a taxon name problem: \n"
+                 "\n           '%s' from first block vs. '%s' from block %d \n\n"
+                 " ERROR152: NEXUS file \"%s\": a later block of the interleaved matrix names "
+                 "sequence %d '%s' where the first block names it '%s'; every block lists the "
+                 "taxa in the first block's order \n\n",
+                 stored, token, block, path, r + 1, token, stored);
+}
+
+// Without INTERLEAVE the matrix is sequential, and a row may run over several lines, as
+// Biopython reads it. Tried first for such files: each row filled from its name on, over as many
+// lines as it takes. The reading stands only when every row fills without a surplus on its last
+// line and the rows end at the matrix's ';'; otherwise the block reading decides (interleaved
+// files that leave INTERLEAVE out, and every report).
+bool read_sequential(const char *path, MSA *msa, const Header &h,
+                     const std::array<unsigned char, 256> &classes, TextCursor cursor) {
+    char quoted[kNexusNameMax + 1];
+    for (int r = 0; r < h.ntax; ++r) {
+        cursor.skip_space();
+        const std::string_view rest = cursor.rest();
+        size_t consumed = 0;
+        const std::string_view token = take_nexus_name(rest, quoted, kNexusNameMax + 1, &consumed);
+        if (token.empty() || (consumed < rest.size() && rest[consumed] == ';')) return false;
+        cursor.advance(consumed);
+        copy_view(msa->name[r], kNexusNameMax + 1, token.substr(0, kNexusNameMax));
+        const MatchSource match{path, msa->seq[0], h.nchar, h.match, true};
+        int l = 0;
+        while (l < h.nchar) {
+            cursor.skip_space();
+            if (cursor.at_end()) return false;
+            l = read_residues(cursor, classes, h.nchar, match, r, msa->seq[r], l);
+            if (l < 0) return false;
+        }
+        msa->seq[r][l] = '\0';
+        if (surplus_on_line(cursor) > 0) return false;
+    }
+    cursor.skip_space();
+    return cursor.peek() == ';';
+}
+
 void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor) {
+    const std::array<unsigned char, 256> classes = residue_classes(h);
+    if (!h.interleave && h.nchar > 0 && read_sequential(path, msa, h, classes, cursor)) return;
     std::vector<int> filled(static_cast<size_t>(h.ntax), 0);
-    const std::array<unsigned char, 256> classes = residue_classes(h.gap);
+    std::vector<size_t> name_length(static_cast<size_t>(h.ntax), 0);
+    char quoted[kNexusNameMax + 1];
     for (int block = 0; filled.back() < h.nchar; ++block) {
         for (int r = 0; r < h.ntax; ++r) {
             int l = filled[static_cast<size_t>(r)];
             const int before = l;
-            const std::string_view token = read_name_token(cursor).substr(0, kNexusNameMax);
+            const std::string_view token = read_name_token(cursor, quoted);
             if (block == 0) {
                 copy_view(msa->name[r], kNexusNameMax + 1, token);
-            } else if (token != msa->name[r]) {
-                fatal_report(nullptr,
-                             "\n ERROR336: NEXUS file has a taxon name problem: \n"
-                             "\n           '%s' from first block vs. '%.*s' from block %d \n\n",
-                             msa->name[r], static_cast<int>(token.size()), token.data(), block);
+                name_length[static_cast<size_t>(r)] = token.size();
+            } else {
+                const std::string_view name(msa->name[r], name_length[static_cast<size_t>(r)]);
+                if (!same_nexus_name(name, token))
+                    report_taxon_name(path, msa->name[r], std::string(token).c_str(), r, block);
             }
             cursor.skip_space();
-            l = read_residues(cursor, classes, h.nchar, msa->seq[r], l);
+            const MatchSource match{path, msa->seq[0], filled[0], h.match, false};
+            l = read_residues(cursor, classes, h.nchar, match, r, msa->seq[r], l);
+            if (l < 0) report_unexpected_end();
             msa->seq[r][l] = '\0';
             if (l == h.nchar && before < h.nchar) {
                 const long surplus = surplus_on_line(cursor);
@@ -209,14 +373,14 @@ void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor
 
 extern "C" void readnex(const char *path, MSA *msa) {
     msakit::without_exceptions("readnex", [&] {
-        msakit::FileText text;
+        msakit::NexusText text;
         msakit::load_nexus_text(path, &text);
         const msakit::Header h = msakit::read_header(path, text);
         msa->maxseqnum = h.ntax;
         msa->maxseqlen = h.nchar;
         MSAalloc(msa, h.ntax, h.nchar, msakit::kNexusNameCapacity);
-        const char *all = text.data();
-        msakit::TextCursor cursor(h.matrix, text.size() - static_cast<size_t>(h.matrix - all));
+        const char *all = text.text.data();
+        msakit::TextCursor cursor(h.matrix, text.text.size() - static_cast<size_t>(h.matrix - all));
         msakit::read_matrix(path, msa, h, cursor);
         msa->seqnum = msa->maxseqnum;
         msa->seqlen = msa->maxseqlen;

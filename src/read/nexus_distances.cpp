@@ -24,16 +24,16 @@ int layout_of(std::string_view word, bool diagonal) {
     return MSA_DIST_UNRECOGNISED;
 }
 
-bool ends_name(int c) { return is_space(c) || c == ';'; }
-
-// A row's name: the bytes up to whitespace or the ';' that ends the matrix, cut to the name
-// storage (128 characters); the whole token is consumed. Empty when no name is left.
+// A row's name: a quoted name is the text inside its quotes, any other token the bytes up to
+// whitespace or the ';' that ends the matrix; cut to the name storage (128 characters), the
+// whole token consumed. Empty when no name is left.
 void read_row_name(TextCursor &cursor, char *name) {
-    const std::string_view rest = cursor.rest();
-    size_t length = 0;
-    while (length < rest.size() && !ends_name(static_cast<unsigned char>(rest[length]))) ++length;
-    cursor.advance(length);
-    copy_view(name, kNexusNameCapacity + 1, rest.substr(0, length));
+    size_t consumed = 0;
+    const std::string_view token =
+        take_nexus_name(cursor.rest(), name, kNexusNameCapacity + 1, &consumed);
+    // A quoted name is already in place; an unquoted one is still a view of the text.
+    if (token.data() != name) copy_view(name, kNexusNameCapacity + 1, token);
+    cursor.advance(consumed);
 }
 
 }  // namespace
@@ -51,47 +51,48 @@ void nexus_dist(MSA *msa, char *text, int len, int format) {
 void readnexd(const char *path, MSA *msa) {
     using namespace msakit;
     without_exceptions("readnexd", [&] {
-        FileText text;
+        NexusText text;
         load_nexus_text(path, &text);
-        char *all = text.edit_data();
-        const char *end = all + text.size();
+        char *all = text.text.edit_data();
+        const char *end = all + text.text.size();
         // ntax may stand anywhere before, normally in the TAXA block.
+        const char *ntax_at = find_keyword(text, all, "ntax");
         char *after = nullptr;
-        const int ntax = getvali(all, "ntax", '=', &after);
-        if (after == all)
+        const int ntax =
+            ntax_at != nullptr ? getvali(const_cast<char *>(ntax_at), "ntax", '=', &after) : 0;
+        if (after == ntax_at)
             fatal_report(nullptr, "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n");
-        const char *block = std::strstr(all, "begin distances");
+        const char *block = find_keyword(text, all, "begin distances");
         if (block == nullptr) {
             fatal_report(nullptr,
                          "\n ERROR333: NEXUS file does not contain a valid distances block: "
-                         "\n           no 'begin distances;'' \n\n");
+                         "\n           no 'begin distances;'' \n\n"
+                         " ERROR151: NEXUS file \"%s\" holds %s \n\n",
+                         path, list_blocks(text).c_str());
         }
         // The block's declarations stand before its "matrix": "format", "triangle" and
         // "nodiagonal" are looked for there only, so that a later block's declarations never
         // decide how this block's matrix is read.
-        const char *matrix = std::strstr(block, "matrix");
+        const char *matrix = find_keyword(text, block, "matrix");
         const char *declarations_end = matrix != nullptr ? matrix : end;
-        const char *format = find_between(block, declarations_end, "format");
+        const char *format = find_keyword(text, block, declarations_end, "format");
         if (format == nullptr) {
             fatal_report(nullptr,
                          "\n ERROR334: NEXUS file does not contain a valid 'format' declaration "
                          "\n\n");
         }
         const char *format_text = format + std::strlen("format");
-        const char *triangle = find_between(format_text, declarations_end, "triangle");
-        if (triangle == nullptr) {
-            fatal_report(nullptr,
-                         "\n ERROR336: NEXUS file does not specify format of distance matrix: no "
-                         "'triangle' declaration \n\n");
-        }
-        const bool diagonal = find_between(format_text, declarations_end, "nodiagonal") == nullptr;
+        // Without a TRIANGLE declaration the matrix is lower-triangular, the NEXUS default.
+        const char *triangle = find_keyword(text, format_text, declarations_end, "triangle");
+        const bool diagonal =
+            find_keyword(text, format_text, declarations_end, "nodiagonal") == nullptr;
         if (matrix == nullptr)
             fatal_report(nullptr, "\n ERROR337: NEXUS file has no \"matrix\" data \n\n");
         // The matrix text runs to the ';' that ends the matrix statement, that ';' included (it
         // may stand right behind the last value). Names and values are never taken from what
         // follows, so a row missing from the matrix is reported instead of being named "end".
         char *matrix_text = const_cast<char *>(matrix) + std::strlen("matrix");
-        const char *statement_end = std::strchr(matrix_text, ';');
+        const char *statement_end = find_keyword(text, matrix_text, ";");
         const char *matrix_end = statement_end != nullptr ? statement_end + 1 : end;
         const int matrix_length =
             count_to_int(static_cast<size_t>(matrix_end - matrix_text), "readnexd");
@@ -107,13 +108,17 @@ void readnexd(const char *path, MSA *msa) {
         msa->isdist = 1;
         MSAalloc(msa, ntax, 0, kNexusNameCapacity);
         DISTalloc(msa);
-        char *triangle_at = const_cast<char *>(triangle);
-        char *word = getvals(triangle_at, "triangle", '=', nullptr);
-        // The word is released also when a fatal report unwinds (fuzz builds); when no word
-        // follows, getvals gave its own argument back and there is nothing to release.
-        const std::unique_ptr<char, void (*)(char *)> owned(word != triangle_at ? word : nullptr,
-                                                            [](char *p) { MyFree(p); });
-        nexus_dist(msa, matrix_text, matrix_length, layout_of(word, diagonal));
+        if (triangle == nullptr) {
+            nexus_dist(msa, matrix_text, matrix_length, layout_of("lower", diagonal));
+        } else {
+            char *triangle_at = const_cast<char *>(triangle);
+            char *word = getvals(triangle_at, "triangle", '=', nullptr);
+            // The word is released also when a fatal report unwinds (fuzz builds); when no word
+            // follows, getvals gave its own argument back and there is nothing to release.
+            const std::unique_ptr<char, void (*)(char *)> owned(
+                word != triangle_at ? word : nullptr, [](char *p) { MyFree(p); });
+            nexus_dist(msa, matrix_text, matrix_length, layout_of(word, diagonal));
+        }
         msa->seqnum = msa->maxseqnum;
         msa->seqlen = msa->maxseqlen;
     });

@@ -13,6 +13,17 @@ namespace {
 
 enum class Reader { kNexus, kNexusDistances, kPhylipDistances };
 
+// FNV-1a (64 bits) of every row as "name<TAB>residues<LF>".
+unsigned long long rows_digest(const MSA *msa) {
+    unsigned long long h = 0xcbf29ce484222325ULL;
+    auto add = [&](const std::string &bytes) {
+        for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    };
+    for (int i = 0; i < msa->seqnum; ++i)
+        add(std::string(msa->name[i]) + "\t" + msa->seq[i] + "\n");
+    return h;
+}
+
 // One line describing the loaded record: rows, columns, first and last names, whether every
 // row holds seqlen characters, and for matrices two distances and whether dist is symmetric.
 void print_summary(const MSA *msa) {
@@ -26,6 +37,9 @@ void print_summary(const MSA *msa) {
     const int last = msa->seqnum - 1;
     std::printf("rows=%d cols=%d first=%s last=%s lengths=%s", msa->seqnum, msa->seqlen,
                 msa->name[0], msa->name[last], lengths_ok ? "ok" : "ragged");
+    // Alignments also print a digest of every "name<TAB>row<LF>": the expected values are those
+    // of Biopython's reading of the same file, lower-cased.
+    if (msa->isdist == 0) std::printf(" rows_fnv=%016llx", rows_digest(msa));
     if (msa->isdist == 1)
         std::printf(" d10=%g dlast=%g %s", msa->dist[1][0], msa->dist[last][last - 1],
                     symmetric ? "symmetric" : "asymmetric");
@@ -39,42 +53,55 @@ struct Case {
 };
 
 const Case kCases[] = {
-    // NEXUS DATA and CHARACTERS blocks.
+    // NEXUS DATA and CHARACTERS blocks. Where Biopython refuses the file for a reason of its
+    // own (its charlabels reading, 'O' in a protein matrix) the digest is that of Biopython's
+    // reading without the charlabels statement, or (intrablock-comment, long-names,
+    // quoted-strings1, characters) the rows as the file spells them.
     {"biopython/codonposset.nex", Reader::kNexus,
-     "rows=2 cols=22 first=aegotheles last=aerodramus lengths=ok", ""},
+     "rows=2 cols=22 first=aegotheles last=aerodramus lengths=ok rows_fnv=1f0572eb0d6c83fd", ""},
+    // MATCHCHAR=.: the dots stand for the first row's residues; the rows equal those of
+    // ncl's primates.nex, which spells them out.
     {"bioperl/Primate_mtDNA.nex", Reader::kNexus,
-     "rows=12 cols=898 first=homo_sapiens last=lemur_catta lengths=ok", ""},
+     "rows=12 cols=898 first=homo_sapiens last=lemur_catta lengths=ok rows_fnv=a9bb1cad5974c2dd",
+     ""},
     {"ncl/NTSValidIn/primates.nex", Reader::kNexus,
-     "rows=12 cols=898 first=tarsius_syrichta last=saimiri_sciureus lengths=ok", ""},
-    // Quoted names holding blanks ('t2 the name') split into a name and residues; the fourth
-    // row's line then holds more than its 48 characters.
-    {"biopython/test_Nexus_input.nex", Reader::kNexus, "",
-     "\n ERROR80: file \"%s\": sequence 4 has 52 characters, expected 48 \n\n"},
-    // The block ends with 'endblock;', not 'end;'.
-    {"bioperl/testaln.nexus", Reader::kNexus, "",
-     "\n ERROR336: NEXUS file does not contain a valid data block: no 'end;' \n\n"},
+     "rows=12 cols=898 first=tarsius_syrichta last=saimiri_sciureus lengths=ok "
+     "rows_fnv=d35bf583cc11c9ad",
+     ""},
+    // Quoted names holding blanks, quotes and brackets; the second block spells 't2 the name'
+    // as t2_the_name.
+    {"biopython/test_Nexus_input.nex", Reader::kNexus,
+     "rows=9 cols=48 first=t1 last=t9 lengths=ok rows_fnv=ca2f945f996e7ee1", ""},
+    // The block ends with 'endblock;'; a quoted 'Homo sapiens'.
+    {"bioperl/testaln.nexus", Reader::kNexus,
+     "rows=4 cols=50 first=homo sapiens last=pongo_pigmaeus lengths=ok rows_fnv=6037e50b44f19379",
+     ""},
     // NTAX stands only in a TAXA block; the CHARACTERS block declares NCHAR alone.
-    {"bioperl/char-interleave.nex", Reader::kNexus, "",
-     "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
-    {"bioperl/char-matrix-spaces.nex", Reader::kNexus, "",
-     "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
-    {"bioperl/intrablock-comment.nex", Reader::kNexus, "",
-     "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
-    {"bioperl/long-names.nex", Reader::kNexus, "",
-     "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
-    {"bioperl/quoted-strings1.nex", Reader::kNexus, "",
-     "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
-    {"ncl/NTSValidIn/basic-bush-mac.nex", Reader::kNexus, "",
-     "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
-    {"ncl/data/characters.nex", Reader::kNexus, "",
-     "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
+    {"bioperl/char-interleave.nex", Reader::kNexus,
+     "rows=8 cols=6 first=a last=h lengths=ok rows_fnv=dbd5f574c302edc5", ""},
+    {"bioperl/char-matrix-spaces.nex", Reader::kNexus,
+     "rows=8 cols=6 first=a last=h lengths=ok rows_fnv=dbd5f574c302edc5", ""},
+    {"bioperl/intrablock-comment.nex", Reader::kNexus,
+     "rows=8 cols=5 first=a last=h lengths=ok rows_fnv=d58d465287dbbd3e", ""},
+    {"bioperl/long-names.nex", Reader::kNexus,
+     "rows=8 cols=5 first=a last=h lengths=ok rows_fnv=3e173fda795435e8", ""},
+    // A double-quoted name, "OTU C".
+    {"bioperl/quoted-strings1.nex", Reader::kNexus,
+     "rows=8 cols=5 first=a last=h lengths=ok rows_fnv=55411868490e2fec", ""},
+    // Carriage returns alone end the lines.
+    {"ncl/NTSValidIn/basic-bush-mac.nex", Reader::kNexus,
+     "rows=8 cols=6 first=a last=h lengths=ok rows_fnv=dbd5f574c302edc5", ""},
+    // The first of five CHARACTERS blocks, 6 x 45.
+    {"ncl/data/characters.nex", Reader::kNexus,
+     "rows=6 cols=45 first=p._fimbriata last=p._macrophylla lengths=ok rows_fnv=d869348099ec3f4b",
+     ""},
 
-    // NEXUS DISTANCES blocks. The first block of ncl's distances.nex leaves out 'triangle'.
+    // NEXUS DISTANCES blocks. The first block of ncl's distances.nex leaves out 'triangle': the
+    // NEXUS default, lower-triangular (here without the diagonal).
     {"ncl/NTSValidIn/distances.nex", Reader::kNexusDistances,
      "rows=10 cols=0 first=sa_nca last=m_ca lengths=ok d10=2.684 dlast=4.829 symmetric", ""},
-    {"ncl/data/distances.nex", Reader::kNexusDistances, "",
-     "\n ERROR336: NEXUS file does not specify format of distance matrix: no 'triangle' "
-     "declaration \n\n"},
+    {"ncl/data/distances.nex", Reader::kNexusDistances,
+     "rows=8 cols=0 first=taxon_1 last=taxon_8 lengths=ok d10=1 dlast=28 symmetric", ""},
 
     // PHYLIP distance matrices.
     {"bioperl/neighbor.dist", Reader::kPhylipDistances,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,130 @@ TEST(ReadNexus, LayoutsThatGiveTheSameRows) {
     }
 }
 
+// What real NEXUS producers write beyond the plain layout: each text gives exactly these rows.
+TEST(ReadNexus, DialectsOfRealProducers) {
+    struct Case {
+        const char *what;
+        std::string text;
+        std::vector<std::string> rows;  // "name residues"
+    };
+    const std::string taxa = "#NEXUS\nBEGIN TAXA;\n  DIMENSIONS NTAX=2;\n  TAXLABELS a b;\nEND;\n";
+    const std::vector<std::string> ab = {"a acgt", "b ac-t"};
+    const Case cases[] = {
+        {"quoted names",
+         nexus(kDims, kFormat, "'Homo sapiens 1' ACGT-ACG\n'it''s [not; a=comment, ok]'AC_TTACG\n"),
+         {"homo sapiens 1 acgt-acg", "it's [not; a=comment, ok] ac-ttacg"}},
+        {"double-quoted names",
+         nexus(kDims, kFormat, "\"OTU A\" ACGT-ACG\n\"b\" AC_TTACG\n"),
+         {"otu a acgt-acg", "b ac-ttacg"}},
+        {"a later block spells blanks as '_'",
+         nexus(kDims, kFormat, "'Homo sapiens' ACGT\nb AC_T\n\nHomo_sapiens -ACG\n'b' TACG\n"),
+         {"homo sapiens acgt-acg", "b ac-ttacg"}},
+        {"keywords inside quoted names",
+         "#NEXUS\nbegin taxa; dimensions ntax=2; taxlabels 'begin data;' 'matrix end;'; end;\n"
+         "begin characters; dimensions nchar=4; format gap=-; matrix\n"
+         "'begin data;' acgt\n'matrix end;' ac-t\n;\nend;",
+         {"begin data; acgt", "matrix end; ac-t"}},
+        {"a quote its line does not close is an ordinary character",
+         nexus(kDims, kFormat, "a' ACGT[x]-ACG\n'b AC_TTACG\n"),
+         {"a' acgt-acg", "'b ac-ttacg"}},
+        {"ntax from the taxa block",
+         taxa + "BEGIN CHARACTERS;\n  DIMENSIONS NCHAR=4;\n  FORMAT GAP=-;\n  MATRIX\n"
+                "a ACGT\nb AC-T\n;\nEND;\n",
+         ab},
+        {"Mesquite's title and link lines",
+         "#NEXUS\nBEGIN TAXA;\n\tTITLE Taxa;\n\tDIMENSIONS NTAX=2;\n\tTAXLABELS a b;\nEND;\n"
+         "BEGIN CHARACTERS;\n\tTITLE  Character_Matrix;\n\tLINK TAXA = Taxa;\n\tDIMENSIONS "
+         "NCHAR=4;\n\tFORMAT DATATYPE = DNA GAP = - MISSING = ?;\nMATRIX\n\ta  ACGT\n\tb  AC-T\n\n;"
+         "\n\nEND;\n",
+         ab},
+        {"endblock",
+         "#NEXUS\nbegin data; dimensions ntax=2 nchar=4; format gap=-; matrix\n"
+         "a ACGT\nb AC-T\n;\nendblock;\nbegin assumptions; options deftype=unord;",
+         ab},
+        {"carriage returns alone end the lines",
+         "#NEXUS\rBEGIN TAXA;\r  DIMENSIONS NTAX=2;\rEND;\rBEGIN CHARACTERS;\r  DIMENSIONS "
+         "NCHAR=4;\r  FORMAT GAP=-;\r  MATRIX\ra\rACGT\rb AC-T\r;\rEND;\r",
+         ab},
+        {"interleave, missing, symbols, charlabels before format, '[!' comments, #nexus",
+         "#nexus\n[!Written by a program]\nbegin characters;\ndimensions ntax=2 nchar=4;\n"
+         "charlabels one two\nthree four;\nformat datatype=standard symbols=\"0 1 2\" "
+         "interleave=yes missing=? gap=-;\nmatrix\na 01\nb 2?\n\na 1-\nb 0 1;\nend;",
+         {"a 011-", "b 2?01"}},
+        {"residues separated by blanks, ';' ending the last row line",
+         taxa + "BEGIN CHARACTERS; DIMENSIONS NCHAR=4; FORMAT GAP=-; MATRIX\n"
+                "a     A C  G T\nb     A C - T;\nEND;",
+         ab},
+        {"sequential rows wrapped over several lines",
+         nexus(kDims, kFormat, "'Alpha'\nACGT\n  -A\nCG\nbeta AC_T\nTACG\n"),
+         {"alpha acgt-acg", "beta ac-ttacg"}},
+        {"wrapped rows with a match character",
+         nexus(kDims, "format interleave=no matchchar=.;", "alpha ACGT\n-ACG\nbeta ..T.\n.T.T\n"),
+         {"alpha acgt-acg", "beta actt-tct"}},
+        {"matchchar, sequential",
+         "#NEXUS\nbegin data; dimensions ntax=3 nchar=6; format gap=- matchchar=.;\nmatrix\n"
+         "a ACGT-A\nb ..C..G\nc .-..T.\n;\nend;",
+         {"a acgt-a", "b acct-g", "c a-gtta"}},
+        {"matchchar, interleaved",
+         "#NEXUS\nbegin data; dimensions ntax=2 nchar=6; format interleave matchchar=*;\n"
+         "matrix\na ACG\nb *T*\n\na TTA\nb **C\n;\nend;",
+         {"a acgtta", "b atgttc"}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> got;
+        for (const Row &r : read_rows(c.text)) got.push_back(r.name + " " + r.seq);
+        EXPECT_EQ(got, c.rows) << c.what;
+    }
+}
+
+// Files that real tools wrote from tests/data/nexus/family.fa: Biopython (plain and with names
+// that need quotes), EMBOSS seqret (nexus, nexusnon), readseq -f=17 and squizz -c NEXUS. Each
+// gives the family's rows, and the names as the tool wrote them; Biopython reads the same rows
+// and names from each file.
+TEST(ReadNexus, FilesWrittenByRealTools) {
+    const std::string dir = std::string(MSAKIT_TEST_DATA) + "/nexus/";
+    std::vector<std::string> family;
+    {
+        const std::string fasta = msakit_test::read_file(dir + "family.fa");
+        size_t at = 0;
+        while ((at = fasta.find('>', at)) != std::string::npos) {
+            at = fasta.find('\n', at) + 1;
+            std::string row;
+            while (at < fasta.size() && fasta[at] != '>') {
+                if (fasta[at] != '\n')
+                    row += static_cast<char>(std::tolower(static_cast<unsigned char>(fasta[at])));
+                ++at;
+            }
+            family.push_back(row);
+        }
+    }
+    ASSERT_EQ(family.size(), 4u);
+    const std::string whale = "longnamefortesting_physeter_catodon_sperm_whale";
+    const std::vector<std::string> plain = {"myo_hum", "myo_horse", "myo.seal3", whale};
+    struct Case {
+        const char *file;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"biopython.nex", plain},
+        {"biopython_quoted.nex", {"homo sapiens", "it's", "a;b[c]=d,e", "physeter catodon"}},
+        {"seqret.nex", {"myo_hum", "myo_horse", "myo.seal3", "longnamefortesting_p"}},
+        {"seqret_nexusnon.nex", plain},
+        {"readseq.nex", {"myo_hum", "myo_horse", "myo.seal3", "longnamef"}},
+        {"squizz.nex", plain},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> names;
+        std::vector<std::string> rows;
+        for (const Row &r : read_rows(msakit_test::read_file(dir + c.file))) {
+            names.push_back(r.name);
+            rows.push_back(r.seq);
+        }
+        EXPECT_EQ(names, c.names) << c.file;
+        EXPECT_EQ(rows, family) << c.file;
+    }
+}
+
 TEST(ReadNexus, GapCharacterAndOrdinaryCharacters) {
     struct Case {
         const char *format;
@@ -145,6 +270,14 @@ TEST(ReadNexus, LongNamesAreCut) {
     EXPECT_EQ(rows[0].name, std::string(127, 'n'));
     EXPECT_EQ(rows[0].seq, "acgt");
     EXPECT_EQ(rows[1].seq, "gtac");
+
+    // A quoted name is cut the same way, after its doubled quotes are made one.
+    const std::string quoted = "'" + std::string(120, 'q') + "''" + std::string(100, 'r') + "'";
+    const auto cut = read_rows(nexus("dimensions ntax=2 nchar=4;", "format;",
+                                     quoted + " ac\nb gt\n" + quoted + " gt\nb ac\n"));
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[0].name, std::string(120, 'q') + "'" + std::string(6, 'r'));
+    EXPECT_EQ(cut[0].seq, "acgt");
 }
 
 struct FatalCase {
@@ -158,23 +291,50 @@ const std::string kErr666 =
     "\n           (perhaps incorrect NTAX or NCHAR?)         \n";
 
 TEST(ReadNexus, FatalReports) {
+    msakit_test::ScratchDir dir;
+    const std::string path = dir.file("bad.nex");
+    const std::string p = "\"" + path + "\"";
     const std::string two_rows = "alpha ACGT-ACG\nbeta AC_TTACG\n";
+    const std::string no_block =
+        "\n ERROR333: NEXUS file does not contain a valid data or characters block: "
+        "\n           no 'begin data;' or 'begin characters;' \n\n ERROR151: NEXUS file " +
+        p + " holds ";
+    const auto other_layout = [&](const std::string &declared) {
+        return "\n ERROR154: NEXUS file " + p + ": its FORMAT statement declares '" + declared +
+               "', a matrix this reader does not read (it reads one character per cell, each row "
+               "led by its taxon name) \n\n";
+    };
+    const std::string no_end =
+        "\n ERROR336: NEXUS file does not contain a valid data block: no 'end;' \n\n"
+        " ERROR150: NEXUS file " +
+        p + ": no 'end;' or 'endblock;' closes the block; its text ends with ";
     const FatalCase cases[] = {
         {"empty file", "", "\n ERROR332: NEXUS file does not contain data \n\n"},
         {"only a comment", "[#NEXUS begin data;]",
          "\n ERROR332: NEXUS file does not contain data \n\n"},
         {"no block", "#NEXUS\nbegin  data;\n" + kDims + kFormat + "matrix\n" + two_rows + ";end;",
-         "\n ERROR333: NEXUS file does not contain a valid data or characters block: "
-         "\n           no 'begin data;' or 'begin characters;' \n\n"},
+         no_block + "'begin  data;' \n\n"},
         {"characters without ';'", "#NEXUS\nbegin characters",
-         "\n ERROR333: NEXUS file does not contain a valid data or characters block: "
-         "\n           no 'begin data;' or 'begin characters;' \n\n"},
+         no_block + "'begin characters' \n\n"},
+        {"no begin at all", "#NEXUS\n" + kDims, no_block + "no 'begin' statement \n\n"},
+        {"blocks only inside quoted names",
+         "#NEXUS\nbegin taxa; taxlabels 'begin data;' 'characters;'; end;\nbegin trees; end;",
+         no_block + "'begin taxa;', 'begin trees;' \n\n"},
         {"no format", "#NEXUS\nbegin data;\n" + kDims + "\nmatrix\n" + two_rows + ";end;",
          "\n ERROR334: NEXUS file does not contain a valid 'format' declaration \n\n"},
         {"no dimensions", "#NEXUS\nbegin data;\n" + kFormat + "\nmatrix\n" + two_rows + ";end;",
          "\n ERROR335: NEXUS file does not contain a valid 'dimensions' declaration \n\n"},
         {"no end", "#NEXUS\nbegin data;\n" + kDims + kFormat + "\nmatrix\n" + two_rows + ";",
-         "\n ERROR336: NEXUS file does not contain a valid data block: no 'end;' \n\n"},
+         no_end + "';' \n\n"},
+        {"'end' without its ';'",
+         "#NEXUS\nbegin data;\n" + kDims + kFormat + "\nmatrix\n" + two_rows + ";\nEND\n",
+         no_end + "'end' \n\n"},
+        {"control bytes shown as '?'",
+         "#NEXUS\nbegin data;\n" + kDims + kFormat + "\nmatrix\n" + two_rows + ";\nEND\x01\n",
+         no_end + "'end?' \n\n"},
+        {"'end;' only inside a quoted name",
+         "#NEXUS\nbegin data;\n" + kDims + kFormat + "\nmatrix\n'end;' ACGT-ACG\nbeta AC_TTACG;",
+         no_end + "'ac_ttacg;' \n\n"},
         {"no ntax", nexus("dimensions ntax=x nchar=8;", kFormat, two_rows),
          "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
         {"no nchar", nexus("dimensions ntax=2;", kFormat, two_rows),
@@ -183,12 +343,39 @@ TEST(ReadNexus, FatalReports) {
          "#NEXUS\nbegin characters; dimensions nchar=8; format; matrix\n" + two_rows +
              ";end;\nbegin characters; dimensions ntax=1 nchar=2; format; matrix a ac;end;",
          "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
+        {"taxa block without ntax",
+         "#NEXUS\nbegin taxa; taxlabels a b; end;\nbegin characters; dimensions nchar=8; "
+         "format; matrix\n" +
+             two_rows + ";end;",
+         "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
         {"no matrix", "#NEXUS\nbegin data;\n" + kDims + kFormat + "\n" + two_rows + ";end;",
          "\n ERROR337: NEXUS file has no \"matrix\" data \n\n"},
         {"second block names another taxon",
          nexus(kDims, kFormat, "alpha ACGT\nBeta AC_T\n\nalpha -ACG\nGamma TACG\n"),
          "\n ERROR336: NEXUS file has a taxon name problem: \n"
-         "\n           'beta' from first block vs. 'gamma' from block 1 \n\n"},
+         "\n           'beta' from first block vs. 'gamma' from block 1 \n\n"
+         " ERROR152: NEXUS file " +
+             p +
+             ": a later block of the interleaved matrix names sequence 2 'gamma' where the first "
+             "block names it 'beta'; every block lists the taxa in the first block's order \n\n"},
+        {"match character in the first row",
+         nexus(kDims, "format matchchar=.;", "alpha AC.T-ACG\nbeta ........\n"),
+         "\n ERROR153: NEXUS file " + p +
+             ": sequence 1 holds the match character '.' in column 3, where the first sequence "
+             "has no residue to stand for \n\n"},
+        {"match character past the first row's residues",
+         nexus(kDims, "format matchchar=.;", "alpha AC\nbeta ...\n"),
+         "\n ERROR153: NEXUS file " + p +
+             ": sequence 2 holds the match character '.' in column 3, where the first sequence "
+             "has no residue to stand for \n\n"},
+        {"transposed matrix", nexus(kDims, "format transpose;", "alpha AC\nbeta GT\n"),
+         other_layout("transpose")},
+        {"tokens", nexus(kDims, "format datatype=standard tokens;", two_rows),
+         other_layout("tokens")},
+        {"rows without names", nexus(kDims, "FORMAT NOLABELS;", "ACGT-ACG\nAC_TTACG\n"),
+         other_layout("nolabels")},
+        {"continuous data", nexus(kDims, "format datatype = continuous;", two_rows),
+         other_layout("datatype=continuous")},
         {"row short in the last block",
          nexus(kDims, kFormat, "alpha ACGT\nbeta AC_T\n\nalpha -ACG\nbeta TAC\n"), kErr666},
         {"fewer rows than ntax", nexus("dimensions ntax=3 nchar=8;", kFormat, two_rows), kErr666},
@@ -204,8 +391,6 @@ TEST(ReadNexus, FatalReports) {
         {"text ends before the last row",
          "#NEXUS\nbegin data;" + kDims + kFormat + "end; matrix\nalpha ACGT-ACG\n", kErr666},
     };
-    msakit_test::ScratchDir dir;
-    const std::string path = dir.file("bad.nex");
     for (const FatalCase &c : cases) {
         msakit_test::write_file(path, c.text);
         const auto r = run_in_child([&] { readnex(path.c_str(), MSAinit()); });

@@ -86,6 +86,12 @@ TEST(ReadNexusDistances, LayoutFromTriangleAndDiagonal) {
         // Rows may run over several lines; a word no layout knows reads no value.
         {"format triangle=lower;", "a\n7\nb 1\n8 c 2 3 9", diagonal},
         {"format triangle=diagonal;", "a\nb\nc", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+        // Without a triangle declaration the matrix is lower-triangular, the NEXUS default,
+        // also when a later block declares one.
+        {"format nodiagonal;", "a\nb 1\nc 2 3", symmetric},
+        {"format;", "a 7\nb 1 8\nc 2 3 9", diagonal},
+        // Quoted names: the text inside the quotes; quoted ';', '[' and blanks stay in it.
+        {"format triangle=lower nodiagonal;", "'A'\n'b' 1\n'c' 2 3", symmetric},
     };
     for (const Case &c : cases) {
         const Loaded got = load(distances(c.format, c.matrix));
@@ -103,6 +109,11 @@ TEST(ReadNexusDistances, WhereDeclarationsAreTaken) {
         load(distances("format triangle=lower;", "a 0\nb 1 0\nc 2 3 0") + later_block);
     EXPECT_EQ(got.dist, (Matrix{{0, 1, 2}, {1, 0, 3}, {2, 3, 0}}));
 
+    const Loaded lower_by_default =
+        load(distances("format nodiagonal;", "a\nb 1\nc 2 3") +
+             "begin distances; format triangle=upper; matrix a 0 7 7 b 0 7 c 0; end;");
+    EXPECT_EQ(lower_by_default.dist, (Matrix{{0, 1, 2}, {1, 0, 3}, {2, 3, 0}}));
+
     const Loaded first_ntax = load(
         "#NEXUS\nbegin taxa; dimensions ntax=2; end;\nbegin distances; dimensions ntax=3;\n"
         "format triangle=lower nodiagonal; matrix\nx\ny 0.5\n;end;");
@@ -114,6 +125,26 @@ TEST(ReadNexusDistances, WhereDeclarationsAreTaken) {
             .names.empty());
 }
 
+// Quoted names are the text inside their quotes, a doubled quote made one; a ';', '[' or
+// keyword inside quotes neither ends the matrix nor opens a comment.
+TEST(ReadNexusDistances, QuotedNames) {
+    const Loaded got = load(
+        "#NEXUS\nbegin taxa; dimensions ntax=3; taxlabels 'Homo sapiens' 'it''s' 'a;b[c]=d,e';\n"
+        "end;\nbegin distances; format triangle=lower nodiagonal; matrix\n"
+        "'Homo sapiens'\n'it''s' 1\n'a;b[c]=d,e' 2 3\n;\nend;");
+    EXPECT_EQ(got.names, (std::vector<std::string>{"homo sapiens", "it's", "a;b[c]=d,e"}));
+    EXPECT_EQ(got.dist, (Matrix{{0, 1, 2}, {1, 0, 3}, {2, 3, 0}}));
+}
+
+// Files that classic Mac programs write end their lines with a carriage return alone.
+TEST(ReadNexusDistances, CarriageReturnLineEnds) {
+    const Loaded got = load(
+        "#NEXUS\rbegin taxa;\rdimensions ntax=3;\rend;\rbegin distances;\rformat "
+        "triangle=lower;\rmatrix\ra 0\rb 1 0\rc 2 3 0\r;\rend;\r");
+    EXPECT_EQ(got.names, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(got.dist, (Matrix{{0, 1, 2}, {1, 0, 3}, {2, 3, 0}}));
+}
+
 TEST(ReadNexusDistances, FatalReports) {
     msakit_test::ScratchDir dir;
     const std::string path = dir.file("in.nex");
@@ -123,27 +154,30 @@ TEST(ReadNexusDistances, FatalReports) {
         std::string text;
         std::string err;
     };
-    const std::string kTriangle336 =
-        "\n ERROR336: NEXUS file does not specify format of distance matrix: no 'triangle' "
-        "declaration \n\n";
     const Case cases[] = {
         {"empty", "[only a comment]", "\n ERROR332: NEXUS file does not contain data \n\n"},
         {"no ntax before anything else", "#NEXUS\nbegin data; end;",
          "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
         {"no distances block", "#NEXUS\nbegin data; dimensions ntax=2 nchar=1; end;",
          "\n ERROR333: NEXUS file does not contain a valid distances block: "
-         "\n           no 'begin distances;'' \n\n"},
+         "\n           no 'begin distances;'' \n\n ERROR151: NEXUS file " +
+             q + " holds 'begin data;' \n\n"},
+        {"distances block spelt 'begin  distances'",
+         "#NEXUS\nbegin taxa; dimensions ntax=1; end; begin  distances; matrix a 0; end;",
+         "\n ERROR333: NEXUS file does not contain a valid distances block: "
+         "\n           no 'begin distances;'' \n\n ERROR151: NEXUS file " +
+             q + " holds 'begin taxa;', 'begin  distances;' \n\n"},
+        {"'begin distances' only inside a quoted name",
+         "#NEXUS\nbegin taxa; dimensions ntax=1; taxlabels 'begin distances'; end;",
+         "\n ERROR333: NEXUS file does not contain a valid distances block: "
+         "\n           no 'begin distances;'' \n\n ERROR151: NEXUS file " +
+             q + " holds 'begin taxa;' \n\n"},
         {"no format", "#NEXUS\nbegin distances; dimensions ntax=2; matrix a\nb 1;\nend;",
          "\n ERROR334: NEXUS file does not contain a valid 'format' declaration \n\n"},
         {"format only in a later block",
          "#NEXUS\nbegin distances; dimensions ntax=2; matrix a\nb 1;\nend;\nbegin distances; "
          "format triangle=lower; matrix a b 1; end;",
          "\n ERROR334: NEXUS file does not contain a valid 'format' declaration \n\n"},
-        {"no triangle", distances("format nodiagonal;", "a\nb 1\nc 2 3"), kTriangle336},
-        {"triangle only in a later block",
-         distances("format nodiagonal;", "a\nb 1\nc 2 3") +
-             "begin distances; format triangle=upper; matrix a 0 1 2 b 0 3 c 0; end;",
-         kTriangle336},
         {"no matrix", "#NEXUS begin distances; dimensions ntax=2; format triangle=lower; end;",
          "\n ERROR337: NEXUS file has no \"matrix\" data \n\n"},
         {"fewer rows than ntax", distances("format triangle=lower;", "a 0\nb 1 0"),
