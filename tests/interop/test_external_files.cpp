@@ -19,6 +19,9 @@ const std::map<std::string, std::string> kBroken = {
     {"biopython/DOA_prot.msf", "the MSF: length is not the rows' length"},
     {"bioperl/testaln.msf", "the MSF: length is not the rows' length"},
     {"scikit-bio/phylip_dm_invalid_wrong_number_dists_lt.dist", "a row lacks a value"},
+    // A quoted first name with blanks runs past the ten-character field, and the second row
+    // begins with blanks: no reading gives the declared 3 x 100.
+    {"bioperl/protpars_longid.phy", "names fit no PHYLIP name rule"},
 };
 
 struct Reading {

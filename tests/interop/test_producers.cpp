@@ -237,6 +237,10 @@ TEST_F(Producers, Kalign) {
         const std::vector<Row> aligned = fasta_rows(in.out("kalign", "fasta"));
         if (!aligned.empty() && aligned[0].text.find('-') != std::string::npos)
             made.back().broken = "MSF: length is the first row's residue count";
+        // Kalign keeps a name's blanks in its CLUSTAL lines, where a blank ends the name.
+        for (const std::string &name : in.kin.names) {
+            if (name.find(' ') != std::string::npos) made[1].broken = "a name with a blank";
+        }
         return made;
     });
 }
@@ -302,17 +306,25 @@ TEST_F(Producers, EmbossSeqret) {
 TEST_F(Producers, Squizz) {
     const std::string squizz = tool("squizz", "squizz");
     check("squizz", [&](const Inputs &in) {
-        return each_output(in, "squizz", "-c ",
-                           {{"CLUSTAL", "clustal", "clustal", "aln"},
-                            {"PHYLIPI", "phylip", "phylip", "phy"},
-                            {"PHYLIPS", "phylip", "phylip-sequential", "phys"},
-                            {"MSF", "msf", "msf", "msf"},
-                            {"NEXUS", "nexus", "nexus", "nex"},
-                            {"STOCKHOLM", "stockholm", "stockholm", "sto"},
-                            {"FASTA", "a2m", "fasta", "fa"}},
-                           [&](const Output &output, const std::string &path) {
-                               to_file(path, {squizz, "-c", output.option, in.aligned});
-                           });
+        std::vector<Made> made =
+            each_output(in, "squizz", "-c ",
+                        {{"CLUSTAL", "clustal", "clustal", "aln"},
+                         {"PHYLIPI", "phylip", "phylip", "phy"},
+                         {"PHYLIPS", "phylip", "phylip-sequential", "phys"},
+                         {"MSF", "msf", "msf", "msf"},
+                         {"NEXUS", "nexus", "nexus", "nex"},
+                         {"STOCKHOLM", "stockholm", "stockholm", "sto"},
+                         {"FASTA", "a2m", "fasta", "fa"}},
+                        [&](const Output &output, const std::string &path) {
+                            to_file(path, {squizz, "-c", output.option, in.aligned});
+                        });
+        // Biopython refuses squizz's NEXUS 'datatype=nucleic': its FASTA of the same names
+        // and rows is the reference (not for the names that NEXUS would need quoted).
+        if (in.kin.label != "punct") {
+            made[4].reference = made[6].path;
+            made[4].reference_format = "fasta";
+        }
+        return made;
     });
 }
 
