@@ -17,6 +17,7 @@ using namespace msakit_interop;
 const std::map<std::string, std::string> kBroken = {
     {"bioperl/testaln.fasta", "rows of unequal length"},
     {"biopython/DOA_prot.msf", "the MSF: length is not the rows' length"},
+    {"biopython/alignment.phylip", "the rows hold 225 residues, the count line says 222"},
     {"bioperl/testaln.msf", "the MSF: length is not the rows' length"},
     {"scikit-bio/phylip_dm_invalid_wrong_number_dists_lt.dist", "a row lacks a value"},
     // A quoted first name with blanks runs past the ten-character field, and the second row
