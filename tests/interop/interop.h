@@ -44,7 +44,8 @@ inline std::string find_program(const std::string &name) {
     return "";
 }
 
-// Runs argv[0] (a path) with its arguments in `cwd`, standard input from `stdin_text`.
+// Runs argv[0] (a path) with its arguments in `cwd`, standard input from `stdin_text`; a run
+// that takes more than a minute is ended (SIGALRM), so a tool that hangs fails the test.
 inline msakit_test::ChildResult run(const std::vector<std::string> &argv, const std::string &cwd,
                                     const std::string &stdin_text = "") {
     const std::string input = cwd + "/.stdin";
@@ -52,6 +53,7 @@ inline msakit_test::ChildResult run(const std::vector<std::string> &argv, const 
     return msakit_test::run_in_child([&] {
         const int in = ::open(input.c_str(), O_RDONLY);
         if (in < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::chdir(cwd.c_str()) != 0) _exit(126);
+        ::alarm(60);  // kept across execv
         std::vector<char *> args;
         for (const std::string &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
         args.push_back(nullptr);
@@ -88,9 +90,16 @@ inline std::vector<Row> parse_rows(const std::string &lines) {
     return rows;
 }
 
-// The rows (or, for a distance matrix, the names and values with six decimals) that getmsa
-// loads from `path`; a fatal report becomes a test failure with the library's message.
-inline std::vector<Row> load_with_library(const std::string &path) {
+// What getmsa made of a file, read in a child process: its exit status, its fatal report (the
+// child's stdout: the readers print their messages there) and the rows, or for a distance
+// matrix the names and values with six decimals.
+struct Loaded {
+    int exit_code = -1;
+    std::string message;
+    std::vector<Row> rows;
+};
+
+inline Loaded try_load(const std::string &path) {
     const auto child = msakit_test::run_in_child([&] {
         MSA *msa = getmsa(path.c_str());
         std::fflush(stdout);
@@ -112,8 +121,17 @@ inline std::vector<Row> load_with_library(const std::string &path) {
         MSAdestroy(&msa);
         std::fprintf(stderr, "%s", text.c_str());  // stdout carries the readers' own lines
     });
-    EXPECT_EQ(child.exit_code, 0) << path << ": " << child.err;
-    return child.exit_code == 0 ? parse_rows(child.err) : std::vector<Row>{};
+    Loaded loaded{child.exited ? child.exit_code : 128 + child.signal, child.out + child.err, {}};
+    if (loaded.exit_code == 0) loaded.rows = parse_rows(child.err);
+    return loaded;
+}
+
+// The rows that getmsa loads from `path`; a fatal report becomes a test failure with the
+// library's message.
+inline std::vector<Row> load_with_library(const std::string &path) {
+    const Loaded loaded = try_load(path);
+    EXPECT_EQ(loaded.exit_code, 0) << path << ": " << loaded.message;
+    return loaded.rows;
 }
 
 // GCG checksums of the rows of `path` as getmsa loads them, then of the whole alignment.
@@ -133,17 +151,17 @@ inline std::vector<int> checksums(const std::string &path) {
     return sums;
 }
 
-// FASTA of `count` related sequences from one random ancestor of `length` residues drawn from
-// `alphabet`, with point changes and a few insertions and deletions; names are `prefix` and a
-// number. The same seed gives the same file.
-inline std::string family_fasta(unsigned seed, const std::string &alphabet, int length, int count,
-                                const std::string &prefix) {
+// FASTA of related sequences, one per name, from one random ancestor of `length` residues
+// drawn from `alphabet`, with point changes and a few insertions and deletions. The same seed
+// gives the same file.
+inline std::string family_fasta(unsigned seed, const std::string &alphabet, int length,
+                                const std::vector<std::string> &names) {
     std::mt19937 random(seed);
     auto residue = [&] { return alphabet[random() % alphabet.size()]; };
     std::string ancestor;
     for (int i = 0; i < length; ++i) ancestor += residue();
     std::string fasta;
-    for (int n = 1; n <= count; ++n) {
+    for (const std::string &name : names) {
         std::string s = ancestor;
         for (int i = 0; i < length / 8; ++i) s[random() % s.size()] = residue();
         for (int event = 0; event < 2; ++event) {
@@ -155,10 +173,18 @@ inline std::string family_fasta(unsigned seed, const std::string &alphabet, int 
                 for (std::size_t k = 0; k < size; ++k) s.insert(s.begin() + at, residue());
             }
         }
-        fasta += ">" + prefix + std::to_string(n) + "\n";
+        fasta += ">" + name + "\n";
         for (std::size_t i = 0; i < s.size(); i += 60) fasta += s.substr(i, 60) + "\n";
     }
     return fasta;
+}
+
+// The same with `count` names: `prefix` and a number.
+inline std::string family_fasta(unsigned seed, const std::string &alphabet, int length, int count,
+                                const std::string &prefix) {
+    std::vector<std::string> names;
+    for (int n = 1; n <= count; ++n) names.push_back(prefix + std::to_string(n));
+    return family_fasta(seed, alphabet, length, names);
 }
 
 inline std::string upper(std::string text) {

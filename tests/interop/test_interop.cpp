@@ -9,93 +9,17 @@
 #include <filesystem>
 #include <map>
 
-#include "interop.h"
+#include "interop_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace msakit_interop;
 
-struct Family {
-    const char *label;
-    unsigned seed;
-    const char *alphabet;
-    int length;
-    int count;
-    const char *molecule;  // Biopython's molecule_type
-};
-
 const Family kDna{"dna", 11, "ACGT", 130, 6, "DNA"};
 const Family kProtein{"prot", 23, "ACDEFGHIKLMNPQRSTVWY", 150, 7, "protein"};
 // Names longer than PHYLIP's ten characters, all alike in their first ten.
 const Family kLongNames{"Felis_catus_", 31, "ACGT", 120, 5, "DNA"};
-
-class Interop : public ::testing::Test {
-protected:
-    void SetUp() override {
-        python = python_with_biopython();
-        if (python.empty())
-            GTEST_SKIP() << "Biopython not found (Debian package python3-biopython)";
-        script = std::string(MSAKIT_SOURCE_DIR) + "/tests/interop/biopython_side.py";
-        msakit = (fs::read_symlink("/proc/self/exe").parent_path() / "msakit").string();
-    }
-
-    std::string file(const std::string &name) const { return dir.file(name); }
-
-    // Runs a program in the scratch folder and expects it to succeed.
-    std::string ok(const std::vector<std::string> &argv, const std::string &stdin_text = "") {
-        const auto r = run(argv, dir.path(), stdin_text);
-        EXPECT_EQ(r.exit_code, 0) << argv[0] << " " << (argv.size() > 1 ? argv[1] : "") << "\n"
-                                  << r.err << r.out;
-        return r.out;
-    }
-
-    // Biopython's rows of each (format, path), read by one interpreter.
-    std::map<std::string, std::vector<Row>> biopython_read(
-        const std::vector<std::pair<std::string, std::string>> &files) {
-        std::vector<std::string> argv = {python, script, "read"};
-        for (const auto &[format, path] : files) {
-            argv.push_back(format);
-            argv.push_back(path);
-        }
-        std::map<std::string, std::vector<Row>> rows;
-        std::vector<Row> *current = nullptr;
-        for (const Row &row : parse_rows(ok(argv))) {
-            if (row.name == "==") {
-                current = &rows[row.text];
-            } else if (row.name == "==!") {
-                current = nullptr;  // refused: no entry for the file
-            } else if (current) {
-                current->push_back(row);
-            }
-        }
-        return rows;
-    }
-    std::vector<Row> biopython_read(const std::string &format, const std::string &path) {
-        return biopython_read({{format, path}})[path];
-    }
-
-    // Writes the family, aligns it with MAFFT and returns the aligned FASTA's path.
-    std::string mafft_alignment(const Family &family, const std::string &mafft) {
-        msakit_test::write_file(
-            file(std::string(family.label) + ".fa"),
-            family_fasta(family.seed, family.alphabet, family.length, family.count, family.label));
-        const std::string aligned = file(std::string(family.label) + ".mafft.fa");
-        msakit_test::write_file(aligned,
-                                ok({mafft, "--quiet", file(std::string(family.label) + ".fa")}));
-        return aligned;
-    }
-
-    std::string python, script, msakit;
-    msakit_test::ScratchDir dir;
-};
-
-#define NEED(var, program, package)                                             \
-    const std::string var =                                                     \
-        std::string(program) == "dnadist" || std::string(program) == "protdist" \
-            ? phylip_program(program)                                           \
-            : find_program(program);                                            \
-    if (var.empty()) GTEST_SKIP() << program << " not found (Debian package " << package << ")"
 
 // Rows and names agree modulo the readers' rules: residues compared in upper case (the CLUSTAL
 // reader upper-cases them, the NEXUS reader lower-cases them); NEXUS names are lower-cased.
