@@ -115,9 +115,10 @@ int clamp_to_int(long long value) {
 // with a character other than whitespace begins a row, and the lines after it that begin with
 // whitespace continue it (PHYLIP's programs indent the lines of a wrapped row by one or two
 // blanks). A row's name is, by one of two name rules,
-//   - strict: the line's first ten characters (cut at the line end), as PHYLIP writes them:
-//     blanks inside ('Homo1 Homo'), or a name of ten characters running straight into the
-//     first value ('catcatcatc0.0'); or
+//   - strict: the line's first ten characters, as PHYLIP writes them: blanks inside ('Homo1
+//     Homo'), or a name of ten characters running straight into the first value
+//     ('catcatcatc0.0'); a line that ends sooner must hold one word there (a row without
+//     values), never blanks before a last word ('a 0 1' would hide its values in the name); or
 //   - relaxed: the line's first word (names not padded, tab-separated as scikit-bio writes
 //     them);
 // and its values are the whitespace-separated tokens behind the name on its line and on its
