@@ -128,10 +128,11 @@ int clamp_to_int(long long value) {
 // the count line of a next data set (PHYLIP's programs write the matrices of several data sets
 // one after the other; the first is read). The readings are tried strict before relaxed, each
 // in the order square, upper, upper with diagonal, lower, lower with diagonal; the first that
-// fits is read. From two taxa on, the value counts of the first two rows differ between the
-// layouts, so a name rule fits at most one layout. One taxon is a square matrix whose only
-// value, the diagonal, may be left out. When no reading fits, the one that fitted the most rows
-// (the earlier on a tie) tells what is wrong.
+// fits is read, except that a strict reading whose name fields look as if they took in a value
+// (field_may_hold_a_value) gives way to a relaxed reading that fits. From two taxa on, the value
+// counts of the first two rows differ between the layouts, so a name rule fits at most one layout.
+// One taxon is a square matrix whose only value, the diagonal, may be left out. When no reading
+// fits, the one that fitted the most rows (the earlier on a tie) tells what is wrong.
 
 enum class NameRule { kStrict, kRelaxed };
 
@@ -209,12 +210,34 @@ bool holds_inner_space(const char *text, int length) {
     return false;
 }
 
+// True when a full ten-character name field at p looks as if it took in a value of a relaxed
+// row: a tab inside (PHYLIP pads with blanks), a word cut by the field's end after a blank
+// ('t10 0.1234|5'), or a number with a decimal point ending right at the field's end after a
+// blank ('t1 0.12345'; names such as 'Isolate 12' end in whole numbers). PHYLIP's own names
+// can look so too, so this only lets a relaxed reading that fits the whole file go first.
+bool field_may_hold_a_value(const char *p, int length, const char *end) {
+    if (std::memchr(p, '\t', static_cast<size_t>(length)) != nullptr) return true;
+    if (length < kPhylipNameField || is_space(static_cast<unsigned char>(p[length - 1])))
+        return false;
+    int word = length;
+    while (word > 0 && !is_space(static_cast<unsigned char>(p[word - 1]))) --word;
+    if (word == 0) return false;  // one word filling the field ('catcatcatc0.0')
+    const char *after = p + length;
+    if (after < end && !is_space(static_cast<unsigned char>(*after))) return true;
+    const std::string_view last_word(p + word, static_cast<size_t>(length - word));
+    double value = 0.0;
+    return last_word.find('.') != std::string_view::npos && token_is_number(last_word, &value);
+}
+
 // One reading of the rows text [begin, end) into the record: names, and values stored as the
 // layout places them.
 class MatrixReading {
 public:
     MatrixReading(MSA *msa, const char *begin, const char *end, Reading reading)
         : msa_(msa), begin_(begin), end_(end), reading_(reading) {}
+
+    // True once a strict name field looked as if it took in a value (field_may_hold_a_value).
+    bool doubtful() const { return doubtful_; }
 
     // The rows that fit; *failure says why the reading stops (Kind::kNone when it fits).
     int run(RowFailure *failure) {
@@ -259,6 +282,7 @@ private:
                 failure->token = std::string_view(p, static_cast<size_t>(length));
                 return nullptr;
             }
+            doubtful_ = doubtful_ || field_may_hold_a_value(p, length, end_);
             finish_name(name, length);
             return p + length;
         }
@@ -338,6 +362,7 @@ private:
     const char *begin_;
     const char *end_;
     Reading reading_;
+    bool doubtful_ = false;
 };
 
 // Sets back to 0 what a reading that stopped in row `rows` may have stored: rows 0 .. rows
@@ -507,22 +532,36 @@ void read_phylip_matrix(const char *path, const char *text, const char *begin, c
     Reading best{NameRule::kStrict, MSA_DIST_SQUARE};
     RowFailure best_failure;
     int best_rows = -1;
+    bool doubtful_fit = false;  // a strict reading fits, but its names may hold values
+    Reading strict_fit = best;
     for (const NameRule names : {NameRule::kStrict, NameRule::kRelaxed}) {
         for (int k = 0; k < layouts; ++k) {
             const Reading reading{names, kLayouts[k]};
             RowFailure failure;
-            const int rows = MatrixReading(msa, begin, end, reading).run(&failure);
-            if (failure.kind == RowFailure::Kind::kNone) {
+            MatrixReading attempt(msa, begin, end, reading);
+            const int rows = attempt.run(&failure);
+            if (failure.kind == RowFailure::Kind::kNone && !attempt.doubtful()) {
                 print_format(reading.format);
                 return;
             }
             clear_stored_values(msa, rows);
+            if (failure.kind == RowFailure::Kind::kNone) {  // doubtful: try the relaxed names
+                doubtful_fit = true;
+                strict_fit = reading;
+                break;
+            }
             if (rows > best_rows) {
                 best = reading;
                 best_rows = rows;
                 best_failure = std::move(failure);
             }
         }
+    }
+    if (doubtful_fit) {  // no relaxed reading fits: the strict one stands
+        RowFailure failure;
+        MatrixReading(msa, begin, end, strict_fit).run(&failure);
+        print_format(strict_fit.format);
+        return;
     }
     report_unfitting_matrix(path, text, begin, end, n, best, best_rows, best_failure);
 }

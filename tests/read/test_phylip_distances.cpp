@@ -265,6 +265,23 @@ TEST(PhylipDistances, ReaderLayoutRule) {
         // y, z with a diagonal): the strict reading wins.
         {"both name rules fit", "3\nx 7       \ny 8       1\nz 9       2 3\n",
          "\n*** format = 4\nx_7,y_8,z_9|0 1 2;1 0 3;2 3 0"},
+        // Strict fields that took in a value give way to a relaxed reading that fits: a tab
+        // inside, a word cut at the field's end, a number ending there.
+        {"tab in the field",
+         "3\nt1\t0.00000\nt2\t0.12345\t0.00000\nt3\t0.20000\t0.30000\t0.00000\n",
+         "\n*** format = 5\nt1,t2,t3|0 0.12345 0.2;0.12345 0 0.3;0.2 0.3 0"},
+        {"value cut at the field's end", "2\nt10 0.11111 0.54321\nt11 0.54321 0.22222\n",
+         "\n*** format = 1\nt10,t11|0.11111 0.54321;0.54321 0.22222"},
+        {"number ending the field",
+         "3\nt1 0.00000\nt2 0.12345 0.00000\nt3 0.20000 0.30000 0.00000\n",
+         "\n*** format = 5\nt1,t2,t3|0 0.12345 0.2;0.12345 0 0.3;0.2 0.3 0"},
+        // ... but stand when no relaxed reading fits.
+        {"name ending in a number", "2\nE. coli 12 0.0 0.1\nE. coli 13 0.1 0.0\n",
+         "\n*** format = 1\nE._coli_12,E._coli_13|0 0.1;0.1 0"},
+        // A whole number ending the field is a name's, even where a relaxed reading fits
+        // ('Isolate' with the diagonal 12 would be one).
+        {"names ending in whole numbers", "2\nIsolate 12\nIsolate 13 0.5\n",
+         "\n*** format = 4\nIsolate_12,Isolate_13|0 0.5;0.5 0"},
         // Cases phylip_dist_format decides otherwise (its two-row counts): the whole rows tell.
         {"two taxa, upper without diagonal", "2\na         1\nb\n",
          "\n*** format = 2\na,b|0 1;1 0"},
