@@ -129,16 +129,21 @@ int clamp_to_int(long long value) {
 // one after the other; the first is read). The readings are tried strict before relaxed, each
 // in the order square, upper, upper with diagonal, lower, lower with diagonal; the first that
 // fits is read, except that a strict reading whose name fields look as if they took in a value
-// (field_may_hold_a_value) gives way to a relaxed reading that fits. From two taxa on, the value
-// counts of the first two rows differ between the layouts, so a name rule fits at most one layout.
-// One taxon is a square matrix whose only value, the diagonal, may be left out. When no reading
-// fits, the one that fitted the most rows (the earlier on a tie) tells what is wrong.
+// (field_may_hold_a_value) gives way to a relaxed reading that fits. When none fits, last come
+// strict readings in which a row short of values also runs on over lines that are not indented
+// (hand-wrapped files, read as PHYLIP's programs read them: value by value). From two taxa on, the
+// value counts of the first two rows differ between the layouts, so a name rule fits at most one
+// layout. One taxon is a square matrix whose only value, the diagonal, may be left out. When no
+// reading fits, the one that fitted the most rows (the earlier on a tie) tells what is wrong.
 
 enum class NameRule { kStrict, kRelaxed };
 
 struct Reading {
     NameRule names;
     int format;
+    // The last resort, as PHYLIP's programs read: a row short of values continues on the next
+    // line whether it is indented or not.
+    bool unindented_wraps = false;
 };
 
 // Why a reading stopped, and where.
@@ -343,7 +348,9 @@ private:
             }
             if (p < end_) ++p;  // the line feed
             p = next_filled_line(p, end_);
-            if (p == end_ || !is_space(static_cast<unsigned char>(*p))) break;  // the next row
+            if (p == end_) break;
+            const bool indented = is_space(static_cast<unsigned char>(*p));
+            if (!indented && !(reading_.unindented_wraps && count < expected)) break;  // next row
             // A continuation line; behind a complete last row, a next data set's count line.
             if (j == n - 1 && count >= expected && is_count_line(p, end_)) break;
         }
@@ -534,9 +541,16 @@ void read_phylip_matrix(const char *path, const char *text, const char *begin, c
     int best_rows = -1;
     bool doubtful_fit = false;  // a strict reading fits, but its names may hold values
     Reading strict_fit = best;
-    for (const NameRule names : {NameRule::kStrict, NameRule::kRelaxed}) {
+    struct Pass {
+        NameRule names;
+        bool unindented_wraps;
+    };
+    static constexpr Pass kPasses[] = {
+        {NameRule::kStrict, false}, {NameRule::kRelaxed, false}, {NameRule::kStrict, true}};
+    for (const Pass &pass : kPasses) {
+        if (doubtful_fit && pass.unindented_wraps) break;  // no relaxed reading fits
         for (int k = 0; k < layouts; ++k) {
-            const Reading reading{names, kLayouts[k]};
+            const Reading reading{pass.names, kLayouts[k], pass.unindented_wraps};
             RowFailure failure;
             MatrixReading attempt(msa, begin, end, reading);
             const int rows = attempt.run(&failure);
@@ -557,7 +571,7 @@ void read_phylip_matrix(const char *path, const char *text, const char *begin, c
             }
         }
     }
-    if (doubtful_fit) {  // no relaxed reading fits: the strict one stands
+    if (doubtful_fit) {
         RowFailure failure;
         MatrixReading(msa, begin, end, strict_fit).run(&failure);
         print_format(strict_fit.format);

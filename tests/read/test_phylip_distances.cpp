@@ -246,6 +246,11 @@ TEST(PhylipDistances, ReaderLayoutRule) {
          "\n*** format = 4\nalpha,beta,gamma|0 1 2;1 0 3;2 3 0"},
         {"lower with diagonal wrapped", "3\nalpha     7\nbeta      1\n  8\ngamma     2\n  3 9\n",
          "\n*** format = 5\nalpha,beta,gamma|7 1 2;1 8 3;2 3 9"},
+        // Continuation lines that are not indented, when nothing else fits.
+        {"square wrapped unindented", "3\nalpha     0 1\n2\nbeta      1 0\n3\ngamma     2 3\n0\n",
+         "\n*** format = 1\nalpha,beta,gamma|0 1 2;1 0 3;2 3 0"},
+        {"lower wrapped unindented", "4\na\nb         1\nc         2 3\nd         4 5\n6\n",
+         "\n*** format = 4\na,b,c,d|0 1 2 4;1 0 3 5;2 3 0 6;4 5 6 0"},
         // Strict names: blanks inside the field, '-' made '_', ten characters running into
         // the first value, a field padded beyond ten.
         {"names with blanks", "2\nHomo1 Homo 0 1\nHomo2 sap  1 0\n",
