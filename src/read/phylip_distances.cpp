@@ -128,13 +128,14 @@ int clamp_to_int(long long value) {
 // the count line of a next data set (PHYLIP's programs write the matrices of several data sets
 // one after the other; the first is read). The readings are tried strict before relaxed, each
 // in the order square, upper, upper with diagonal, lower, lower with diagonal; the first that
-// fits is read, except that a strict reading whose name fields look as if they took in a value
-// (field_may_hold_a_value) gives way to a relaxed reading that fits. When none fits, last come
-// strict readings in which a row short of values also runs on over lines that are not indented
-// (hand-wrapped files, read as PHYLIP's programs read them: value by value). From two taxa on, the
-// value counts of the first two rows differ between the layouts, so a name rule fits at most one
-// layout. One taxon is a square matrix whose only value, the diagonal, may be left out. When no
-// reading fits, the one that fitted the most rows (the earlier on a tie) tells what is wrong.
+// fits is read. From two taxa on, the value counts of the first two rows differ between the
+// layouts, so a name rule fits at most one layout; one taxon is a square matrix whose only
+// value, the diagonal, may be left out. Two exceptions: a strict reading whose name fields look
+// as if they took in a value (field_may_hold_a_value) gives way to a relaxed reading that fits;
+// and when none fits, strict readings in which a row short of values also runs on over lines
+// that are not indented come last (hand-wrapped files, read value by value as PHYLIP's programs
+// read them). When no reading fits, the one that fitted the most rows (the earlier on a tie)
+// tells what is wrong.
 
 enum class NameRule { kStrict, kRelaxed };
 
