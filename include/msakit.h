@@ -195,12 +195,14 @@ MSAKIT_API void readnexd(const char *path, MSA *msa);
  * format, into dist (seqnum x seqnum). A row without a name ends the process (ERROR7). */
 MSAKIT_API void nexus_dist(MSA *msa, char *text, int len, int format);
 /* PHYLIP distance matrix reader, in any of the five layouts: a first line with the number of
- * taxa n, then per taxon a ten-character name field and its values. Fills a record fresh from
- * MSAinit with n rows (empty seq rows, seqlen 0, names of at most ten characters with blanks
- * and '-' inside them turned into '_'), isdist 1 and the n x n matrix dist; prints
- * "\n*** format = %d\n" with the layout code to stdout. Ends the process when the file cannot
- * be opened (ERROR69), n is negative or more than the file's characters (ERROR88), no layout
- * fits (ERROR72) or a row has no name (ERROR7). */
+ * taxa n, then per taxon a name (a ten-character field, else the first word) and its values,
+ * wrapped onto indented lines or not. Fills a record fresh from MSAinit with n rows (empty seq
+ * rows, seqlen 0, names with blanks and '-' inside them turned into '_'), isdist 1 and the
+ * n x n matrix dist; prints "\n*** format = %d\n" with the layout code to stdout. Ends the
+ * process when the file cannot be opened (ERROR69), n is negative or more than the file's
+ * characters (ERROR88), no layout fits the first rows (ERROR72), or a row has no name, too few
+ * or too many values, a value that is no number, or the rows are fewer or more than n
+ * (ERROR160 to ERROR167). */
 MSAKIT_API void readphylipd(const char *path, MSA *msa);
 /* The layout code (MSA_DIST_*, 0 when none fits) of a PHYLIP distance text, from the value
  * counts of its first two rows; msa->seqnum is n. The text is read up to len characters or its
@@ -209,7 +211,7 @@ MSAKIT_API int phylip_dist_format(MSA *msa, char *text, int len);
 /* Fills names and the distance matrix of msa (seqnum rows, names with room for ten characters
  * and a terminator, dist of seqnum x seqnum) from a PHYLIP distance text of that layout, read
  * up to len characters or its first NUL. Triangles fill both halves; a row without a name ends
- * the process (ERROR7). */
+ * the process (ERROR160). */
 MSAKIT_API void phylip_dist(MSA *msa, char *text, int len, int format);
 
 /* ---- Writing ---------------------------------------------------------------------------- */

@@ -53,45 +53,11 @@ double to_double(const char *text, char **end) {
     return strtod_l(text, end, c);
 }
 
-namespace {
-
-// Plain decimals ("0.12345", "-3", "12.") of at most 15 digits: the digits as an integer are
-// exact in a double, so are the powers of ten up to 1e22, and one division rounds correctly;
-// the result is the one strtod gives. False for every other token.
-bool plain_decimal(std::string_view token, double *value) {
-    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    size_t at = 0;
-    const bool negative = !token.empty() && token[0] == '-';
-    if (negative) ++at;
-    long long digits = 0;
-    int count = 0;
-    int fraction = -1;  // digits after the point, -1 before it
-    for (; at < token.size(); ++at) {
-        const char c = token[at];
-        if (c == '.' && fraction < 0) {
-            fraction = 0;
-        } else if (c >= '0' && c <= '9') {
-            if (++count > 15) return false;
-            digits = digits * 10 + (c - '0');
-            if (fraction >= 0) ++fraction;
-        } else {
-            return false;
-        }
-    }
-    if (count == 0) return false;
-    const double magnitude =
-        static_cast<double>(digits) / kPowersOfTen[fraction > 0 ? fraction : 0];
-    *value = negative ? -magnitude : magnitude;
-    return true;
-}
-
-}  // namespace
-
 double token_to_double(std::string_view token) {
     double value = 0.0;
-    if (plain_decimal(token, &value)) return value;
+    const char *first = token.data();
+    if (!token.empty() && plain_decimal_prefix(first, first + token.size(), &value) == token.size())
+        return value;
     // from_chars reads the plain forms (digits, '.', an exponent, inf, nan) correctly rounded,
     // as strtod does, and far faster; a token it does not take whole ('+1', hexadecimal, a
     // number with text behind it, out of range) goes to strtod from a terminated copy.

@@ -1,11 +1,17 @@
-// readphylipd: a PHYLIP distance matrix (count line, then one row per taxon: a ten-character
-// name field and the row's values) in any of the five layouts, which phylip_dist_format tells
-// apart from the value counts of the first two rows; phylip_dist reads names and values.
+// PHYLIP distance matrices (a count line, then one row per taxon: a name and the row's values)
+// in the five layouts. readphylipd reads a whole file by the line rule below; the two steps a
+// host may call on a text of its own keep their own rules: phylip_dist_format (the value counts
+// of the first two rows) and phylip_dist (a ten-character name field, then the values).
 #include "read/phylip_distances.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "read/keywords.h"
 #include "read/rows.h"
@@ -57,19 +63,30 @@ double read_value(TextCursor &cursor) {
     return token_to_double(rest.substr(0, length));
 }
 
-// The name of one row: the next ten characters verbatim, cut behind the last one that is not
-// whitespace (positions the text did not reach count as filled), with whitespace and '-'
-// before that position turned into '_'.
-void read_name_field(TextCursor &cursor, char *name) {
-    char field[kPhylipNameField + 1] = {};
-    for (int k = 0; k < kPhylipNameField && !cursor.at_end(); ++k)
-        field[k] = static_cast<char>(cursor.get());
-    int last = kPhylipNameField - 1;
+// A name field made a name, in place: cut behind its last character that is not whitespace
+// (the field is `length` characters; a 0 byte counts as filled), with whitespace and '-'
+// before that character turned into '_'.
+void finish_name(char *field, int length) {
+    int last = length - 1;
     while (last >= 0 && is_space(static_cast<unsigned char>(field[last]))) --last;
     field[last + 1] = '\0';
     for (int k = 0; k < last; ++k)
         if (is_space(static_cast<unsigned char>(field[k])) || field[k] == '-') field[k] = '_';
+}
+
+// The name of one row: the next ten characters verbatim (positions the text did not reach
+// count as filled), made a name as above.
+void read_name_field(TextCursor &cursor, char *name) {
+    char field[kPhylipNameField + 1] = {};
+    for (int k = 0; k < kPhylipNameField && !cursor.at_end(); ++k)
+        field[k] = static_cast<char>(cursor.get());
+    finish_name(field, kPhylipNameField);
     std::memcpy(name, field, std::strlen(field) + 1);
+}
+
+[[noreturn]] void report_unnamed_phylip_row(int row) {
+    fatal_report(nullptr, "\n ERROR160: sequence %d in PHYLIP distance file has no name. \n\n",
+                 row);
 }
 
 // The count on the first line, read as "%d" reads it: whitespace, an optional sign, digits.
@@ -91,39 +108,506 @@ int clamp_to_int(long long value) {
     return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
 }
 
+// ---------------------------------------------------------------------------------------------
+// readphylipd's reading of a whole file.
+//
+// The first line holds the count n. Below it blank lines are passed over; a line that begins
+// with a character other than whitespace begins a row, and the lines after it that begin with
+// whitespace continue it (PHYLIP's programs indent the lines of a wrapped row by one or two
+// blanks). A row's name is, by one of two name rules,
+//   - strict: the line's first ten characters, as PHYLIP writes them: blanks inside ('Homo1
+//     Homo'), or a name of ten characters running straight into the first value
+//     ('catcatcatc0.0'); a line that ends sooner must hold one word there (a row without
+//     values), never blanks before a last word ('a 0 1' would hide its values in the name); or
+//   - relaxed: the line's first word (names not padded, tab-separated as scikit-bio writes
+//     them);
+// and its values are the whitespace-separated tokens behind the name on its line and on its
+// continuation lines. A layout asks row j for a fixed number of values (row_columns). A reading
+// (a name rule and a layout) fits when the text holds n rows, each with exactly the values its
+// layout asks for, every value a number, and nothing behind the last row but blank lines or
+// the count line of a next data set (PHYLIP's programs write the matrices of several data sets
+// one after the other; the first is read). The readings are tried strict before relaxed, each
+// in the order square, upper, upper with diagonal, lower, lower with diagonal; the first that
+// fits is read. From two taxa on, the value counts of the first two rows differ between the
+// layouts, so a name rule fits at most one layout; one taxon is a square matrix whose only
+// value, the diagonal, may be left out. Two exceptions: a strict reading whose name fields look
+// as if they took in a value (field_may_hold_a_value) gives way to a relaxed reading that fits;
+// and when none fits, strict readings in which a row short of values also runs on over lines
+// that are not indented come last (hand-wrapped files, read value by value as PHYLIP's programs
+// read them). When no reading fits, the one that fitted the most rows (the earlier on a tie)
+// tells what is wrong.
+
+enum class NameRule { kStrict, kRelaxed };
+
+struct Reading {
+    NameRule names;
+    int format;
+    // The last resort, as PHYLIP's programs read: a row short of values continues on the next
+    // line whether it is indented or not.
+    bool unindented_wraps = false;
+};
+
+// Why a reading stopped, and where.
+struct RowFailure {
+    enum class Kind {
+        kNone,
+        kNoName,
+        kMissingRows,
+        kValueCount,
+        kNotNumber,
+        kLongName,
+        kShortField,
+        kExtraRows
+    };
+    Kind kind = Kind::kNone;
+    int row = 0;                 // counted from 0
+    const char *line = nullptr;  // the start of the row's line
+    int seen = 0;                // values held (kValueCount), characters of the name (kLongName)
+    int expected = 0;            // values asked for (kValueCount)
+    int value = 0;               // the value's place in its row, from 0 (kNotNumber)
+    std::string_view token;      // kNotNumber
+    std::string name;            // the row's name as read
+};
+
+// Whitespace that stays within a line.
+bool is_blank(unsigned char c) { return c != '\n' && is_space(c); }
+
+// The start of the first line at or after p (a line start) that holds more than whitespace, or
+// end when there is none.
+const char *next_filled_line(const char *p, const char *end) {
+    while (p < end) {
+        const char *q = p;
+        while (q < end && is_blank(static_cast<unsigned char>(*q))) ++q;
+        if (q == end) return end;
+        if (*q != '\n') return p;
+        p = q + 1;
+    }
+    return end;
+}
+
+// True when the line at p holds one unsigned integer and nothing else: a data set's count line.
+bool is_count_line(const char *p, const char *end) {
+    while (p < end && is_blank(static_cast<unsigned char>(*p))) ++p;
+    if (p == end || !is_digit(static_cast<unsigned char>(*p))) return false;
+    while (p < end && is_digit(static_cast<unsigned char>(*p))) ++p;
+    while (p < end && is_blank(static_cast<unsigned char>(*p))) ++p;
+    return p == end || *p == '\n';
+}
+
+// The token as a number, as strtod converts it ("+1", "inf", "nan", hexadecimal included);
+// false when strtod does not take the whole token. from_chars takes the plain forms whole,
+// correctly rounded as strtod rounds them, without a copy.
+bool token_is_number(std::string_view token, double *value) {
+    const char *last = token.data() + token.size();
+    const auto [stop, error] = std::from_chars(token.data(), last, *value);
+    if (error == std::errc() && stop == last) return true;
+    const std::string copy(token);
+    char *end = nullptr;
+    *value = to_double(copy.c_str(), &end);
+    return !copy.empty() && end == copy.c_str() + copy.size();
+}
+
+// True when whitespace stands before the last character of text that is not whitespace.
+bool holds_inner_space(const char *text, int length) {
+    int last = length - 1;
+    while (last >= 0 && is_space(static_cast<unsigned char>(text[last]))) --last;
+    for (int k = 0; k < last; ++k)
+        if (is_space(static_cast<unsigned char>(text[k]))) return true;
+    return false;
+}
+
+// True when a full ten-character name field at p looks as if it took in a value of a relaxed
+// row: a tab inside (PHYLIP pads with blanks), a word cut by the field's end after a blank
+// ('t10 0.1234|5'), or a number with a decimal point ending right at the field's end after a
+// blank ('t1 0.12345'; names such as 'Isolate 12' end in whole numbers). PHYLIP's own names
+// can look so too, so this only lets a relaxed reading that fits the whole file go first.
+bool field_may_hold_a_value(const char *p, int length, const char *end) {
+    if (std::memchr(p, '\t', static_cast<size_t>(length)) != nullptr) return true;
+    if (length < kPhylipNameField || is_space(static_cast<unsigned char>(p[length - 1])))
+        return false;
+    int word = length;
+    while (word > 0 && !is_space(static_cast<unsigned char>(p[word - 1]))) --word;
+    if (word == 0) return false;  // one word filling the field ('catcatcatc0.0')
+    const char *after = p + length;
+    if (after < end && !is_space(static_cast<unsigned char>(*after))) return true;
+    const std::string_view last_word(p + word, static_cast<size_t>(length - word));
+    double value = 0.0;
+    return last_word.find('.') != std::string_view::npos && token_is_number(last_word, &value);
+}
+
+// One reading of the rows text [begin, end) into the record: names, and values stored as the
+// layout places them.
+class MatrixReading {
+public:
+    MatrixReading(MSA *msa, const char *begin, const char *end, Reading reading)
+        : msa_(msa), begin_(begin), end_(end), reading_(reading) {}
+
+    // True once a strict name field looked as if it took in a value (field_may_hold_a_value).
+    bool doubtful() const { return doubtful_; }
+
+    // The rows that fit; *failure says why the reading stops (Kind::kNone when it fits).
+    int run(RowFailure *failure) {
+        const int n = msa_->seqnum;
+        const char *p = next_filled_line(begin_, end_);
+        int j = 0;
+        for (; j < n; ++j) {
+            if (p == end_) return fail(failure, RowFailure::Kind::kMissingRows, j, p);
+            if (is_space(static_cast<unsigned char>(*p)))  // a continuation line without a row
+                return fail(failure, RowFailure::Kind::kNoName, j, p);
+            p = read_row(j, p, failure);
+            if (p == nullptr) return j;
+        }
+        if (p != end_ && !is_count_line(p, end_))
+            return fail(failure, RowFailure::Kind::kExtraRows, j, p);
+        failure->kind = RowFailure::Kind::kNone;
+        return n;
+    }
+
+private:
+    int fail(RowFailure *failure, RowFailure::Kind kind, int row, const char *line) {
+        failure->kind = kind;
+        failure->row = row;
+        failure->line = line;
+        return row;
+    }
+
+    // Takes row j's name from the line at p into the record; returns where the values begin,
+    // or null when the name does not fit: a relaxed name beyond the record's name storage, or
+    // a line that ends inside the ten-character field with blanks before its last word (the
+    // field would swallow values: 'a 0 1').
+    const char *read_name(int j, const char *p, RowFailure *failure) {
+        char *name = msa_->name[j];
+        if (reading_.names == NameRule::kStrict) {
+            int length = 0;
+            while (length < kPhylipNameField && p + length < end_ && p[length] != '\n') {
+                name[length] = p[length];
+                ++length;
+            }
+            if (length < kPhylipNameField && holds_inner_space(name, length)) {
+                fail(failure, RowFailure::Kind::kShortField, j, p);
+                failure->token = std::string_view(p, static_cast<size_t>(length));
+                return nullptr;
+            }
+            doubtful_ = doubtful_ || field_may_hold_a_value(p, length, end_);
+            finish_name(name, length);
+            return p + length;
+        }
+        const char *word = p;
+        while (p < end_ && !is_space(static_cast<unsigned char>(*p))) ++p;
+        const size_t length = static_cast<size_t>(p - word);
+        if (length > static_cast<size_t>(kPhylipDistNameCapacity)) {
+            fail(failure, RowFailure::Kind::kLongName, j, word);
+            failure->seen = count_to_int(length, "readphylipd");
+            return nullptr;
+        }
+        std::memcpy(name, word, length);
+        finish_name(name, static_cast<int>(length));
+        return p;
+    }
+
+    // Reads row j, whose line begins at p; returns the start of the next filled line (or end),
+    // or null when the row does not fit.
+    const char *read_row(int j, const char *p, RowFailure *failure) {
+        const char *const line = p;
+        p = read_name(j, p, failure);
+        if (p == nullptr) return nullptr;
+        const int n = msa_->seqnum;
+        const int format = reading_.format;
+        const RowColumns columns = row_columns(format, j, n);
+        const int expected = columns.count();
+        double **dist = msa_->dist;
+        int count = 0;
+        for (;;) {
+            // The tokens up to the line's end.
+            for (;;) {
+                while (p < end_ && is_blank(static_cast<unsigned char>(*p))) ++p;
+                if (p == end_ || *p == '\n') break;
+                const char *token = p;
+                if (count < expected) {
+                    // Most values are plain decimals, converted as they are passed over.
+                    double value = 0.0;
+                    const size_t plain = plain_decimal_prefix(p, end_, &value);
+                    p += plain;
+                    const bool whole =
+                        plain > 0 && (p == end_ || is_space(static_cast<unsigned char>(*p)));
+                    while (p < end_ && !is_space(static_cast<unsigned char>(*p))) ++p;
+                    const std::string_view text(token, static_cast<size_t>(p - token));
+                    if (!whole && !token_is_number(text, &value)) {
+                        fail(failure, RowFailure::Kind::kNotNumber, j, line);
+                        failure->value = count;
+                        failure->token = text;
+                        failure->name = msa_->name[j];
+                        return nullptr;
+                    }
+                    const int l = columns.first + count;
+                    dist[j][l] = value;
+                    if (format != MSA_DIST_SQUARE) dist[l][j] = value;
+                } else {
+                    while (p < end_ && !is_space(static_cast<unsigned char>(*p))) ++p;
+                }
+                ++count;
+            }
+            if (p < end_) ++p;  // the line feed
+            p = next_filled_line(p, end_);
+            if (p == end_) break;
+            const bool indented = is_space(static_cast<unsigned char>(*p));
+            if (!indented && !(reading_.unindented_wraps && count < expected)) break;  // next row
+            // A continuation line; behind a complete last row, a next data set's count line.
+            if (j == n - 1 && count >= expected && is_count_line(p, end_)) break;
+        }
+        const bool fits = count == expected || (n == 1 && count == 0);
+        if (!fits) {
+            fail(failure, RowFailure::Kind::kValueCount, j, line);
+            failure->seen = count;
+            failure->expected = expected;
+            failure->name = msa_->name[j];
+            return nullptr;
+        }
+        return p;
+    }
+
+    MSA *msa_;
+    const char *begin_;
+    const char *end_;
+    Reading reading_;
+    bool doubtful_ = false;
+};
+
+// Sets back to 0 what a reading that stopped in row `rows` may have stored: rows 0 .. rows
+// whole, and columns 0 .. rows of every other row (the triangles store each value twice).
+void clear_stored_values(MSA *msa, int rows) {
+    const int n = msa->seqnum;
+    const int last = rows < n - 1 ? rows : n - 1;
+    for (int i = 0; i < n; ++i) {
+        const int width = i <= last ? n : last + 1;
+        std::memset(msa->dist[i], 0, sizeof(double) * static_cast<size_t>(width));
+    }
+}
+
+// The values of row j under a name rule, counted on its line and continuation lines, whatever
+// the layout; -1 when the text holds no row j. For the report of a file that fits no layout.
+int values_in_row(const char *begin, const char *end, NameRule names, int j) {
+    const char *p = next_filled_line(begin, end);
+    for (int row = 0; p != end; ++row) {
+        const char *after_name = p;
+        if (names == NameRule::kStrict) {
+            while (after_name < end && after_name - p < kPhylipNameField && *after_name != '\n')
+                ++after_name;
+        } else {
+            while (after_name < end && !is_space(static_cast<unsigned char>(*after_name)))
+                ++after_name;
+        }
+        int count = 0;
+        p = after_name;
+        do {
+            std::string_view rest(p, static_cast<size_t>(end - p));
+            const size_t line_end = std::min(rest.find('\n'), rest.size());
+            size_t at = 0;
+            while (!next_token(rest.substr(0, line_end), &at).empty()) ++count;
+            p = next_filled_line(p + std::min(line_end + 1, rest.size()), end);
+        } while (p != end && is_space(static_cast<unsigned char>(*p)));
+        if (row == j) return count;
+    }
+    return -1;
+}
+
+// The line number of position p in the file whose text begins at text (the count line is 1).
+int line_number(const char *text, const char *p) {
+    int line = 1;
+    for (const char *q = text; q < p; ++q) line += *q == '\n';
+    return line;
+}
+
+const char *layout_name(int format) {
+    switch (format) {
+        case MSA_DIST_UPPER:
+            return "upper triangle without diagonal";
+        case MSA_DIST_UPPER_DIAGONAL:
+            return "upper triangle with diagonal";
+        case MSA_DIST_LOWER:
+            return "lower triangle without diagonal";
+        case MSA_DIST_LOWER_DIAGONAL:
+            return "lower triangle with diagonal";
+        default:
+            return "square matrix";
+    }
+}
+
+void print_format(int format) {
+    std::printf("\n*** format = %d\n", format);
+    std::fflush(nullptr);
+}
+
+// The rows text's count of rows (lines that begin one), for the report of a short file.
+int rows_in_text(const char *begin, const char *end) {
+    int rows = 0;
+    for (const char *p = next_filled_line(begin, end); p != end;) {
+        rows += !is_space(static_cast<unsigned char>(*p));
+        const char *feed = static_cast<const char *>(std::memchr(p, '\n', end - p));
+        p = feed == nullptr ? end : next_filled_line(feed + 1, end);
+    }
+    return rows;
+}
+
+// Ends the process for a file that no reading fits: the progress line with the layout that
+// the best reading established (0 when its first two rows fit none), then the report.
+[[noreturn]] void report_unfitting_matrix(const char *path, const char *text, const char *begin,
+                                          const char *end, int n, Reading best, int best_rows,
+                                          const RowFailure &failure) {
+    using Kind = RowFailure::Kind;
+    const bool established = n == 1 || best_rows >= 2;
+    const int rows = rows_in_text(begin, end);
+    if (!established && failure.kind == Kind::kValueCount && rows < 2) {
+        print_format(MSA_DIST_UNRECOGNISED);
+        fatal_report(nullptr,
+                     "\n ERROR161: PHYLIP distance file \"%s\" holds %d rows, expected %d (the "
+                     "count on its first line) \n\n",
+                     path, rows, n);
+    }
+    print_format(established ? best.format : MSA_DIST_UNRECOGNISED);
+    const int row = failure.row + 1;
+    const int line = failure.line == nullptr ? 0 : line_number(text, failure.line);
+    switch (failure.kind) {
+        case Kind::kNoName:
+            fatal_report(nullptr,
+                         "\n ERROR160: sequence %d in PHYLIP distance file \"%s\" has no name. "
+                         "\n\n",
+                         row, path);
+        case Kind::kMissingRows:
+            fatal_report(nullptr,
+                         "\n ERROR161: PHYLIP distance file \"%s\" holds %d rows, expected %d "
+                         "(the count on its first line) \n\n",
+                         path, failure.row, n);
+        case Kind::kNotNumber:
+            fatal_report(nullptr,
+                         "\n ERROR163: PHYLIP distance file \"%s\": value %d of row %d (\"%s\", "
+                         "line %d) is \"%.*s\", expected a number \n\n",
+                         path, failure.value + 1, row, failure.name.c_str(), line,
+                         static_cast<int>(std::min<size_t>(failure.token.size(), 40)),
+                         failure.token.data());
+        case Kind::kLongName:
+            fatal_report(nullptr,
+                         "\n ERROR165: PHYLIP distance file \"%s\": the name of row %d (line %d) "
+                         "has %d characters, expected at most %d \n\n",
+                         path, row, line, failure.seen, kPhylipDistNameCapacity);
+        case Kind::kShortField:
+            fatal_report(nullptr,
+                         "\n ERROR167: PHYLIP distance file \"%s\": row %d (line %d) ends inside "
+                         "its ten-character name field, after \"%.*s\": expected the name padded "
+                         "to ten characters, then the values \n\n",
+                         path, row, line, static_cast<int>(failure.token.size()),
+                         failure.token.data());
+        case Kind::kExtraRows:
+            fatal_report(nullptr,
+                         "\n ERROR164: PHYLIP distance file \"%s\" holds more rows than the %d its "
+                         "first line announces: line %d begins row %d \n\n",
+                         path, n, line, row);
+        case Kind::kValueCount:
+        case Kind::kNone:
+            break;
+    }
+    if (established) {
+        fatal_report(nullptr,
+                     "\n ERROR162: PHYLIP distance file \"%s\": row %d (\"%s\", line %d) holds %d "
+                     "values, expected %d for a %s of %d taxa \n\n",
+                     path, row, failure.name.c_str(), line, failure.seen, failure.expected,
+                     layout_name(best.format), n);
+    }
+    fatal_report(nullptr,
+                 "\n ERROR72: phylip distance file \"%s\" is in unknown format \n"
+                 "\n ERROR166: its first two rows hold %d and %d values behind a ten-character "
+                 "name, %d and %d behind a first-word name; %d taxa need %d and %d (square), %d "
+                 "and %d (upper triangle), %d and %d (upper with diagonal), 0 and 1 (lower "
+                 "triangle) or 1 and 2 (lower with diagonal) \n\n",
+                 path, values_in_row(begin, end, NameRule::kStrict, 0),
+                 values_in_row(begin, end, NameRule::kStrict, 1),
+                 values_in_row(begin, end, NameRule::kRelaxed, 0),
+                 values_in_row(begin, end, NameRule::kRelaxed, 1), n, n, n, n - 1, n - 2, n, n - 1);
+}
+
+// Reads the rows text [begin, end) of the file at path into the record (n = seqnum rows, names
+// and matrix allocated) by the first reading that fits, and prints its layout code.
+void read_phylip_matrix(const char *path, const char *text, const char *begin, const char *end,
+                        MSA *msa) {
+    const int n = msa->seqnum;
+    if (n == 0) {  // nothing behind the count line is read
+        print_format(MSA_DIST_SQUARE);
+        return;
+    }
+    static constexpr int kLayouts[] = {MSA_DIST_SQUARE, MSA_DIST_UPPER, MSA_DIST_UPPER_DIAGONAL,
+                                       MSA_DIST_LOWER, MSA_DIST_LOWER_DIAGONAL};
+    const int layouts = n == 1 ? 1 : 5;
+    Reading best{NameRule::kStrict, MSA_DIST_SQUARE};
+    RowFailure best_failure;
+    int best_rows = -1;
+    bool doubtful_fit = false;  // a strict reading fits, but its names may hold values
+    Reading strict_fit = best;
+    struct Pass {
+        NameRule names;
+        bool unindented_wraps;
+    };
+    static constexpr Pass kPasses[] = {
+        {NameRule::kStrict, false}, {NameRule::kRelaxed, false}, {NameRule::kStrict, true}};
+    for (const Pass &pass : kPasses) {
+        if (doubtful_fit && pass.unindented_wraps) break;  // no relaxed reading fits
+        for (int k = 0; k < layouts; ++k) {
+            const Reading reading{pass.names, kLayouts[k], pass.unindented_wraps};
+            RowFailure failure;
+            MatrixReading attempt(msa, begin, end, reading);
+            const int rows = attempt.run(&failure);
+            if (failure.kind == RowFailure::Kind::kNone && !attempt.doubtful()) {
+                print_format(reading.format);
+                return;
+            }
+            clear_stored_values(msa, rows);
+            if (failure.kind == RowFailure::Kind::kNone) {  // doubtful: try the relaxed names
+                doubtful_fit = true;
+                strict_fit = reading;
+                break;
+            }
+            if (rows > best_rows) {
+                best = reading;
+                best_rows = rows;
+                best_failure = std::move(failure);
+            }
+        }
+    }
+    if (doubtful_fit) {
+        RowFailure failure;
+        MatrixReading(msa, begin, end, strict_fit).run(&failure);
+        print_format(strict_fit.format);
+        return;
+    }
+    report_unfitting_matrix(path, text, begin, end, n, best, best_rows, best_failure);
+}
+
 }  // namespace
 
 size_t bounded_length(const char *text, int len) {
     return len <= 0 ? 0 : strnlen(text, static_cast<size_t>(len));
 }
 
-void read_distance_row(MSA *msa, int j, TextCursor &cursor, int format) {
-    const int n = msa->seqnum;
-    int first = 0;
-    int last = -1;  // columns first .. last
+RowColumns row_columns(int format, int j, int n) {
     switch (format) {
         case MSA_DIST_SQUARE:
-            last = n - 1;
-            break;
+            return {0, n - 1};
         case MSA_DIST_UPPER:
-            first = j + 1;
-            last = n - 1;
-            break;
+            return {j + 1, n - 1};
         case MSA_DIST_UPPER_DIAGONAL:
-            first = j;
-            last = n - 1;
-            break;
+            return {j, n - 1};
         case MSA_DIST_LOWER:
-            last = j - 1;
-            break;
+            return {0, j - 1};
         case MSA_DIST_LOWER_DIAGONAL:
-            last = j;
-            break;
+            return {0, j};
         default:
-            return;
+            return {};
     }
+}
+
+void read_distance_row(MSA *msa, int j, TextCursor &cursor, int format) {
+    const RowColumns columns = row_columns(format, j, msa->seqnum);
     double **dist = msa->dist;
-    for (int l = first; l <= last; ++l) {
+    for (int l = columns.first; l <= columns.last; ++l) {
         cursor.skip_space();
         if (cursor.at_end()) break;
         const double value = read_value(cursor);
@@ -133,11 +617,15 @@ void read_distance_row(MSA *msa, int j, TextCursor &cursor, int format) {
     if (format == MSA_DIST_UPPER || format == MSA_DIST_LOWER) dist[j][j] = 0.0;
 }
 
-void read_distance_rows(MSA *msa, TextCursor &cursor, int format, DistanceNameReader read_name) {
+void report_unnamed_distance_row(int row) {
+    fatal_report(nullptr, "\n ERROR7: sequence %d in a2m file has no name. \n\n", row);
+}
+
+void read_distance_rows(MSA *msa, TextCursor &cursor, int format, DistanceNameReader read_name,
+                        DistanceNoNameReport report_no_name) {
     for (int j = 0; j < msa->seqnum; ++j) {
         read_name(cursor, msa->name[j]);
-        if (msa->name[j][0] == '\0')
-            fatal_report(nullptr, "\n ERROR7: sequence %d in a2m file has no name. \n\n", j + 1);
+        if (msa->name[j][0] == '\0') report_no_name(j + 1);
         read_distance_row(msa, j, cursor, format);
         cursor.skip_space();
     }
@@ -171,7 +659,7 @@ void phylip_dist(MSA *msa, char *text, int len, int format) {
     TextCursor cursor(text, bounded_length(text, len));
     while (!cursor.at_end() && cursor.get() != '\n') {
     }
-    read_distance_rows(msa, cursor, format, read_name_field);
+    read_distance_rows(msa, cursor, format, read_name_field, report_unnamed_phylip_row);
 }
 
 void readphylipd(const char *path, MSA *msa) {
@@ -186,8 +674,8 @@ void readphylipd(const char *path, MSA *msa) {
         long long count = msa->seqnum;  // kept when the first line holds no number
         scan_count(first_line, &count);
         // The whole file is the text, first line included; a NUL byte ends it.
-        char *text = file.edit_data();
-        const int len = count_to_int(std::strlen(file.data()), "readphylipd");
+        const char *text = file.data();
+        const int len = count_to_int(std::strlen(text), "readphylipd");
         // Refused before any storage is made: a negative count, or more taxa than the text
         // has characters (every row needs one for its name at least).
         if (count < 0 || count > len) {
@@ -203,13 +691,10 @@ void readphylipd(const char *path, MSA *msa) {
         MSAalloc(msa, n, 0, kPhylipDistNameCapacity);
         msa->seqlen = msa->maxseqlen;
         DISTalloc(msa);
-        const int format = phylip_dist_format(msa, text, len);
-        std::printf("\n*** format = %d\n", format);
-        std::fflush(nullptr);
-        if (format == MSA_DIST_UNRECOGNISED)
-            fatal_report(nullptr, "\n ERROR72: phylip distance file \"%s\" is in unknown format \n",
-                         path);
-        phylip_dist(msa, text, len, format);
+        const char *end = text + len;
+        const char *first_feed = static_cast<const char *>(std::memchr(text, '\n', len));
+        const char *rows = first_feed == nullptr ? end : first_feed + 1;
+        read_phylip_matrix(path, text, rows, end, msa);
     });
 }
 

@@ -129,21 +129,23 @@ const Case kCases[] = {
      "\n*** format = 1\nrows=7 cols=0 first=Bovine last=Human lengths=ok d10=1.2385 dlast=0.257 "
      "symmetric",
      ""},
-    // Inconsistent per its source (a diagonal in the first rows only): the layout is taken from
-    // the first two rows, and later names run into values. Pinned so a change shows.
-    {"scikit-bio/phylip_dm_invalid_wrong_number_dists_lt.dist", Reader::kPhylipDistances,
-     "\n*** format = 5\nrows=14 cols=0 first=Mouse last=0.7118__0. lengths=ok d10=1.7043 dlast=0 "
-     "symmetric",
-     ""},
-    // Names shorter than ten characters and not padded ('0', '1' ...): the name field takes
-    // the values, and the rows run out.
-    {"scikit-bio/phylip_dm_simple_lt.dist", Reader::kPhylipDistances, "\n*** format = 1\n",
-     "\n ERROR7: sequence 3 in a2m file has no name. \n\n"},
-    {"scikit-bio/phylip_dm_simple_sq.dist", Reader::kPhylipDistances, "\n*** format = 1\n",
-     "\n ERROR7: sequence 4 in a2m file has no name. \n\n"},
     // Names filling all ten characters run into the first value ('catcatcatc0.0').
     {"scikit-bio/phylip_dm_good_simple_strict_square.dist", Reader::kPhylipDistances,
-     "\n*** format = 0\n", "\n ERROR72: phylip distance file \"%s\" is in unknown format \n"},
+     "\n*** format = 1\nrows=4 cols=0 first=catcatcatc last=superlizar lengths=ok d10=0.2 "
+     "dlast=0.8 symmetric",
+     ""},
+    // Names shorter than ten characters, not padded, tab-separated ('0', '1' ...): the
+    // first-word names.
+    {"scikit-bio/phylip_dm_simple_lt.dist", Reader::kPhylipDistances,
+     "\n*** format = 4\nrows=4 cols=0 first=0 last=3 lengths=ok d10=1 dlast=6 symmetric", ""},
+    {"scikit-bio/phylip_dm_simple_sq.dist", Reader::kPhylipDistances,
+     "\n*** format = 1\nrows=4 cols=0 first=0 last=3 lengths=ok d10=1 dlast=6 symmetric", ""},
+    // Invalid per its source: rows 1-4 carry a diagonal, the later rows do not. The first rows
+    // set the layout; the first row that does not fit it is named.
+    {"scikit-bio/phylip_dm_invalid_wrong_number_dists_lt.dist", Reader::kPhylipDistances,
+     "\n*** format = 5\n",
+     "\n ERROR162: PHYLIP distance file \"%s\": row 5 (\"Squir_Monk\", line 6) holds 4 values, "
+     "expected 5 for a lower triangle with diagonal of 14 taxa \n\n"},
 };
 
 TEST(ExternalFiles, NexusAndDistanceMatrices) {

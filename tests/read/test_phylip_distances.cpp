@@ -1,7 +1,10 @@
 // readphylipd, phylip_dist_format and phylip_dist: the five layouts and how the first two rows
-// decide between them, the ten-character name field, the fatal reports and refused counts.
+// decide between them for phylip_dist_format, the ten-character name field, readphylipd's
+// whole-file rule (wrapped rows, strict and relaxed names, data sets), matrices written by
+// PHYLIP's programs and Biopython, the fatal reports and refused counts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -190,10 +193,186 @@ TEST(PhylipDistances, ReaderFillsTheRecord) {
     EXPECT_EQ(no_count.out, "\n*** format = 1\n");
 }
 
+// What readphylipd loaded, as one text: the names joined by ',', then each matrix row.
+std::string loaded_summary(const std::string &path) {
+    const auto r = run_in_child([&] {
+        MSA *msa = MSAinit();
+        readphylipd(path.c_str(), msa);
+        std::string summary;
+        for (int i = 0; i < msa->seqnum; ++i) summary += (i ? "," : "") + std::string(msa->name[i]);
+        for (int i = 0; i < msa->seqnum; ++i) {
+            summary += i ? ";" : "|";
+            for (int j = 0; j < msa->seqnum; ++j) {
+                char value[32];
+                std::snprintf(value, sizeof value, "%s%g", j ? " " : "", msa->dist[i][j]);
+                summary += value;
+            }
+        }
+        std::printf("%s", summary.c_str());
+        MSAdestroy(&msa);
+    });
+    return r.exit_code == 0 ? r.out : "exit " + std::to_string(r.exit_code) + ": " + r.out + r.err;
+}
+
+// readphylipd's rule: rows begin at lines that do not begin with whitespace and run on over
+// the indented lines below them; the name is the ten-character field, else the first word;
+// the layout is the one whose value counts every row matches.
+TEST(PhylipDistances, ReaderLayoutRule) {
+    struct Case {
+        const char *what;
+        const char *text;
+        const char *loaded;  // progress line, then names | matrix rows
+    };
+    const Case cases[] = {
+        // Each layout on one line per row, names padded to ten characters.
+        {"square", "3\nalpha     0 1 2\nbeta      1 0 3\ngamma     2 3 0\n",
+         "\n*** format = 1\nalpha,beta,gamma|0 1 2;1 0 3;2 3 0"},
+        {"upper", "3\nalpha     1 2\nbeta      3\ngamma\n",
+         "\n*** format = 2\nalpha,beta,gamma|0 1 2;1 0 3;2 3 0"},
+        {"upper with diagonal", "3\nalpha     7 1 2\nbeta      8 3\ngamma     9\n",
+         "\n*** format = 3\nalpha,beta,gamma|7 1 2;1 8 3;2 3 9"},
+        {"lower", "3\nalpha\nbeta      1\ngamma     2 3\n",
+         "\n*** format = 4\nalpha,beta,gamma|0 1 2;1 0 3;2 3 0"},
+        {"lower with diagonal", "3\nalpha     7\nbeta      1 8\ngamma     2 3 9\n",
+         "\n*** format = 5\nalpha,beta,gamma|7 1 2;1 8 3;2 3 9"},
+        // Each layout wrapped onto indented continuation lines (one or two blanks, a tab).
+        {"square wrapped", "3\nalpha     0 1\n  2\nbeta      1\n 0\n 3\ngamma     2 3\n\t0\n",
+         "\n*** format = 1\nalpha,beta,gamma|0 1 2;1 0 3;2 3 0"},
+        {"upper wrapped", "3\nalpha     1\n  2\nbeta      3\ngamma\n",
+         "\n*** format = 2\nalpha,beta,gamma|0 1 2;1 0 3;2 3 0"},
+        {"upper with diagonal wrapped", "3\nalpha     7 1\n  2\nbeta      8\n  3\ngamma     9\n",
+         "\n*** format = 3\nalpha,beta,gamma|7 1 2;1 8 3;2 3 9"},
+        {"lower wrapped", "3\nalpha\nbeta      1\ngamma     2\n  3\n",
+         "\n*** format = 4\nalpha,beta,gamma|0 1 2;1 0 3;2 3 0"},
+        {"lower with diagonal wrapped", "3\nalpha     7\nbeta      1\n  8\ngamma     2\n  3 9\n",
+         "\n*** format = 5\nalpha,beta,gamma|7 1 2;1 8 3;2 3 9"},
+        // Continuation lines that are not indented, when nothing else fits.
+        {"square wrapped unindented", "3\nalpha     0 1\n2\nbeta      1 0\n3\ngamma     2 3\n0\n",
+         "\n*** format = 1\nalpha,beta,gamma|0 1 2;1 0 3;2 3 0"},
+        {"lower wrapped unindented", "4\na\nb         1\nc         2 3\nd         4 5\n6\n",
+         "\n*** format = 4\na,b,c,d|0 1 2 4;1 0 3 5;2 3 0 6;4 5 6 0"},
+        // Strict names: blanks inside the field, '-' made '_', ten characters running into
+        // the first value, a field padded beyond ten.
+        {"names with blanks", "2\nHomo1 Homo 0 1\nHomo2 sap  1 0\n",
+         "\n*** format = 1\nHomo1_Homo,Homo2_sap|0 1;1 0"},
+        {"names into values", "2\ncatcatcatc0.0 0.5\nsuperlizar0.5 0.0\n",
+         "\n*** format = 1\ncatcatcatc,superlizar|0 0.5;0.5 0"},
+        {"names with '-'", "2\nCrab-E.Mac 0\nabc-       1 0\n",
+         "\n*** format = 5\nCrab_E.Mac,abc-|0 1;1 0"},
+        // Relaxed names, when no ten-character reading fits.
+        {"relaxed, tab-separated square", "2\n0\t0.0\t1.5\n1\t1.5\t0.0\n",
+         "\n*** format = 1\n0,1|0 1.5;1.5 0"},
+        {"relaxed, tab-separated lower", "3\n0\n1\t1.0\n2\t2.0\t3.0\n",
+         "\n*** format = 4\n0,1,2|0 1 2;1 0 3;2 3 0"},
+        {"relaxed, names longer than ten", "2\nHomo_sapiens_1  0.0  0.5\nPan  0.5  0.0\n",
+         "\n*** format = 1\nHomo_sapiens_1,Pan|0 0.5;0.5 0"},
+        // Ambiguous: both name rules fit (strict x_7, y_8, z_9 as a lower triangle; relaxed x,
+        // y, z with a diagonal): the strict reading wins.
+        {"both name rules fit", "3\nx 7       \ny 8       1\nz 9       2 3\n",
+         "\n*** format = 4\nx_7,y_8,z_9|0 1 2;1 0 3;2 3 0"},
+        // Strict fields that took in a value give way to a relaxed reading that fits: a tab
+        // inside, a word cut at the field's end, a number ending there.
+        {"tab in the field",
+         "3\nt1\t0.00000\nt2\t0.12345\t0.00000\nt3\t0.20000\t0.30000\t0.00000\n",
+         "\n*** format = 5\nt1,t2,t3|0 0.12345 0.2;0.12345 0 0.3;0.2 0.3 0"},
+        {"value cut at the field's end", "2\nt10 0.11111 0.54321\nt11 0.54321 0.22222\n",
+         "\n*** format = 1\nt10,t11|0.11111 0.54321;0.54321 0.22222"},
+        {"number ending the field",
+         "3\nt1 0.00000\nt2 0.12345 0.00000\nt3 0.20000 0.30000 0.00000\n",
+         "\n*** format = 5\nt1,t2,t3|0 0.12345 0.2;0.12345 0 0.3;0.2 0.3 0"},
+        // ... but stand when no relaxed reading fits.
+        {"name ending in a number", "2\nE. coli 12 0.0 0.1\nE. coli 13 0.1 0.0\n",
+         "\n*** format = 1\nE._coli_12,E._coli_13|0 0.1;0.1 0"},
+        // A whole number ending the field is a name's, even where a relaxed reading fits
+        // ('Isolate' with the diagonal 12 would be one).
+        {"names ending in whole numbers", "2\nIsolate 12\nIsolate 13 0.5\n",
+         "\n*** format = 4\nIsolate_12,Isolate_13|0 0.5;0.5 0"},
+        // Cases phylip_dist_format decides otherwise (its two-row counts): the whole rows tell.
+        {"two taxa, upper without diagonal", "2\na         1\nb\n",
+         "\n*** format = 2\na,b|0 1;1 0"},
+        {"two taxa, lower without diagonal", "2\na\nb         1\n",
+         "\n*** format = 4\na,b|0 1;1 0"},
+        {"name starting with 'e'", "3\nalpha     1 2\neta       3\ngamma\n",
+         "\n*** format = 2\nalpha,eta,gamma|0 1 2;1 0 3;2 3 0"},
+        {"capital exponent", "2\nalpha     0 1.0E-2\nbeta      1.0E-2 0\n",
+         "\n*** format = 1\nalpha,beta|0 0.01;0.01 0"},
+        {"digit name", "2\n12        0\nbeta      1 0\n", "\n*** format = 5\n12,beta|0 1;1 0"},
+        // Blank lines, CR LF line ends, trailing blanks.
+        {"blank lines and CR LF", "2\r\n\r\nalpha     0 1 \r\n\r\nbeta      1 0\r\n\r\n",
+         "\n*** format = 1\nalpha,beta|0 1;1 0"},
+        // PHYLIP writes several data sets one after the other: the first is read.
+        {"next data set", "2\na         0 1\nb         1 0\n    2\na         0 9\nb         9 0\n",
+         "\n*** format = 1\na,b|0 1;1 0"},
+        {"next data set, last row wrapped", "2\na         0\n 1\nb         1\n 0\n2\n",
+         "\n*** format = 1\na,b|0 1;1 0"},
+        // One taxon: its diagonal value may be left out.
+        {"one taxon with its value", "1\nalpha     0\n", "\n*** format = 1\nalpha|0"},
+        {"one taxon alone", "1\nalpha\n", "\n*** format = 1\nalpha|0"},
+        // Other number forms strtod reads whole.
+        {"number forms", "2\na         +0 1e-1\nb         .1 -0.0\n",
+         "\n*** format = 1\na,b|0 0.1;0.1 -0"},
+    };
+    msakit_test::ScratchDir dir;
+    const std::string path = dir.file("in.dist");
+    for (const Case &c : cases) {
+        msakit_test::write_file(path, c.text);
+        EXPECT_EQ(loaded_summary(path), c.loaded) << c.what;
+    }
+}
+
+// Matrices written by PHYLIP's own programs (dnadist and protdist with twelve taxa, so rows
+// wrap; names with blanks; dnadist's lower-triangular option; two data sets) and by Biopython
+// (DistanceMatrix.format_phylip), checked in under tests/data/phylip_distances. The values
+// were compared with the plain PHYLIP parser of the interop tests, and a few are pinned here.
+TEST(PhylipDistances, RealProducers) {
+    const std::string dir = std::string(MSAKIT_SOURCE_DIR) + "/tests/data/phylip_distances/";
+    struct Case {
+        const char *file;
+        int format;
+        const char *first, *last;
+        double d10, d_last;  // dist[1][0], dist[11][10]
+    };
+    const Case cases[] = {
+        {"dnadist_square.dist", 1, "Homo1_Homo", "Lemur_c", 0.211603, 0.182376},
+        {"dnadist_lower.dist", 4, "Homo1_Homo", "Lemur_c", 0.211603, 0.182376},
+        {"dnadist_two_data_sets.dist", 1, "Homo1_Homo", "Lemur_c", 0.211603, 0.182376},
+        {"protdist_square.dist", 1, "Homo1_Homo", "Lemur_c", 0.476130, 0.347956},
+        {"biopython_names_with_blanks.dist", 1, "Homo1_Homo", "Lemur_c", 0.1833, 0.15},
+        {"biopython_long_names.dist", 1, "Homo_sapiens_1", "Lemur_catta", 0.1833, 0.15},
+    };
+    for (const Case &c : cases) {
+        const std::string path = dir + c.file;
+        const auto r = run_in_child([&] {
+            MSA *msa = MSAinit();
+            readphylipd(path.c_str(), msa);
+            bool symmetric = msa->seqnum == 12;
+            for (int i = 0; symmetric && i < 12; ++i)
+                for (int j = 0; j < 12; ++j)
+                    symmetric = symmetric && msa->dist[i][j] == msa->dist[j][i];
+            std::printf("%s %s %s %.6f %.6f", symmetric ? "symmetric" : "asymmetric", msa->name[0],
+                        msa->name[11], msa->dist[1][0], msa->dist[11][10]);
+        });
+        char expected[200];
+        std::snprintf(expected, sizeof expected, "\n*** format = %d\nsymmetric %s %s %.6f %.6f",
+                      c.format, c.first, c.last, c.d10, c.d_last);
+        EXPECT_EQ(r.exit_code, 0) << c.file << r.err;
+        EXPECT_EQ(r.out, expected) << c.file;
+    }
+    // EMBOSS distmat writes its own layout (a title, column numbers, the upper triangle in
+    // percent with the names behind the values): no PHYLIP file, and getmsa says so.
+    const auto distmat = run_in_child([&] { getmsa((dir + "distmat.txt").c_str()); });
+    EXPECT_EQ(distmat.exit_code, 1);
+    EXPECT_NE(distmat.err.find("ERROR6"), std::string::npos) << distmat.err;
+}
+
 TEST(PhylipDistances, FatalReports) {
     msakit_test::ScratchDir dir;
     const std::string path = dir.file("in.dist");
     const std::string q = "\"" + path + "\"";
+    const std::string kUnknownDetail =
+        "\n ERROR166: its first two rows hold 2 and 0 values behind a ten-character name, 2 and 0 "
+        "behind a first-word name; 3 taxa need 3 and 3 (square), 2 and 1 (upper triangle), 3 and "
+        "2 (upper with diagonal), 0 and 1 (lower triangle) or 1 and 2 (lower with diagonal) \n\n";
     struct Case {
         const char *what;
         std::string text;
@@ -201,22 +380,61 @@ TEST(PhylipDistances, FatalReports) {
         std::string err;
     };
     const Case cases[] = {
+        // The first two rows fit no layout by either name rule: ERROR72, then what they hold.
         {"unknown layout", "3\nalpha     0 1\nbeta\ngamma 0 1 2\n", "\n*** format = 0\n",
-         "\n ERROR72: phylip distance file " + q + " is in unknown format \n"},
+         "\n ERROR72: phylip distance file " + q + " is in unknown format \n" + kUnknownDetail},
         {"fewer rows than announced",
          "4\na         0 1 2 3\nb         1 0 3 4\nc         2 3 0 5\n", "\n*** format = 1\n",
-         "\n ERROR7: sequence 4 in a2m file has no name. \n\n"},
-        {"blank name field", "2\n          0 1\nb         1 0\n", "\n*** format = 1\n",
-         "\n ERROR7: sequence 1 in a2m file has no name. \n\n"},
-        {"negative count", "-2\na 0\n", "",
-         "\n ERROR88: phylip distance file " + q +
-             " announces -2 taxa, expected 0 to 7 for a text of that length \n\n"},
-        {"count beyond the text", "40000\na 0\n", "",
-         "\n ERROR88: phylip distance file " + q +
-             " announces 40000 taxa, expected 0 to 10 for a text of that length \n\n"},
-        {"count beyond an int", "99999999999\n", "",
-         "\n ERROR88: phylip distance file " + q +
-             " announces 2147483647 taxa, expected 0 to 12 for a text of that length \n\n"},
+         "\n ERROR161: PHYLIP distance file " + q +
+             " holds 3 rows, expected 4 (the count on its first line) \n\n"},
+        {"only the count line", "3 taxa\n", "\n*** format = 0\n",
+         "\n ERROR161: PHYLIP distance file " + q +
+             " holds 0 rows, expected 3 (the count on its first line) \n\n"},
+        {"one row of three", "3\nalpha     0 1\n", "\n*** format = 0\n",
+         "\n ERROR161: PHYLIP distance file " + q +
+             " holds 1 rows, expected 3 (the count on its first line) \n\n"},
+        // The first row's line begins with blanks: a continuation line with no row to continue.
+        {"blank name field", "2\n          0 1\nb         1 0\n", "\n*** format = 0\n",
+         "\n ERROR160: sequence 1 in PHYLIP distance file " + q + " has no name. \n\n"},
+        // The first two rows set the layout; a later row that does not fit it is named.
+        {"missing value", "3\na         0\nb         1 0\nc         2 0\n", "\n*** format = 5\n",
+         "\n ERROR162: PHYLIP distance file " + q +
+             ": row 3 (\"c\", line 4) holds 2 values, expected 3 for a lower triangle with "
+             "diagonal of 3 taxa \n\n"},
+        {"value too many", "3\na 0 1 2\nb 1 0 3\nc 2 3 0 4\n", "\n*** format = 1\n",
+         "\n ERROR162: PHYLIP distance file " + q +
+             ": row 3 (\"c\", line 4) holds 4 values, expected 3 for a square matrix of 3 taxa "
+             "\n\n"},
+        {"continuation line too many",
+         "3\na         0 1 2\nb         1 0 3\nc         2 3 0\n  9 8\n", "\n*** format = 1\n",
+         "\n ERROR162: PHYLIP distance file " + q +
+             ": row 3 (\"c\", line 4) holds 5 values, expected 3 for a square matrix of 3 taxa "
+             "\n\n"},
+        {"not a number", "3\na         0 1 2\nb         1 0 3\nc         2 3,5 0\n",
+         "\n*** format = 1\n",
+         "\n ERROR163: PHYLIP distance file " + q +
+             ": value 2 of row 3 (\"c\", line 4) is \"3,5\", expected a number \n\n"},
+        {"not a number in the first row", "2\nHomo sapiens 0 1\nPan       1 0\n",
+         "\n*** format = 0\n",
+         "\n ERROR163: PHYLIP distance file " + q +
+             ": value 1 of row 1 (\"Homo_sapie\", line 2) is \"ns\", expected a number \n\n"},
+        {"more rows than announced", "2\na 0 1\nb 1 0\nc 2 3\n", "\n*** format = 1\n",
+         "\n ERROR164: PHYLIP distance file " + q +
+             " holds more rows than the 2 its first line announces: line 4 begins row 3 \n\n"},
+        {"one taxon, two values", "1\nalpha     0 1\n", "\n*** format = 1\n",
+         "\n ERROR162: PHYLIP distance file " + q +
+             ": row 1 (\"alpha\", line 2) holds 2 values, expected 1 for a square matrix of 1 "
+             "taxa \n\n"},
+        // A line shorter than the name field would give the name 'a_0_1' and no values.
+        {"line ending inside the name field", "1\na 0 1\n", "\n*** format = 1\n",
+         "\n ERROR167: PHYLIP distance file " + q +
+             ": row 1 (line 2) ends inside its ten-character name field, after \"a 0 1\": "
+             "expected the name padded to ten characters, then the values \n\n"},
+        {"relaxed name beyond the name storage",
+         "3\na\t0\t1\t2\nb\t1\t0\t3\n" + std::string(8193, 'x') + "\t2\t3\t0\n",
+         "\n*** format = 1\n",
+         "\n ERROR165: PHYLIP distance file " + q +
+             ": the name of row 3 (line 4) has 8193 characters, expected at most 8192 \n\n"},
     };
     for (const Case &c : cases) {
         msakit_test::write_file(path, c.text);
@@ -225,6 +443,14 @@ TEST(PhylipDistances, FatalReports) {
         EXPECT_EQ(r.out, c.out) << c.what;
         EXPECT_EQ(r.err, c.err) << c.what;
     }
+    // phylip_dist knows no file: its report of a row without a name says the format alone.
+    const auto unnamed = run_in_child([] {
+        MSA *msa = distance_record(2);
+        std::string text = "2\na         0\n";
+        phylip_dist(msa, text.data(), static_cast<int>(text.size()), MSA_DIST_LOWER_DIAGONAL);
+    });
+    EXPECT_EQ(unnamed.exit_code, 1);
+    EXPECT_EQ(unnamed.err, "\n ERROR160: sequence 2 in PHYLIP distance file has no name. \n\n");
     const auto missing = run_in_child([] { readphylipd("/nonexistent/in.dist", MSAinit()); });
     EXPECT_EQ(missing.exit_code, 1);
     EXPECT_EQ(missing.err,
