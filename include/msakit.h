@@ -140,22 +140,33 @@ MSAKIT_API void readstockholm(const char *path, MSA *msa);
  * A row starts at a '>' that begins a line; its name is the rest of that line (a CR before the
  * line feed dropped, cut to 8192 characters) and its residues every other non-blank byte up to
  * the next such '>'. reada2m keeps residues as they stand and stores the path in filename;
- * reada2m2 upper-cases them and leaves filename empty. Exits with ERROR69 (unreadable file),
- * ERROR7 (a row without a name) or ERROR80 (a row whose length differs from the first's). */
+ * reada2m2 upper-cases them and leaves filename empty. Rows of unequal length that are
+ * dotless A2M (HMMER's A2M: every row holds the same number of match characters, upper case
+ * and '-', and only letters and '-') are expanded with '.' in the insert columns, placed as
+ * HMMER's aligned FASTA places them. Exits with ERROR69 (unreadable file), ERROR7 (a row
+ * without a name) or ERROR80 (a row whose length differs from the first's, other than dotless
+ * A2M). */
 MSAKIT_API void reada2m(const char *path, MSA *msa);
 MSAKIT_API void reada2m2(const char *path, MSA *msa);
 /* CLUSTAL reader: sizes and fills a record fresh from MSAinit (the caller keeps owning it).
- * The first block fixes the rows; the k-th line of each later block continues row k, whose name
- * becomes that line's first token (cut to 33 characters). Residues (each line's second token)
- * are upper-cased; filename holds the path. Exits with ERROR15 (unreadable file), ERROR010 or
- * ERROR011 (no data) or ERROR80 (a block with a missing or extra line, rows of unequal length). */
+ * The first block fixes the rows: it ends at the first blank or conservation line, or, in a
+ * file without any, at the next line that starts with the first row's name. The k-th line of
+ * each later block continues row k, whose name becomes that line's first token (cut to 33
+ * characters). Residues (each line's second token) are upper-cased; lines may be of any
+ * length; filename holds the path. Exits with ERROR15 (unreadable file), ERROR010 or ERROR011
+ * (no data) or ERROR80 (a block with a missing or extra line, rows of unequal length). */
 MSAKIT_API void readaln(const char *path, MSA *msa);
-/* Interleaved PHYLIP alignment reader: sizes and fills a record fresh from MSAinit (the caller
- * keeps owning it) from the first line's row count and length; residues (letters, '-', '?',
- * '.') keep their case, names are cut to 129 characters, filename stays empty. Writes
- * "\nseqnum:%d seqlen:%d" to stdout. Exits with ERROR15 (unreadable file), the no-data report
- * (row count 0 or less), ERROR84 (fewer row lines than rows) or ERROR80 (a row that ends short
- * of or past the declared length). Lines are read in pieces of 4095 bytes. */
+/* PHYLIP alignment reader: sizes and fills a record fresh from MSAinit (the caller keeps owning
+ * it) from the first line's row count and length. The file may be interleaved or sequential,
+ * with relaxed names (the first word) or strict ones (the first ten characters of the line,
+ * blanks inside kept); of the readings that give the declared rows x columns and use the whole
+ * file, relaxed interleaved, strict interleaved, relaxed sequential and strict sequential are
+ * taken in that order (a first block with indented lines is sequential). Residues (letters,
+ * '-', '?', '.') keep their case, names are cut to 129 characters, lines may be of any length,
+ * filename stays empty. Writes "\nseqnum:%d seqlen:%d" to stdout. Exits with ERROR15
+ * (unreadable file), the no-data report (row count 0 or less), ERROR84 (fewer row lines than
+ * rows), ERROR80 (no reading gives rows of the declared length) or ERROR140 (a sequential
+ * reading followed by more text). */
 MSAKIT_API void readphylip(const char *path, MSA *msa);
 /* Keyword scanners over a NUL-terminated text: the value that follows the first occurrence of
  * key (matched exactly, also inside a longer word), past any mix of sep characters and
@@ -173,26 +184,33 @@ MSAKIT_API char *getvals(char *text, const char *key, char sep, char **unused);
 MSAKIT_API char getvalc(char *text, const char *key, char sep, char **unused);
 /* NEXUS readers: a DATA or CHARACTERS block (readnex), a DISTANCES block (readnexd). Both take
  * a record fresh from MSAinit, drop bracket comments, lower-case the text and find the block
- * by keyword; names (at most 127 characters, longer ones cut) and residues come out in lower
- * case, leave filename empty, and every failure ends the process with a numbered report.
+ * by keyword (never inside a quoted name); names (quoted 'a b' or "a b" names give the text
+ * inside, '' read as '; at most 127 characters, longer ones cut) and residues come out in
+ * lower case, leave filename empty, and every failure ends the process with a numbered report.
+ * LF, CR LF and CR-only line ends are read; END; or ENDBLOCK; closes a block.
  * readnex: ntax rows of exactly nchar characters (the declared gap character and '_' become
- * '-'), sequential or interleaved; ntax and nchar are taken from the dimensions statement.
- * Refused: ntax below 1 or nchar below 0 (ERROR85), counts the text cannot hold (ERROR86),
- * rows whose length differs from nchar (ERROR80), a text that ends inside the matrix
- * (ERROR666). */
+ * '-'; the MATCHCHAR character stands for the first row's residue in its column), sequential
+ * (rows over several lines) or interleaved; ntax and nchar are taken from the dimensions
+ * statement, ntax from the TAXA block when the block gives only nchar. Refused: ntax below 1
+ * or nchar below 0 (ERROR85), counts the text cannot hold (ERROR86), rows whose length differs
+ * from nchar (ERROR80), a text that ends inside the matrix (ERROR666), a match character
+ * without a residue to stand for (ERROR153), transposed, token, unlabelled or continuous
+ * matrices (ERROR154). */
 MSAKIT_API void readnex(const char *path, MSA *msa);
 /* readnexd: the first DISTANCES block. ntax is the first "ntax" anywhere in the text; the
- * layout comes from the block's own "triangle" word ("both", "upper", "lower"; anything else
- * reads no value) and "nodiagonal", declared before its matrix. Fills ntax rows (empty seq
+ * layout comes from the block's own "triangle" word ("both", "upper", "lower"; none declared
+ * is lower; anything else reads no value) and "nodiagonal", declared before its matrix. Fills
+ * ntax rows (empty seq
  * rows, seqlen 0), isdist 1 and the ntax x ntax matrix dist; triangles fill both halves.
  * Refused: a negative ntax or more taxa than the matrix has characters (ERROR87), a row
- * without a name in the matrix (ERROR7), and the missing keywords (ERROR55, ERROR333,
- * ERROR334, ERROR336, ERROR337). */
+ * without a name in the matrix (ERROR7), and the missing keywords (ERROR55, ERROR333 with
+ * ERROR151, ERROR334, ERROR337). */
 MSAKIT_API void readnexd(const char *path, MSA *msa);
 /* Reads the rows of a NEXUS distance matrix text (from right after "matrix", len characters or
- * up to its first NUL) into msa: seqnum rows, each a name (up to whitespace or ';', cut to 128
- * characters; msa's names must hold 128 and a terminator) and its values for the layout code
- * format, into dist (seqnum x seqnum). A row without a name ends the process (ERROR7). */
+ * up to its first NUL) into msa: seqnum rows, each a name (a quoted name, or up to whitespace or
+ * ';'; cut to 128 characters; msa's names must hold 128 and a terminator) and its values for the
+ * layout code format, into dist (seqnum x seqnum). A row without a name ends the process (ERROR7).
+ */
 MSAKIT_API void nexus_dist(MSA *msa, char *text, int len, int format);
 /* PHYLIP distance matrix reader, in any of the five layouts: a first line with the number of
  * taxa n, then per taxon a name (a ten-character field, else the first word) and its values,

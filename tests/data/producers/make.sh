@@ -42,9 +42,9 @@ mkdir -p "$here/prank" "$here/tcoffee"
 printf 'file\tkind\tbiopython_format\tformat\tmade_by\n' > "$here/prank/README.tsv"
 printf 'file\tkind\tbiopython_format\tformat\tmade_by\n' > "$here/tcoffee/README.tsv"
 for family in bacillus punct; do
-  for spec in fasta:a2m:fasta:fas phylipi:phylip:phylip:phy phylips:phylip:phylip-sequential:phy \
+  for entry in fasta:a2m:fasta:fas phylipi:phylip:phylip:phy phylips:phylip:phylip-sequential:phy \
               nexus:nexus:nexus:nex; do
-    IFS=: read -r format kind biopython extension <<< "$spec"
+    IFS=: read -r format kind biopython extension <<< "$entry"
     prank -d="$family.fa" -o="$family.$format" -f="$format" -quiet > /dev/null
     cp "$family.$format.best.$extension" "$here/prank/$family.$format"
     printf '%s\t%s\t%s\t%s\t%s\n' "$family.$format" "$kind" "$biopython" "-f=$format" \
@@ -53,9 +53,9 @@ for family in bacillus punct; do
   done
   HOME_4_TCOFFEE="$work/tcoffee-home" t_coffee "$family.fa" -method=slow_pair,lalign_id_pair \
     -output=clustalw_aln,fasta_aln,phylip,msf_aln -run_name="$family" -quiet > /dev/null 2>&1
-  for spec in clustalw_aln:clustal:clustal fasta_aln:a2m:fasta \
+  for entry in clustalw_aln:clustal:clustal fasta_aln:a2m:fasta \
               phylip:phylip:phylip msf_aln:msf:msf; do
-    IFS=: read -r format kind biopython <<< "$spec"
+    IFS=: read -r format kind biopython <<< "$entry"
     cp "$family.$format" "$here/tcoffee/$family.$format"
     printf '%s\t%s\t%s\t%s\t%s\n' "$family.$format" "$kind" "$biopython" "-output=$format" \
       "T-Coffee $tcoffee_version: t_coffee $family.fa -method=slow_pair,lalign_id_pair -output=clustalw_aln,fasta_aln,phylip,msf_aln -run_name=$family" \
