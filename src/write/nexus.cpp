@@ -1,34 +1,57 @@
 // The NEXUS alignment writer and its one-row form: one DATA block with an interleaved matrix in
-// blocks of 60 columns, a blank after every tenth column, and a data type guessed from the rows.
+// blocks of 60 columns, a blank after every tenth column, names whole (quoted where NEXUS needs
+// it) in one field, and a data type guessed from the rows.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "msakit.h"
 #include "records/fatal.h"
 #include "write/blocks.h"
+#include "write/nexus_names.h"
 #include "write/output.h"
 
 namespace {
 
-// Names stand right-aligned in a field of 16, cut to 16, then two blanks.
-constexpr size_t kNexusNameWidth = 16;
 // Columns between the blanks of a matrix line, counted from the window start.
 constexpr long long kNexusGroup = 10;
 
-// How the data type guess sees each byte; the rules are checked in this order: a protein letter
-// (e, f, i, l, p, q, z) or a digit ends the scan, a, c, g, t count as nucleotides, and everything
-// but '-', '?' and '.' counts as a residue. NUL ends the row. Letters count in either case:
-// alignments are often stored in capitals (the CLUSTAL reader upper-cases), and a DNA alignment
-// declared "protein" would be analysed as protein by the program that reads the file.
-enum ByteClass : unsigned char { kResidue, kGap, kNucleotide, kProtein, kDigit, kEnd };
+// How the data type guess sees each byte. A protein letter (e, f, i, l, p, q, z) or a digit ends
+// the scan; every other byte but the gaps '-', '?' and '.' is a residue, counted in its class.
+// NUL ends the row. Letters count in either case: alignments are often stored in capitals (the
+// CLUSTAL reader upper-cases), and a DNA alignment declared "protein" would be analysed as
+// protein by the program that reads the file.
+enum ByteClass : unsigned char {
+    kGap,
+    kOtherResidue,
+    kAcg,        // a, c, g
+    kT,          // t
+    kU,          // u, RNA's t
+    kN,          // n, any base
+    kAmbiguity,  // the other IUPAC codes r y k m s w b d h v
+    kCounted,    // the classes above are counted; those below end the scan or the row
+    kProtein = kCounted,
+    kDigit,
+    kEnd,
+};
 
 struct DatatypeClasses {
     ByteClass of[256];
     constexpr DatatypeClasses() : of() {
-        for (int c = 0; c < 256; ++c) of[c] = kResidue;
+        for (int c = 0; c < 256; ++c) of[c] = kOtherResidue;
         for (unsigned char c : {'-', '?', '.'}) of[c] = kGap;
-        for (unsigned char c : {'a', 'c', 'g', 't'}) of[c] = of[c - 'a' + 'A'] = kNucleotide;
-        for (unsigned char c : {'e', 'f', 'i', 'l', 'p', 'q', 'z'})
-            of[c] = of[c - 'a' + 'A'] = kProtein;
+        const auto letters = [this](const char *lower, ByteClass cls) {
+            for (; *lower != 0; ++lower) {
+                const unsigned char c = static_cast<unsigned char>(*lower);
+                of[c] = of[c - 'a' + 'A'] = cls;
+            }
+        };
+        letters("acg", kAcg);
+        letters("t", kT);
+        letters("u", kU);
+        letters("n", kN);
+        letters("rykmswbdhv", kAmbiguity);
+        letters("efilpqz", kProtein);
         for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
         of[0] = kEnd;
     }
@@ -37,25 +60,36 @@ constexpr DatatypeClasses kDatatypeClasses;
 
 // The data type from every row over its whole length (not only the window), deleted and
 // all-gap rows included. A row that ends early is scanned up to its NUL.
+//
+// The rule: "protein" when a protein letter comes before any digit in the scan, "standard" when
+// a digit comes first. Otherwise the rows are nucleotides when the nucleotide letters (a, c, g,
+// t, u, n and the IUPAC codes r y k m s w b d h v) are more than 80 % of the residues and the
+// codes r y k m s w b d h v are fewer than the unambiguous bases a, c, g, t, u: a protein
+// without e, f, i, l, p, q and z is still spelled in those letters, but mostly in the codes
+// (d, h, k, m, r, s, v, w, y), while in DNA they are the exception. Nucleotides are "rna" when
+// u occurs and t does not, "dna" otherwise; anything else is "protein". With only a, c, g, t
+// among the letters this is the plain rule: a, c, g, t more than 80 % of the residues.
 const char *guess_datatype(const MSA *msa) {
-    long long acgt = 0;
-    long long residues = 0;
+    long long count[kCounted] = {};
     for (int i = 0; i < msa->seqnum; ++i) {
         const unsigned char *row = reinterpret_cast<const unsigned char *>(msa->seq[i]);
         for (int k = 0; k < msa->seqlen; ++k) {
             const ByteClass c = kDatatypeClasses.of[row[k]];
-            if (c >= kProtein) {
+            if (c >= kCounted) {
                 if (c == kProtein) return "protein";
                 if (c == kDigit) return "standard";
                 break;  // the row's NUL
             }
-            acgt += c == kNucleotide;
-            residues += c != kGap;
+            ++count[c];
         }
     }
+    const long long bases = count[kAcg] + count[kT] + count[kU];
+    const long long nucleotides = bases + count[kN] + count[kAmbiguity];
+    const long long residues = nucleotides + count[kOtherResidue];
     // No residue at all: 0/0 is not a number and the comparison fails, so "protein".
-    if (residues > 0 && static_cast<double>(acgt) / static_cast<double>(residues) > 0.8) {
-        return "dna";
+    if (residues > 0 && static_cast<double>(nucleotides) / static_cast<double>(residues) > 0.8 &&
+        count[kAmbiguity] < bases) {
+        return count[kU] > 0 && count[kT] == 0 ? "rna" : "dna";
     }
     return "protein";
 }
@@ -73,9 +107,13 @@ void writenex(MSA *msa, int start, int len, const char *base) {
         len = msakit::cut_window(msa, start, len);
         msakit::mark_all_gap_rows(msa, start, len, msa->allgap);
         const int ntax = msakit::count_written_rows(msa, msa->allgap);
+        std::vector<bool> written(static_cast<size_t>(std::max(msa->seqnum, 0)));
+        for (size_t j = 0; j < written.size(); ++j)
+            written[j] = msakit::row_is_written(msa, static_cast<int>(j), msa->allgap);
+        const msakit::NexusNames names = msakit::nexus_names(msa, written);
         out.text("#NEXUS\n\nBegin data;\n");
         out.format("    Dimensions ntax=%d nchar=%d;\n", ntax, len);
-        out.format("    Format datatype=%s interleave=yes gap=-;\n", guess_datatype(msa));
+        out.format("    Format datatype=%s interleave gap=-;\n", guess_datatype(msa));
         out.text("    Matrix");
 
         const std::vector<int> lengths = msakit::row_lengths(msa);
@@ -87,10 +125,13 @@ void writenex(MSA *msa, int start, int len, const char *base) {
                 static_cast<long long>(start) + static_cast<long long>(b) * msakit::kBlockColumns;
             const long long c1 = std::min(window_end, c0 + msakit::kBlockColumns);
             for (int j = 0; j < msa->seqnum; ++j) {
-                if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
+                if (!written[static_cast<size_t>(j)]) continue;
                 msakit::prefetch_block_ahead(msa, lengths, j, c0);
                 out.put('\n');
-                out.right_field(msa->name[j], kNexusNameWidth);
+                // Every name whole and right-aligned in one field for all rows.
+                const std::string &name = names.words[static_cast<size_t>(j)];
+                out.blanks(names.field - name.size());
+                out.write(name.data(), name.size());
                 out.text("  ");
                 // Blocks start at multiples of 60 from the window start, so the groups of ten
                 // start at c0; a group is followed by a blank when it is full.

@@ -1,17 +1,19 @@
 // The NEXUS distance writer: a TAXA block and a DISTANCES block holding the lower triangle with
-// its diagonal. Every row is written, whatever its flags.
+// its diagonal. Every row is written, whatever its flags, under its whole name (quoted where
+// NEXUS needs it).
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "msakit.h"
 #include "records/fatal.h"
+#include "write/nexus_names.h"
 #include "write/output.h"
 
 namespace {
-
-// Names in the matrix stand left-aligned in a field of 16, cut to 16.
-constexpr size_t kDistanceNameWidth = 16;
 
 // " %10.5f": to_chars rounds exactly as printf does and is several times faster on a matrix
 // of millions of values; printf keeps the spelling of infinities and NaNs.
@@ -46,16 +48,22 @@ void writenexd(MSA *msa, const char *base) {
     out.text("#NEXUS\n\nbegin taxa;\n");
     out.format("    dimensions ntax=%d;\n", msa->seqnum);
     out.text("    taxlabels\n");
-    for (int i = 0; i < msa->seqnum; ++i) {
+    // The same whole, quoted-where-needed word in the list and the matrix, whose names stand
+    // left-aligned in one field for all rows.
+    const msakit::NexusNames names = msakit::nexus_names(
+        msa, std::vector<bool>(static_cast<size_t>(std::max(msa->seqnum, 0)), true));
+    for (const std::string &name : names.words) {
         out.text("        ");
-        out.text(msa->name[i]);
+        out.write(name.data(), name.size());
         out.put('\n');
     }
     out.text("    ;\nend;\n\n");
     out.text("begin distances;\n    format\n        triangle=lower;\n    matrix\n");
     for (int i = 0; i < msa->seqnum; ++i) {
         out.text("        ");
-        out.left_field(msa->name[i], kDistanceNameWidth);
+        const std::string &name = names.words[static_cast<size_t>(i)];
+        out.write(name.data(), name.size());
+        out.blanks(names.field - name.size());
         for (int j = 0; j <= i; ++j) write_distance(out, msa->dist[i][j]);
         out.put('\n');
     }

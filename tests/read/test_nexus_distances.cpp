@@ -61,8 +61,8 @@ TEST(ReadNexusDistances, ReadsWhatTheWriterWrites) {
     MSAdestroy(&out);
 
     const Loaded got = load(msakit_test::read_file(base + ".nex"));
-    // Names are lower-cased; the matrix cuts them to 16 characters.
-    EXPECT_EQ(got.names, (std::vector<std::string>{"alpha", "beta", "a_long_name_of_t"}));
+    // Names are lower-cased and come back whole.
+    EXPECT_EQ(got.names, (std::vector<std::string>{"alpha", "beta", "a_long_name_of_twenty"}));
     EXPECT_EQ(got.dist, (Matrix{{0, 0.25, 1.5}, {0.25, 0, 2}, {1.5, 2, 0}}));
 }
 

@@ -46,7 +46,7 @@ TEST_F(Commands, ConvertWritesEachFormatAWindowOrARow) {
          "ACG--ACGT\n\n"},
         {{"--to", "nex"},
          "#NEXUS\n\nBegin data;\n    Dimensions ntax=2 nchar=9;\n    Format datatype=dna "
-         "interleave=yes gap=-;\n    Matrix\n           alpha  ACGT-ACGT\n            beta  "
+         "interleave gap=-;\n    Matrix\n           alpha  ACGT-ACGT\n            beta  "
          "ACG--ACGT\n    ;\nEnd;\n\n"},
         // Columns 3 to 6, counted from 1; --len alone runs from column 1.
         {{"--to", "a2m", "--start", "3", "--len", "4"}, ">alpha\nGT-A\n>beta\nG--A\n\n"},

@@ -1,7 +1,9 @@
 // The NEXUS alignment writer byte for byte: the header, blocks of 60 with a blank after every
-// tenth column, the window cut, left-out rows, the data type guess and the one-row form.
+// tenth column, the window cut, left-out rows, the data type guess, names whole and quoted, and
+// the one-row form; awkward names read back through readnex.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "msakit.h"
@@ -18,14 +20,13 @@ std::string nex(MSA *msa, int start, int len) { return written(writenex, ".nex",
 std::string header(int ntax, int nchar, const std::string &datatype) {
     return "#NEXUS\n\nBegin data;\n    Dimensions ntax=" + std::to_string(ntax) +
            " nchar=" + std::to_string(nchar) + ";\n    Format datatype=" + datatype +
-           " interleave=yes gap=-;\n    Matrix";
+           " interleave gap=-;\n    Matrix";
 }
 
-// "\n" then the name right-aligned in 16 (cut to 16), two blanks and the residues.
-std::string row_line(const std::string &name, const std::string &residues) {
-    std::string field = name.substr(0, 16);
-    field.insert(0, 16 - field.size(), ' ');
-    return "\n" + field + "  " + residues;
+// "\n" then the written name right-aligned in its field (16 unless a longer name widens it),
+// two blanks and the residues.
+std::string row_line(const std::string &name, const std::string &residues, size_t field = 16) {
+    return "\n" + std::string(field - std::min(field, name.size()), ' ') + name + "  " + residues;
 }
 
 const std::string kFooter = "    ;\nEnd;\n\n";
@@ -67,22 +68,44 @@ TEST(Nexus, LeftOutRowsStillVoteOnTheDatatype) {
     MSAdestroy(&msa);
 }
 
+// The data type from the letters of every row: protein and digit first as they come in the
+// scan, then nucleotides (a c g t u, n and the IUPAC codes) against the other residues.
 TEST(Nexus, DatatypeGuess) {
     struct Case {
         std::vector<std::string> rows;
         const char *datatype;
     } cases[] = {
-        {{"acgtn", "acgt-"}, "dna"},     // 8 of 9 residues
-        {{"acgu"}, "protein"},           // 0.75
-        {{"acgtn"}, "protein"},          // exactly 0.8
+        {{"acgtn", "acgt-"}, "dna"},     // every residue a nucleotide letter
+        {{"acgtx"}, "protein"},          // a, c, g, t exactly 0.8 of the residues
+        {{"ACGTXACGTX"}, "protein"},     // the same in capitals
+        {{"acgtxacgtacgt"}, "dna"},      // 12 of 13
         {{"ACGT", "acgT"}, "dna"},       // capitals count as their lower-case letters
         {{"ACGTACGTE"}, "protein"},      // so does a protein capital
-        {{"NNNNACGT"}, "protein"},       // 0.5
         {{"ac1e"}, "standard"},          // the digit comes first
         {{"ace1"}, "protein"},           // the protein letter comes first
         {{"acgt", "0101"}, "standard"},  // later rows are scanned too
+        {{"0120", "1?21"}, "standard"},  // discrete characters
         {{"----", "?..."}, "protein"},   // no residue: 0/0 fails the comparison
         {{"acgtacgtacgtacgtacgtacgtz"}, "protein"},
+        // DNA with N and the IUPAC codes: N counts as a nucleotide letter, and so do the codes
+        // while they are fewer than the unambiguous bases.
+        {{"acgtn"}, "dna"},
+        {{"NNNNACGT"}, "dna"},
+        {{"ACGTNNNNNNNNNNNN"}, "dna"},
+        {{"acgtrykmswbdhvn", "ACGTACGTACGTACGTACGT"}, "dna"},  // 10 codes, 24 bases
+        {{"ACGTRYKM"}, "protein"},                             // as many codes as bases
+        {{"nnnn"}, "protein"},                                 // no unambiguous base
+        // RNA: u and no t; with t as well it stays DNA.
+        {{"acgu"}, "rna"},
+        {{"ACGUACGU", "ACGU-ACG"}, "rna"},
+        {{"ACGUNNNACGU"}, "rna"},
+        {{"acgurykacguacgu"}, "rna"},
+        {{"acgtacgu"}, "dna"},
+        // Proteins spelled in nucleotide letters: without e, f, i, l, p, q and z every residue
+        // but x (and a few rare ones) is also an IUPAC code, so the codes decide.
+        {{"MASKDHRTNGCVWYASKDHR"}, "protein"},                    // 14 codes, 5 bases
+        {{"ACGTNACGTNRSTE"}, "protein"},                          // e ends the scan
+        {{"GCTAAGSTNAGCTAGCTRGCTAACGTXXXXXXXXXXXX"}, "protein"},  // x outweighs
     };
     for (const Case &c : cases) {
         std::vector<msakit_test::Row> rows;
@@ -96,10 +119,92 @@ TEST(Nexus, DatatypeGuess) {
     }
 }
 
-TEST(Nexus, LongNamesAreCutTo16) {
-    MSA *msa = make_record({{"a_name_longer_than_sixteen", "acgt"}}, 4);
-    EXPECT_EQ(nex(msa, 0, 4), header(1, 4, "dna") + "\na_name_longer_th  acgt\n" + kFooter);
+// Names are written whole: the longest written name sets one field for every row of every
+// block, so names that share their first 16 characters stay apart and the columns stay aligned.
+// Rows left out of the matrix do not widen it.
+TEST(Nexus, LongNamesWidenTheFieldOfEveryRow) {
+    const std::string a(65, 'a');
+    MSA *msa = make_record({{"Homo_sapiens_gene_A", a},
+                            {"x", a},
+                            {"Homo_sapiens_gene_B", a},
+                            {"an_all_gap_row_with_a_longer_name", std::string(65, '-')}},
+                           65, 64);
+    const std::string full = "aaaaaaaaaa aaaaaaaaaa aaaaaaaaaa aaaaaaaaaa aaaaaaaaaa aaaaaaaaaa ";
+    std::string expected = header(3, 65, "dna");
+    for (const std::string &residues : {full, std::string("aaaaa")}) {
+        expected += row_line("Homo_sapiens_gene_A", residues, 19) + row_line("x", residues, 19) +
+                    row_line("Homo_sapiens_gene_B", residues, 19) + "\n";
+    }
+    EXPECT_EQ(nex(msa, 0, 65), expected + kFooter);
     MSAdestroy(&msa);
+}
+
+// A name of exactly 16 keeps the field of 16; a quoted one counts with its quotes.
+TEST(Nexus, FieldCountsTheWrittenWord) {
+    MSA *msa = make_record({{"exactly_16_chars", "acgt"}, {"z", "acgt"}}, 4);
+    EXPECT_EQ(nex(msa, 0, 4), header(2, 4, "dna") + row_line("exactly_16_chars", "acgt") +
+                                  row_line("z", "acgt") + "\n" + kFooter);
+    MSAdestroy(&msa);
+    msa = make_record({{"a name of 15 ch", "acgt"}, {"z", "acgt"}}, 4);
+    EXPECT_EQ(nex(msa, 0, 4), header(2, 4, "dna") + row_line("'a name of 15 ch'", "acgt", 17) +
+                                  row_line("z", "acgt", 17) + "\n" + kFooter);
+    MSAdestroy(&msa);
+}
+
+// The names NEXUS reads as more than one word, or as punctuation, go in single quotes with a
+// quote inside doubled; all others are written as they are.
+std::vector<std::pair<std::string, std::string>> awkward_names() {
+    std::vector<std::pair<std::string, std::string>> names = {
+        {"Homo1 Homo sapiens", "'Homo1 Homo sapiens'"},
+        {"tab\tinside", "'tab\tinside'"},
+        {"it's", "'it''s'"},
+        {"''", "''''''"},
+        {"", "''"},
+        {"Homo_sapiens.v2|sp", "Homo_sapiens.v2|sp"},  // '_', '.' and '|' need no quotes
+        {"caf\xc3\xa9", "caf\xc3\xa9"},                // nor bytes past ASCII
+    };
+    for (char c : std::string("()[]{}/\\,;:=*\"`+-<>"))
+        names.push_back({std::string("a") + c + "b", std::string("'a") + c + "b'"});
+    return names;
+}
+
+TEST(Nexus, AwkwardNamesAreQuoted) {
+    for (const auto &[name, word] : awkward_names()) {
+        MSA *msa = make_record({{name, "acgt"}}, 4);
+        EXPECT_EQ(nex(msa, 0, 4), header(1, 4, "dna") + row_line(word, "acgt") + "\n" + kFooter)
+            << name;
+        MSAdestroy(&msa);
+    }
+}
+
+// Every awkward name in one file, with names that 16 characters would have made equal: readnex
+// gives each name back whole (lower-cased, as it reads every NEXUS name), with its row.
+TEST(Nexus, AwkwardNamesReadBack) {
+    std::vector<msakit_test::Row> rows;
+    for (const auto &[name, word] : awkward_names()) rows.push_back({name, ""});
+    rows.push_back({"Bacillus_subtilis_strain_168", ""});
+    rows.push_back({"Bacillus_subtilis_strain_PY79", ""});
+    rows.push_back({"exactly_16_chars", ""});
+    const std::string residues = "acgtacgtacgtacgtacgtacgtacgtacgtacgtacgtacgtacgtacgtacgtacgtac";
+    for (size_t i = 0; i < rows.size(); ++i) rows[i].seq = residues.substr(i % 4) + "gtac";
+    for (auto &row : rows) row.seq.resize(62, '-');
+    MSA *msa = make_record(rows, 62, 64);
+    msakit_test::ScratchDir dir;
+    const std::string base = dir.file("awkward");
+    writenex(msa, 0, 62, base.c_str());
+    MSAdestroy(&msa);
+
+    MSA *back = MSAinit();
+    readnex((base + ".nex").c_str(), back);
+    ASSERT_EQ(back->seqnum, static_cast<int>(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::string name = rows[i].name;
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        EXPECT_EQ(back->name[i], name);
+        EXPECT_EQ(back->seq[i], rows[i].seq);
+    }
+    MSAdestroy(&back);
 }
 
 TEST(Nexus, OneRowForm) {

@@ -1,7 +1,9 @@
 // The NEXUS distance writer byte for byte: the TAXA and DISTANCES blocks, the number format,
-// names whole and cut, every row written, and the line on stdout.
+// names whole and quoted where NEXUS needs it, one name field that fits the longest, every row
+// written, and the line on stdout; awkward names read back through readnexd.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -59,15 +61,62 @@ TEST(NexusDistances, TwoTaxaExample) {
     MSAdestroy(&msa);
 }
 
+// A name longer than 16 is written whole and widens the matrix's name field for every row.
 TEST(NexusDistances, WideValuesLongNamesAndDeletedRows) {
     const std::string long_name = "a_taxon_name_of_26_letters";
     MSA *msa = distance_record({long_name, "b"}, {-0.5, 123456.789, 1e12});
     msa->deleted[1] = 1;
     msa->allgap[0] = 1;
-    EXPECT_EQ(nexd(msa), taxa({long_name, "b"}) + kDistancesHead +
-                             "        a_taxon_name_of_   -0.50000\n" + "        b" +
-                             std::string(15, ' ') + " 123456.78900 1000000000000.00000\n" + kEnd);
+    EXPECT_EQ(nexd(msa), taxa({long_name, "b"}) + kDistancesHead + "        " + long_name +
+                             "   -0.50000\n" + "        b" + std::string(25, ' ') +
+                             " 123456.78900 1000000000000.00000\n" + kEnd);
     MSAdestroy(&msa);
+}
+
+// Names that share their first 16 characters, a name of exactly 16 and names NEXUS must quote:
+// the same quoted word in the list and the matrix, the field as wide as the longest word.
+TEST(NexusDistances, AwkwardNamesAreQuotedAndWhole) {
+    const std::vector<std::string> names = {"Homo_sapiens_gene_A", "Homo_sapiens_gene_B",
+                                            "exactly_16_chars",    "Mus musculus",
+                                            "it's (odd)",          "a-b,c;d"};
+    const std::vector<std::string> words = {"Homo_sapiens_gene_A", "Homo_sapiens_gene_B",
+                                            "exactly_16_chars",    "'Mus musculus'",
+                                            "'it''s (odd)'",       "'a-b,c;d'"};
+    std::vector<double> lower(names.size() * (names.size() + 1) / 2);
+    for (size_t k = 0; k < lower.size(); ++k) lower[k] = 0.125 * static_cast<double>(k);
+    MSA *msa = distance_record(names, lower);
+    std::string expected = taxa(words) + kDistancesHead;
+    size_t next = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        expected += "        " + words[i] + std::string(19 - words[i].size(), ' ');
+        for (size_t j = 0; j <= i; ++j) {
+            char value[32];
+            std::snprintf(value, sizeof value, " %10.5f", lower[next++]);
+            expected += value;
+        }
+        expected += "\n";
+    }
+    const std::string file = nexd(msa);
+    EXPECT_EQ(file, expected + kEnd);
+    MSAdestroy(&msa);
+
+    // readnexd gives every name back whole, lower-cased as it reads every NEXUS name.
+    msakit_test::ScratchDir dir;
+    const std::string path = dir.file("back.nex");
+    msakit_test::write_file(path, file);
+    MSA *back = MSAinit();
+    const auto read = run_in_child([&] {
+        readnexd(path.c_str(), back);
+        for (int i = 0; i < back->seqnum; ++i) std::fprintf(stderr, "%s\n", back->name[i]);
+    });
+    ASSERT_EQ(read.exit_code, 0) << read.out;
+    std::string names_back;
+    for (std::string name : names) {
+        for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        names_back += name + "\n";
+    }
+    EXPECT_EQ(read.err, names_back);
+    MSAdestroy(&back);
 }
 
 TEST(NexusDistances, NoRows) {

@@ -323,7 +323,7 @@ TEST(OutputRows, OneRowFormsMatchTheirFullWriter) {
 TEST(OutputRows, ZeroRowsAndZeroColumns) {
     const std::string nexus_empty =
         "#NEXUS\n\nBegin data;\n    Dimensions ntax=0 nchar=0;\n    Format datatype=protein "
-        "interleave=yes gap=-;\n    Matrix\n    ;\nEnd;\n\n";
+        "interleave gap=-;\n    Matrix\n    ;\nEnd;\n\n";
     const std::string clustal_empty = "CLUSTAL W (1.83) multiple sequence alignment\n\n\n\n\n";
     const std::map<std::string, std::string> expected = {
         {"writea2m", "\n"},  {"writealn", clustal_empty}, {"writephylip", "0 0\n\n\n"},

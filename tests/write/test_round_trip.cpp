@@ -51,9 +51,8 @@ const Format kFormats[] = {
      [](const std::string &r) { return upper(r); }},
     {"PHYLIP", writephylip, ".phy", readphylip,
      [](const std::string &n) { return n.substr(0, 20); }, [](const std::string &r) { return r; }},
-    // NEXUS names stand in 16 characters; the reader lower-cases names and residues.
-    {"NEXUS", writenex, ".nex", readnex,
-     [](const std::string &n) { return lower(n.substr(0, 16)); },
+    // NEXUS names are written whole; the reader lower-cases names and residues.
+    {"NEXUS", writenex, ".nex", readnex, [](const std::string &n) { return lower(n); },
      [](const std::string &r) { return lower(r); }},
 };
 
@@ -227,7 +226,7 @@ TEST(RoundTrip, RealFilesThroughEveryFormat) {
 }
 
 // A distance matrix written as NEXUS distances and read back: every row (deleted ones too),
-// names cut to the matrix's 16 characters and lower-cased, values to their five decimals.
+// names whole and lower-cased, values to their five decimals.
 TEST(RoundTrip, DistancesThroughNexus) {
     const std::vector<std::string> names = {"Alpha", "beta_2", "a_taxon_name_of_26_letters", "D"};
     const int n = static_cast<int>(names.size());
@@ -251,7 +250,7 @@ TEST(RoundTrip, DistancesThroughNexus) {
         ASSERT_EQ(back->seqnum, n);
         ASSERT_EQ(back->isdist, 1);
         for (int i = 0; i < n; ++i) {
-            EXPECT_EQ(back->name[i], lower(names[static_cast<size_t>(i)].substr(0, 16)));
+            EXPECT_EQ(back->name[i], lower(names[static_cast<size_t>(i)]));
             for (int j = 0; j < n; ++j) {
                 char written_value[64];
                 std::snprintf(written_value, sizeof written_value, "%.5f",
