@@ -259,14 +259,21 @@ MSAKIT_API void writephylip(MSA *msa, int start, int len, const char *base);
  * deleted, replacing the caller's flags (allgap is left alone), and only they select rows.
  * Allocation failure ERROR23, open failure ERROR25. */
 MSAKIT_API void writepsib(MSA *msa, int start, int len, const char *base);
-/* NEXUS DATA block, interleaved in blocks of 60, with a data type (dna, protein, standard)
- * guessed from the letters (either case) and digits of every row. len is cut. Allocation failure
- * ERROR20, open failure ERROR21. */
+/* NEXUS DATA block ("interleave" as a bare switch), in blocks of 60, with a data type (dna,
+ * rna, protein, standard) guessed from the letters (either case) and digits of every row: a
+ * protein letter e f i l p q z or a digit, whichever comes first, gives protein or standard;
+ * otherwise nucleotides when a c g t u, n and the IUPAC codes r y k m s w b d h v are more than
+ * 80 % of the residues and the codes r..v fewer than a c g t u (rna when u occurs and t does
+ * not); else protein. Names are written whole, right-aligned in a field of 16 that widens to the
+ * longest written name for every row; a name holding a blank, a control byte or one of
+ * ()[]{}/\,;:=*'"`+-<>, or an empty one, is written in single quotes with ' doubled. len is cut.
+ * Allocation failure ERROR20, open failure ERROR21. */
 MSAKIT_API void writenex(MSA *msa, int start, int len, const char *base);
 MSAKIT_API void writenex_seq(MSA *msa, int row, const char *base);
 /* NEXUS TAXA and DISTANCES blocks (lower triangle with diagonal) of a record with a distance
- * matrix; every row is written, flags ignored; then a line naming the file on stdout. Open
- * failure ERROR21; ERROR102 for rows without a matrix. */
+ * matrix; every row is written, flags ignored; then a line naming the file on stdout. Names are
+ * quoted as writenex quotes them and written whole, in the matrix left-aligned in a field of 16
+ * that widens to the longest. Open failure ERROR21; ERROR102 for rows without a matrix. */
 MSAKIT_API void writenexd(MSA *msa, const char *base);
 /* Writes every row to a FASTA file of its own in the current directory, named from field
  * number `field` (from 1) of its name, '|'-separated, plus ".fst" ('/' in the field becomes

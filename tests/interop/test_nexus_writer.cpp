@@ -71,18 +71,23 @@ std::vector<std::string> iqtree_taxa(const std::string &log, const std::string &
     return taxa;
 }
 
+// RNA without ambiguity codes: IQ-TREE 2.0.7 (its NEXUS reader) expands N, Y, K, W, B, D and H
+// in an "rna" matrix to sets holding T and refuses them.
 TEST_F(Interop, NexusWriterNamesReachBiopythonAndIqTree) {
     const struct {
         const char *alphabet, *datatype, *model;
-    } kinds[] = {{"ACGT", "dna", "JC"}, {"ACDEFGHIKLMNPQRSTVWY", "protein", "LG"}};
+    } kinds[] = {{"ACGT", "dna", "JC"},
+                 {"ACGTN", "dna", "JC"},
+                 {"ACGU", "rna", "JC"},
+                 {"ACDEFGHIKLMNPQRSTVWY", "protein", "LG"}};
     std::vector<std::string> sorted_names = kAwkwardNames;
     std::sort(sorted_names.begin(), sorted_names.end());
     const std::string iqtree = find_program("iqtree2");
     for (const auto &kind : kinds) {
-        SCOPED_TRACE(kind.datatype);
+        SCOPED_TRACE(kind.alphabet);
         const std::vector<msakit_test::Row> rows = related_rows(11, kind.alphabet, 90);
         MSA *msa = msakit_test::make_record(rows, 90, 64);
-        const std::string base = file(kind.datatype);
+        const std::string base = file(kind.alphabet);
         writenex(msa, 0, 90, base.c_str());
         MSAdestroy(&msa);
         const std::string path = base + ".nex";

@@ -109,10 +109,13 @@ TEST(Nexus, DatatypeGuess) {
     };
     for (const Case &c : cases) {
         std::vector<msakit_test::Row> rows;
-        for (const std::string &r : c.rows) rows.push_back({"r", r});
-        const int n = static_cast<int>(c.rows[0].size());
-        MSA *msa = make_record(rows, n);
-        const std::string file = nex(msa, 0, n);
+        size_t n = 0;  // the longest row; shorter rows end at their NUL
+        for (const std::string &r : c.rows) {
+            rows.push_back({"r", r});
+            n = std::max(n, r.size());
+        }
+        MSA *msa = make_record(rows, static_cast<int>(n));
+        const std::string file = nex(msa, 0, static_cast<int>(n));
         EXPECT_NE(file.find(std::string("datatype=") + c.datatype + " "), std::string::npos)
             << c.rows[0] << ": " << file;
         MSAdestroy(&msa);
