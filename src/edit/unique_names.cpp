@@ -42,10 +42,11 @@ public:
             ++k;
             const std::string suffix = "_" + std::to_string(k);
             if (suffix.size() > width_) {
-                fatal_report(nullptr,
-                             "\n ERROR175: MSAuniquenames: %zu characters cannot hold a distinct "
-                             "name for every row (\"%s\" repeats) \n\n",
-                             width_, base.c_str());
+                fatal_report(
+                    nullptr,
+                    "\n ERROR175: MSAuniquenames: names of at most %zu characters cannot all "
+                    "be distinct (\"%s\" repeats) \n\n",
+                    width_, base.c_str());
             }
             std::string candidate =
                 base.substr(0, std::min(base.size(), width_ - suffix.size())) + suffix;
