@@ -266,8 +266,10 @@ MSAKIT_API void writephylip(MSA *msa, int start, int len, const char *base);
  * the all-gap marks of the window afterwards. Allocation failure ERROR24, open failure
  * ERROR25, ERROR175 as MSAuniquenames. */
 MSAKIT_API void writephylip_strict(MSA *msa, int start, int len, const char *base);
-/* PSI-BLAST style blocks of 60 with names in 30 characters. len is cut. The all-gap marks go to
- * deleted, replacing the caller's flags (allgap is left alone), and only they select rows.
+/* PSI-BLAST style blocks of 60 with names in 30 characters and 6 blanks; names are written
+ * whole (a longer name widens the field for every row) and whitespace inside a name is written
+ * as '_'. len is cut. The all-gap marks go to deleted, replacing the caller's flags (allgap is
+ * left alone), and only they select rows.
  * Allocation failure ERROR23, open failure ERROR25. */
 MSAKIT_API void writepsib(MSA *msa, int start, int len, const char *base);
 /* NEXUS DATA block, interleaved in blocks of 60, with a data type (dna, protein, standard)
