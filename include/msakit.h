@@ -248,15 +248,28 @@ MSAKIT_API void writea2m(MSA *msa, int start, int len, const char *base);
 /* The one-row forms write only `row` over the whole length with their full writer; afterwards
  * every deleted entry is 0 (earlier flags are not restored). */
 MSAKIT_API void writea2m_seq(MSA *msa, int row, const char *base);
-/* CLUSTAL W blocks of 60 columns, names in 16 characters. len is cut to seqlen - start.
+/* CLUSTAL W blocks of 60 columns, names in 16 characters and 6 blanks. len is cut to
+ * seqlen - start. Names are written whole: a written name longer than 16 widens the field to
+ * its length for every row, and whitespace inside a name is written as '_'.
  * Allocation failure ERROR24, open failure ERROR25. */
 MSAKIT_API void writealn(MSA *msa, int start, int len, const char *base);
 MSAKIT_API void writealn_seq(MSA *msa, int row, const char *base);
-/* Interleaved PHYLIP: "rows columns", then blocks of 60 with names of 20 in the first block.
- * len is cut. Allocation failure ERROR24, open failure ERROR25. */
+/* Interleaved PHYLIP: "rows columns", then blocks of 60 with names of 20 and a blank in the
+ * first block. len is cut. Names are written whole (a longer name widens the field for every
+ * row: relaxed PHYLIP) and whitespace inside a name is written as '_'.
+ * Allocation failure ERROR24, open failure ERROR25. */
 MSAKIT_API void writephylip(MSA *msa, int start, int len, const char *base);
-/* PSI-BLAST style blocks of 60 with names in 30 characters. len is cut. The all-gap marks go to
- * deleted, replacing the caller's flags (allgap is left alone), and only they select rows.
+/* Strict PHYLIP (extension ".phy") as PHYLIP's own programs (dnadist, protdist, neighbor) read
+ * it: the layout of writephylip with every name in exactly 10 characters, padded with blanks
+ * and followed directly by the residues. The names written are those MSAuniquenames(copy, 10)
+ * gives over the rows not marked deleted; the record's own names are not changed. allgap holds
+ * the all-gap marks of the window afterwards. Allocation failure ERROR24, open failure
+ * ERROR25, ERROR175 as MSAuniquenames. */
+MSAKIT_API void writephylip_strict(MSA *msa, int start, int len, const char *base);
+/* PSI-BLAST style blocks of 60 with names in 30 characters and 6 blanks; names are written
+ * whole (a longer name widens the field for every row) and whitespace inside a name is written
+ * as '_'. len is cut. The all-gap marks go to deleted, replacing the caller's flags (allgap is
+ * left alone), and only they select rows.
  * Allocation failure ERROR23, open failure ERROR25. */
 MSAKIT_API void writepsib(MSA *msa, int start, int len, const char *base);
 /* NEXUS DATA block ("interleave" as a bare switch), in blocks of 60, with a data type (dna,
@@ -321,6 +334,16 @@ MSAKIT_API MSA *MSAmerge(MSAA *msaa);
  * a name too short to reach the counter's position is first extended with '_' up to it. Name
  * buffers must hold 11 bytes (a name capacity of 9 or more). Returns msa. */
 MSAKIT_API MSA *MSAfixnamesphy(MSA *msa);
+/* Makes every name of a row not marked deleted at most `width` characters and distinct from the
+ * name of every other such row, in place. Whitespace and ( ) : ; , [ ] ' become '_' first (they
+ * end a PHYLIP name or break a Newick tree). Then, in row order, a name that fits and has not
+ * been seen stays as it is; a name longer than width is cut to width and stays so cut when no
+ * other name equals it; every other name (cut or not) becomes the first "<prefix>_<k>", k = 1,
+ * 2, ..., that equals no other name, the prefix cut so the whole fits width ("Bacillus_1",
+ * "Bacillu_12"). Deleted rows keep their names and are not compared. Name buffers must hold
+ * width + 1 bytes (the readers' records hold 128 or more). Returns msa. Exits with ERROR176 for
+ * a width below 1, ERROR175 when width is too small for the suffix a repeated name needs. */
+MSAKIT_API MSA *MSAuniquenames(MSA *msa, int width);
 /* Finds the longest run of equal residues that a row of msa1 shares with a row of msa2 (only
  * '-' is a gap; gaps inside the run may differ between the two rows; deleted rows take part)
  * and returns its number of residues, 0 when there is none. Among runs of that length the first

@@ -2,6 +2,9 @@
 // blocks of 60 columns, one line per written row, and what each format puts around a line.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "msakit.h"
 #include "write/output.h"
 
@@ -16,7 +19,7 @@ inline int block_count(int len) { return len / kBlockColumns + 1; }
 
 // What differs between the three block layouts.
 struct BlockLayout {
-    size_t name_width;         // the name field, left-aligned and cut to this width
+    size_t name_width;         // the name field, left-aligned, widened by longer names
     const char *after_name;    // the blanks between the name field and the residues
     bool name_in_every_block;  // PHYLIP names its rows in the first block only
     bool stop_at_short_row;    // CLUSTAL: a row that ended before a block ends that block
@@ -26,8 +29,28 @@ struct BlockLayout {
 // the block's columns of the row a few lines ahead of `row` early. Only a hint; reads nothing.
 void prefetch_block_ahead(const MSA *msa, const std::vector<int> &lengths, int row, long long c0);
 
+// The names of the written rows as they go into the name field, and the field's width. Names
+// are written whole: the field is the layout's width, or the longest written name when that is
+// longer, for every row, so the residues of a block stay in one column and the separator after
+// the field always parts a name from its residues. A whitespace character inside a name is
+// written as '_', so that the file reads back as one name per row. Names without whitespace
+// that fit the layout's width come out exactly as the fixed field writes them.
+class NameField {
+public:
+    NameField(const MSA *msa, const int *marks, size_t layout_width);
+    size_t width() const { return width_; }
+    // Writes row's name, padded with blanks to the field's width.
+    void write(OutputFile &out, int row) const;
+
+private:
+    std::string names_;           // the written names, cleaned, one after another
+    std::vector<size_t> offset_;  // per row: where its name starts in names_ (rows + 1 entries)
+    size_t width_ = 0;
+};
+
 // Writes the blocks of columns start .. start+len-1 (len already cut) for the rows that
-// row_is_written(msa, row, marks) selects, each block followed by one "\n". lengths holds every
+// row_is_written(msa, row, marks) selects, each block followed by one "\n"; names go through
+// NameField. lengths holds every
 // row's length (row_lengths).
 void write_blocks(OutputFile &out, const MSA *msa, int start, int len, const BlockLayout &layout,
                   const int *marks, const std::vector<int> &lengths);

@@ -1,5 +1,11 @@
-// The interleaved PHYLIP writer: the counts line, then blocks of 60 columns with the name in a
-// 20-character field and a blank on the lines of the first block only.
+// The interleaved PHYLIP writers: the counts line, then blocks of 60 columns with the names in
+// the first block only. Relaxed PHYLIP writes names in a 20-character field and a blank (wider
+// for longer names); strict PHYLIP in exactly ten characters, made distinct, as PHYLIP's own
+// programs read them.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "msakit.h"
 #include "records/fatal.h"
 #include "write/blocks.h"
@@ -8,25 +14,72 @@
 namespace {
 
 constexpr msakit::BlockLayout kPhylipLayout = {20, " ", false, false};
+// PHYLIP's programs read the first ten characters of a row as its name and the rest as
+// residues, so the residues follow the field without a blank.
+constexpr int kStrictNameWidth = 10;
+constexpr msakit::BlockLayout kStrictLayout = {kStrictNameWidth, "", false, false};
+
+// The rows' names in buffers of their own, made distinct within ten characters over every row
+// not deleted (not only the rows the window writes), so they agree with
+// MSAuniquenames(copy, 10) on the whole record; the record's names stay as they are.
+class StrictNames {
+public:
+    explicit StrictNames(const MSA *msa) {
+        const size_t rows = static_cast<size_t>(std::max(msa->seqnum, 0));
+        buffers_.resize(rows);
+        names_.resize(rows);
+        for (size_t r = 0; r < rows; ++r) {
+            const size_t length = std::strlen(msa->name[r]);
+            buffers_[r].assign(std::max<size_t>(length, kStrictNameWidth) + 1, '\0');
+            std::memcpy(buffers_[r].data(), msa->name[r], length);
+            names_[r] = buffers_[r].data();
+        }
+        view_ = *msa;
+        view_.name = names_.data();
+        MSAuniquenames(&view_, kStrictNameWidth);
+    }
+    const MSA *view() const { return &view_; }
+
+private:
+    std::vector<std::vector<char>> buffers_;
+    std::vector<char *> names_;
+    MSA view_;
+};
+
+void write_phylip(MSA *msa, int start, int len, const char *base, bool strict,
+                  const char *function) {
+    msakit::check_window_start(msa, start, function);
+    // The allocation message names writealn(): the relaxed writer has always shared it.
+    msakit::HeapPath path(24, strict ? function : "writealn");
+    msakit::OutputFile out;
+    msakit::open_output(out, path.get(), base, ".phy", function, 25);
+    len = msakit::cut_window(msa, start, len);
+    msakit::mark_all_gap_rows(msa, start, len, msa->allgap);
+    out.format("%d %d\n", msakit::count_written_rows(msa, msa->allgap), len);
+    if (strict) {
+        const StrictNames names(msa);
+        msakit::write_blocks(out, names.view(), start, len, kStrictLayout, msa->allgap,
+                             msakit::row_lengths(msa));
+    } else {
+        msakit::write_blocks(out, msa, start, len, kPhylipLayout, msa->allgap,
+                             msakit::row_lengths(msa));
+    }
+    out.put('\n');
+    out.close();
+}
 
 }  // namespace
 
 extern "C" {
 
 void writephylip(MSA *msa, int start, int len, const char *base) {
-    msakit::without_exceptions("writephylip", [&] {
-        msakit::check_window_start(msa, start, "writephylip");
-        // The allocation message names writealn(): both writers have always shared it.
-        msakit::HeapPath path(24, "writealn");
-        msakit::OutputFile out;
-        msakit::open_output(out, path.get(), base, ".phy", "writephylip", 25);
-        len = msakit::cut_window(msa, start, len);
-        msakit::mark_all_gap_rows(msa, start, len, msa->allgap);
-        out.format("%d %d\n", msakit::count_written_rows(msa, msa->allgap), len);
-        msakit::write_blocks(out, msa, start, len, kPhylipLayout, msa->allgap,
-                             msakit::row_lengths(msa));
-        out.put('\n');
-        out.close();
+    msakit::without_exceptions("writephylip",
+                               [&] { write_phylip(msa, start, len, base, false, "writephylip"); });
+}
+
+void writephylip_strict(MSA *msa, int start, int len, const char *base) {
+    msakit::without_exceptions("writephylip_strict", [&] {
+        write_phylip(msa, start, len, base, true, "writephylip_strict");
     });
 }
 

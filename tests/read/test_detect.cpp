@@ -259,6 +259,7 @@ TEST(Getmsa, GzipCompressedExamplesLoadAsThePlainFiles) {
     const std::filesystem::path examples = std::filesystem::path(MSAKIT_SOURCE_DIR) / "examples";
     size_t seen = 0;
     for (const auto &entry : std::filesystem::directory_iterator(examples)) {
+        if (!entry.is_regular_file()) continue;  // examples/trees holds no alignments
         const std::string plain = entry.path().string();
         SCOPED_TRACE(plain);
         std::ifstream in(plain, std::ios::binary);

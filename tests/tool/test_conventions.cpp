@@ -119,7 +119,7 @@ TEST_F(Conventions, UsageErrorsExitTwoWithOneLineAndTheUsage) {
          "usage: msakit convert IN --to FMT"},
         {{"convert", "../in/two.a2m", "--to", "stockholm"},
          "msakit convert: unknown format 'stockholm' (formats: a2m (fasta), clustal (aln), "
-         "phylip (phy), psib, nexus (nex))",
+         "phylip (phy), phylip-strict, psib, nexus (nex))",
          "usage: msakit convert"},
         {{"convert", "../in/two.a2m", "--to", "a2m", "--row", "1", "--start", "2"},
          "msakit convert: --start excludes --row",

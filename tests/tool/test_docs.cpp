@@ -30,7 +30,7 @@ std::vector<std::string> listed_commands() {
 
 TEST(Docs, ManPageAndReadmeCoverEverySubcommand) {
     const std::vector<std::string> commands = listed_commands();
-    ASSERT_EQ(commands.size(), 10u);
+    ASSERT_EQ(commands.size(), 11u);
     const std::string man =
         msakit_test::read_file(std::string(MSAKIT_SOURCE_DIR) + "/tools/msakit/msakit.1");
     const std::string readme =
@@ -78,7 +78,7 @@ TEST(Docs, ReadmeCommandExamplesRun) {
         EXPECT_EQ(r.exit_code, 0) << command << "\n" << r.err;
         ++examples;
     }
-    EXPECT_EQ(examples, 10);
+    EXPECT_EQ(examples, 11);
 }
 
 // Every example in the commands' --help runs, each in a folder of its own that sees examples/.

@@ -118,15 +118,15 @@ TEST(Blocks, EmptyAndNegativeWindows) {
     MSAdestroy(&msa);
 }
 
-TEST(Blocks, NamesAreCutAndPadded) {
+// A name longer than the layout's field widens it for every row: the name is written whole and
+// the layout's separator still follows it.
+TEST(Blocks, LongNamesWidenTheFieldForEveryRow) {
     const std::string name = "a_name_of_exactly_thirty_five_chars";
     MSA *msa = make_record({{name, "AC"}, {"x", "GT"}}, 2, 64);
-    EXPECT_EQ(aln(msa, 0, 2), kClustalHeader + "a_name_of_exactl      AC\n" + "x" +
-                                  std::string(21, ' ') + "GT\n\n\n");
-    EXPECT_EQ(phy(msa, 0, 2),
-              "2 2\na_name_of_exactly_th AC\nx" + std::string(20, ' ') + "GT\n\n\n");
-    EXPECT_EQ(psib(msa, 0, 2),
-              "a_name_of_exactly_thirty_five_      AC\n" + psib_line("x", "GT") + "\n");
+    EXPECT_EQ(aln(msa, 0, 2),
+              kClustalHeader + name + "      AC\n" + "x" + std::string(34 + 6, ' ') + "GT\n\n\n");
+    EXPECT_EQ(phy(msa, 0, 2), "2 2\n" + name + " AC\nx" + std::string(34 + 1, ' ') + "GT\n\n\n");
+    EXPECT_EQ(psib(msa, 0, 2), name + "      AC\n" + "x" + std::string(34 + 6, ' ') + "GT\n\n");
     MSAdestroy(&msa);
 }
 

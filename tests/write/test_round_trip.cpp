@@ -46,11 +46,12 @@ struct Format {
 const Format kFormats[] = {
     {"A2M", writea2m, ".a2m", reada2m, [](const std::string &n) { return n; },
      [](const std::string &r) { return r; }},
-    // CLUSTAL names stand in 16 characters; the reader upper-cases residues.
-    {"CLUSTAL", writealn, ".aln", readaln, [](const std::string &n) { return n.substr(0, 16); },
+    // CLUSTAL and PHYLIP write names whole (the field widens); the CLUSTAL reader upper-cases
+    // residues.
+    {"CLUSTAL", writealn, ".aln", readaln, [](const std::string &n) { return n; },
      [](const std::string &r) { return upper(r); }},
-    {"PHYLIP", writephylip, ".phy", readphylip,
-     [](const std::string &n) { return n.substr(0, 20); }, [](const std::string &r) { return r; }},
+    {"PHYLIP", writephylip, ".phy", readphylip, [](const std::string &n) { return n; },
+     [](const std::string &r) { return r; }},
     // NEXUS names are written whole; the reader lower-cases names and residues.
     {"NEXUS", writenex, ".nex", readnex, [](const std::string &n) { return lower(n); },
      [](const std::string &r) { return lower(r); }},

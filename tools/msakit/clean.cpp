@@ -2,6 +2,7 @@
 // fixed order, then the result written in the chosen format.
 #include <cstdlib>
 
+#include "name_map.h"
 #include "tool.h"
 
 namespace msakit_tool {
@@ -17,6 +18,7 @@ struct CleanOptions {
     std::string rows;
     bool dedup = false;
     bool phylip_names = false;
+    std::string name_map;
 };
 
 // A window "A:B" counted from 1, both ends included; an empty side means the first or last.
@@ -69,7 +71,14 @@ void run(const CleanOptions &options, bool max_gap_given) {
     }
     if (options.drop_gap_columns) MSAdelgap(msa.get());
     if (options.drop_empty_columns) MSAmingap(msa.get());
-    if (options.phylip_names) MSAfixnamesphy(msa.get());
+    if (options.phylip_names) {
+        // MSAfixnamesphy leaves equal the names it does not compare with earlier rows, and
+        // PHYLIP programs refuse those; MSAuniquenames resolves what remains.
+        const std::vector<std::string> original = row_names(msa.get());
+        MSAfixnamesphy(msa.get());
+        MSAuniquenames(msa.get(), 10);
+        if (!options.name_map.empty()) write_name_map(options.name_map, original, msa.get());
+    }
     write_record(msa.get(), format, output);
 }
 
@@ -81,9 +90,11 @@ void add_clean(CLI::App &app) {
         app, "clean",
         "Drop duplicate rows and gappy columns, fix names for PHYLIP, and write the result",
         "msakit clean IN --to FMT [-o OUT] [--force] [--dedup] [--max-gap FRAC [--columns A:B] "
-        "[--rows A:B]] [--drop-gap-columns] [--drop-empty-columns] [--phylip-names]",
+        "[--rows A:B]] [--drop-gap-columns] [--drop-empty-columns] [--phylip-names [--name-map "
+        "FILE]]",
         "  msakit clean examples/globins.aln --to phylip --drop-gap-columns --phylip-names\n"
         "  msakit clean examples/globins.aln --to a2m --max-gap 0.5 --columns 1:80 -o -\n"
+        "  msakit clean examples/globins.aln --to phylip --phylip-names --name-map names.tsv\n"
         "\nThe steps run in this order, each only when asked for: --dedup, --max-gap,\n"
         "--drop-gap-columns, --drop-empty-columns, --phylip-names. Rows that --dedup marks\n"
         "are left out of the output and of what --drop-gap-columns looks at.\n");
@@ -109,9 +120,16 @@ void add_clean(CLI::App &app) {
                       "drop the columns that are '-' in every row not marked deleted");
     command->add_flag("--drop-empty-columns", options->drop_empty_columns,
                       "drop the columns that are '-' in every row");
-    command->add_flag("--phylip-names", options->phylip_names,
-                      "cut names to 10 characters, replace blanks and |*-. by '_', number "
-                      "repeats");
+    CLI::Option *phylip_names = command->add_flag(
+        "--phylip-names", options->phylip_names,
+        "cut names to 10 characters, replace blanks, |*-.():;,[]' by '_', make every name "
+        "distinct");
+    command
+        ->add_option("--name-map", options->name_map,
+                     "with --phylip-names: write 'new name<TAB>original name' lines to FILE "
+                     "(for msakit rename)")
+        ->type_name("FILE")
+        ->needs(phylip_names);
     command->callback([options, max_gap] { run(*options, max_gap->count() > 0); });
 }
 

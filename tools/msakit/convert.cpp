@@ -1,5 +1,8 @@
 // msakit convert: an alignment, a window of its columns or one of its rows in another format;
 // a distance matrix as NEXUS distances.
+#include <cstring>
+
+#include "name_map.h"
 #include "tool.h"
 
 namespace msakit_tool {
@@ -12,6 +15,7 @@ struct ConvertOptions {
     int len = 0;    // with has_len; otherwise up to the last column
     bool has_len = false;
     std::string row;
+    std::string name_map;  // --to phylip-strict only
 };
 
 // Writes the single row `row` of msa in `format`: through the format's one-row writer where it
@@ -35,7 +39,20 @@ void run(const ConvertOptions &options, bool window) {
     const Output output =
         choose_output(options.out.output, options.input, format.extension, options.out.force);
     if (output.to_stdout) keep_stdout_for_data();
+    if (!options.name_map.empty() && std::strcmp(format.name, "phylip-strict") != 0) {
+        throw UsageError("--name-map goes with --to phylip-strict");
+    }
     Record msa = load(options.input, false);
+    if (!options.name_map.empty() && !msa->isdist) {
+        if (!options.row.empty()) {
+            Record one(MSAduplicate(msa.get()));
+            const int row = row_reference(one.get(), options.row, options.input);
+            for (int i = 0; i < one->seqnum; ++i) one->deleted[i] = i == row ? 0 : 1;
+            write_strict_phylip_name_map(options.name_map, one.get());
+        } else {
+            write_strict_phylip_name_map(options.name_map, msa.get());
+        }
+    }
     if (msa->isdist) {
         if (window || !options.row.empty()) {
             throw UsageError("--start, --len and --row apply to alignments, not distance matrices");
@@ -65,11 +82,13 @@ void add_convert(CLI::App &app) {
     auto options = std::make_shared<ConvertOptions>();
     CLI::App *command = add_command(
         app, "convert", "Write an alignment (or a window of it, or one row) in another format",
-        "msakit convert IN --to FMT [-o OUT] [--force] [--start N] [--len N | --row ROW]",
+        "msakit convert IN --to FMT [-o OUT] [--force] [--start N] [--len N | --row ROW] "
+        "[--name-map FILE]",
         "  msakit convert examples/globins.aln --to nexus -o -\n"
         "  msakit convert examples/globins.aln --to phylip --start 11 --len 40\n"
         "  msakit convert examples/globins.aln --to a2m --row 2 -o second.a2m\n"
-        "  msakit convert examples/carnivores.dist --to nexus\n");
+        "  msakit convert examples/carnivores.dist --to nexus\n"
+        "  msakit convert examples/dna_taxa.aln --to phylip-strict --name-map names.tsv\n");
     command->add_option("IN", options->input, "input file ('-' for standard input)")->required();
     add_output_options(*command, options->out);
     CLI::Option *start = command->add_option("--start", options->start,
@@ -78,6 +97,11 @@ void add_convert(CLI::App &app) {
         command->add_option("--len", options->len, "number of columns (default: to the end)");
     CLI::Option *row = command->add_option(
         "--row", options->row, "write only this row: its name, or its number counted from 1");
+    command
+        ->add_option("--name-map", options->name_map,
+                     "with --to phylip-strict: write 'new name<TAB>original name' lines to FILE "
+                     "(for msakit rename)")
+        ->type_name("FILE");
     start->type_name("N");
     len->type_name("N");
     row->type_name("ROW")->excludes(start)->excludes(len);

@@ -9,6 +9,7 @@ const std::vector<Format> &formats() {
         {"a2m", {"fasta"}, ".a2m", writea2m, writea2m_seq},
         {"clustal", {"aln"}, ".aln", writealn, writealn_seq},
         {"phylip", {"phy"}, ".phy", writephylip, nullptr},
+        {"phylip-strict", {}, ".phy", writephylip_strict, nullptr},
         {"psib", {}, ".psib", writepsib, nullptr},
         {"nexus", {"nex"}, ".nex", writenex, writenex_seq},
     };

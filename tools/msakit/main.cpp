@@ -20,8 +20,8 @@ int finish(int status) {
     return status;
 }
 
-const char *const kCommands[] = {"convert", "info",    "clean",  "merge",    "combine",
-                                 "widen",   "explode", "common", "checksum", "print"};
+const char *const kCommands[] = {"convert", "info",   "clean",    "merge", "combine", "widen",
+                                 "explode", "common", "checksum", "print", "rename"};
 
 // The subcommand named on the command line, or "" when there is none.
 std::string named_command(int argc, char **argv) {
@@ -42,7 +42,7 @@ int usage_error(const std::string &command, const std::string &reason) {
     if (synopsis.empty()) {
         std::fputs(
             "usage: msakit COMMAND ARGS... (commands: convert, info, clean, merge, combine, "
-            "widen, explode, common, checksum, print)\nRun 'msakit --help' for more "
+            "widen, explode, common, checksum, print, rename)\nRun 'msakit --help' for more "
             "information.\n",
             stderr);
     } else {
@@ -80,6 +80,7 @@ int main(int argc, char **argv) {
     msakit_tool::add_common(app);
     msakit_tool::add_checksum(app);
     msakit_tool::add_print(app);
+    msakit_tool::add_rename(app);
     if (argc > 1 && argv[1][0] != '-' && named_command(2, argv).empty()) {
         return finish(usage_error("", std::string("unknown command '") + argv[1] + "'"));
     }

@@ -90,6 +90,7 @@ void add_explode(CLI::App &app);
 void add_common(CLI::App &app);
 void add_checksum(CLI::App &app);
 void add_print(CLI::App &app);
+void add_rename(CLI::App &app);
 
 // Registers a subcommand with its one-line synopsis (shown with usage errors and in --help)
 // and its examples (shown in --help).
