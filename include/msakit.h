@@ -260,8 +260,9 @@ MSAKIT_API void writealn_seq(MSA *msa, int row, const char *base);
  * Allocation failure ERROR24, open failure ERROR25. */
 MSAKIT_API void writephylip(MSA *msa, int start, int len, const char *base);
 /* Strict PHYLIP (extension ".phy") as PHYLIP's own programs (dnadist, protdist, neighbor) read
- * it: the layout of writephylip with every name in exactly 10 characters, padded with blanks
- * and followed directly by the residues. The names written are those MSAuniquenames(copy, 10)
+ * it: the layout of writephylip with every name in exactly 10 characters, padded with blanks,
+ * then one blank before the residues (which PHYLIP's programs skip, and which lets RAxML and
+ * PhyML read the file too). The names written are those MSAuniquenames(copy, 10)
  * gives over the rows not marked deleted; the record's own names are not changed. allgap holds
  * the all-gap marks of the window afterwards. Allocation failure ERROR24, open failure
  * ERROR25, ERROR175 as MSAuniquenames. */

@@ -1,7 +1,7 @@
 // The interleaved PHYLIP writers: the counts line, then blocks of 60 columns with the names in
 // the first block only. Relaxed PHYLIP writes names in a 20-character field and a blank (wider
-// for longer names); strict PHYLIP in exactly ten characters, made distinct, as PHYLIP's own
-// programs read them.
+// for longer names); strict PHYLIP in exactly ten characters and a blank, made distinct, as
+// PHYLIP's own programs read them.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -14,10 +14,12 @@
 namespace {
 
 constexpr msakit::BlockLayout kPhylipLayout = {20, " ", false, false};
-// PHYLIP's programs read the first ten characters of a row as its name and the rest as
-// residues, so the residues follow the field without a blank.
+// PHYLIP's programs read the first ten characters of a row as its name and skip blanks among
+// the residues, so one blank after the field costs them nothing; it lets the programs that read
+// a name as the first word (RAxML, PhyML) read the file too, where a ten-character name glued
+// to its residues would take them in.
 constexpr int kStrictNameWidth = 10;
-constexpr msakit::BlockLayout kStrictLayout = {kStrictNameWidth, "", false, false};
+constexpr msakit::BlockLayout kStrictLayout = {kStrictNameWidth, " ", false, false};
 
 // The rows' names in buffers of their own, made distinct within ten characters over every row
 // not deleted (not only the rows the window writes), so they agree with

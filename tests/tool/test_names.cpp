@@ -55,8 +55,8 @@ TEST_F(Names, ConvertToStrictPhylipWritesTenDistinctCharactersAndTheMap) {
         {"convert", "in.fa", "--to", "phylip-strict", "--name-map", "map.tsv", "-o", "strict.phy"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(read("strict.phy"),
-              "5 10\nABCDEFGHI1ACGTACGTAC\nABCDEFGHIJACGTACGTAA\nABCDEFGH_1ACGTACGAAC\n"
-              "Bacillus_sACGTACTTAC\nBacillus_1ACGTAGGTAC\n\n\n");
+              "5 10\nABCDEFGHI1 ACGTACGTAC\nABCDEFGHIJ ACGTACGTAA\nABCDEFGH_1 ACGTACGAAC\n"
+              "Bacillus_s ACGTACTTAC\nBacillus_1 ACGTAGGTAC\n\n\n");
     EXPECT_EQ(read("map.tsv"),
               "ABCDEFGHI1\tABCDEFGHI1\nABCDEFGHIJ\tABCDEFGHIJ\nABCDEFGH_1\tABCDEFGHIJ\n"
               "Bacillus_s\tBacillus subtilis A\nBacillus_1\tBacillus subtilis B\n");
@@ -64,7 +64,7 @@ TEST_F(Names, ConvertToStrictPhylipWritesTenDistinctCharactersAndTheMap) {
     const auto one = tool({"convert", "in.fa", "--to", "phylip-strict", "--row", "5", "--name-map",
                            "one.tsv", "-o", "-"});
     ASSERT_EQ(one.exit_code, 0) << one.err;
-    EXPECT_EQ(one.out, "1 10\nBacillus_sACGTAGGTAC\n\n\n");
+    EXPECT_EQ(one.out, "1 10\nBacillus_s ACGTAGGTAC\n\n\n");
     EXPECT_EQ(read("one.tsv"), "Bacillus_s\tBacillus subtilis B\n");
 }
 

@@ -157,11 +157,12 @@ TEST(BlockNames, StrictPhylipNamesAreTenDistinctCharacters) {
     writephylip_strict(msa, 0, 130, base.c_str());
     for (int r = 0; r < msa->seqnum; ++r) EXPECT_EQ(msa->name[r], kAwkward[r]);
     const std::string text = msakit_test::read_file(base + ".phy");
-    // The first block: every line is a ten-character field, then the residues.
+    // The first block: every line is a ten-character field and a blank, then the residues.
     for (int r = 0; r < msa->seqnum; ++r) {
         std::string field = renamed->name[r];
         field.resize(10, ' ');
-        EXPECT_NE(text.find("\n" + field + std::string(msa->seq[r], 60) + "\n"), std::string::npos)
+        EXPECT_NE(text.find("\n" + field + " " + std::string(msa->seq[r], 60) + "\n"),
+                  std::string::npos)
             << field;
     }
     const auto names = names_read(msakit_interop::load_with_library(base + ".phy"));
