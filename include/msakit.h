@@ -289,6 +289,41 @@ MSAKIT_API void writenex_seq(MSA *msa, int row, const char *base);
  * quoted as writenex quotes them and written whole, in the matrix left-aligned in a field of 16
  * that widens to the longest. Open failure ERROR21; ERROR102 for rows without a matrix. */
 MSAKIT_API void writenexd(MSA *msa, const char *base);
+/* GCG MSF, extension ".msf", of columns start .. start+len-1 (len cut to seqlen - start).
+ * Writes "!!NA_MULTIPLE_ALIGNMENT 1.0" when at least 80 % of the letters written are A, C, G,
+ * T, U or N (either case), "!!AA_MULTIPLE_ALIGNMENT 1.0" otherwise; the line
+ * " <file name> MSF: <len> Type: N|P Check: <sum of the row checksums mod 10000> .."; one
+ * " Name: <name> Len: <len> Check: <row checksum> Weight: 1.00" line per row; "//"; then blocks
+ * of 50 columns in groups of ten, each under a line of column numbers. Gaps '-' are written as
+ * GCG's '.', a row that ends early is filled with '.', and blanks inside a name become '_' (an
+ * MSF name is one word); names stand in a field as wide as the longest and are not made
+ * distinct. The checksums are GCG's of the rows as written (GCGmsfchecksum over the window).
+ * The record changes only in its allgap marks; the caller keeps it. Ends the process on the
+ * common writer failures above; open failure ERROR181. */
+MSAKIT_API void writemsf(MSA *msa, int start, int len, const char *base);
+/* Stockholm, extension ".sto", of columns start .. start+len-1 (len cut to seqlen - start):
+ * "# STOCKHOLM 1.0", an empty line, one line per row (its name, blanks inside it written as
+ * '_' since a Stockholm name is one word, padded to the longest name plus one blank, then the
+ * window's characters as stored, a row that ends early filled with '-'), then "//". Names are
+ * not made distinct. The record changes only in its allgap marks. Ends the process on the
+ * common writer failures above; open failure ERROR181. */
+MSAKIT_API void writestockholm(MSA *msa, int start, int len, const char *base);
+/* Aligned FASTA, extension ".fasta", of columns start .. start+len-1 (len cut to
+ * seqlen - start): a ">name" line per row (the whole name) and the window's characters as
+ * stored, in lines of `width` characters, or on one line when width is 0; a row that ends
+ * early is filled with '-'. The record changes only in its allgap marks. A negative width ends
+ * the process with ERROR180 before any file is opened; the common writer failures above, and
+ * open failure ERROR181. */
+MSAKIT_API void writefasta(MSA *msa, int start, int len, int width, const char *base);
+/* A square PHYLIP distance matrix, extension ".dist", as PHYLIP's neighbor reads it, from a
+ * record with isdist 1 and its matrix: the number of taxa, then per row its name in a field of
+ * ten and its seqnum values with six decimals. Names are made fit for that field: blanks
+ * become '_', names are cut to ten characters, and a name equal to an earlier one gets its end
+ * replaced by the smallest counter (1, 2, ...) that gives a name no other row has (a name
+ * distinct once cut never changes); the record is not changed. Every row is written, flags
+ * ignored. Ends the process with ERROR102 for rows without a matrix, ERROR100 or ERROR101 as
+ * above, and open failure ERROR181. */
+MSAKIT_API void writephylipd(MSA *msa, const char *base);
 /* Writes every row to a FASTA file of its own in the current directory, named from field
  * number `field` (from 1) of its name, '|'-separated, plus ".fst" ('/' in the field becomes
  * '_'); the file holds the whole name and the row's letters, 70 a line. Traces the fields on
@@ -376,6 +411,15 @@ MSAKIT_API int GCGchecksum(MSA *msa, int row);
 /* The sum, mod 10000, of the checksums of the rows not marked deleted, computing (and storing)
  * those whose entry is 0 and trusting the others; also stored in multichecksum. */
 MSAKIT_API int GCGmultichecksum(MSA *msa);
+
+/* The checksums that MSF files declare, as GCG, EMBOSS and Clustal Omega compute them: as
+ * GCGchecksum, but every '-' counts as GCG's gap '.' (the MSF reader stores the file's '.' as
+ * '-'). GCGmsfchecksum gives one row's (0 <= row < seqnum, else ERROR111);
+ * GCGmsfmultichecksum the sum, mod 10000, over the rows not marked deleted, each computed
+ * afresh. Neither stores anything in the record: checksum and multichecksum keep GCGchecksum's
+ * values. */
+MSAKIT_API int GCGmsfchecksum(MSA *msa, int row);
+MSAKIT_API int GCGmsfmultichecksum(MSA *msa);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,9 @@
-// GCG checksums: GCGchecksum for one row, GCGmultichecksum for the rows not marked deleted.
-// The sums run in 64 bits, so rows and alignments of any size give the exact sum mod 10000.
+// GCG checksums: GCGchecksum for one row, GCGmultichecksum for the rows not marked deleted, and
+// GCGmsfchecksum / GCGmsfmultichecksum, which count '-' as GCG's gap '.' as MSF files declare
+// them. The sums run in 64 bits, so rows and alignments of any size give the exact sum mod 10000.
 #include <cstdint>
 
+#include "edit/checksum.h"
 #include "edit/row_text.h"
 #include "msakit.h"
 #include "records/fatal.h"
@@ -47,17 +49,35 @@ std::int64_t gcg_sum(const char *row, int length) {
     return sum;
 }
 
+// The row's sum with every '-' counted as '.': '.' is one more than '-', so each '-' adds its
+// column's weight to the plain sum.
+std::int64_t gcg_msf_sum(const char *row, int length) {
+    std::int64_t sum = gcg_sum(row, length);
+    for (int p = 0; p < length; ++p) {
+        if (row[p] == '-') sum += p % kGcgWeightCycle + 1;
+    }
+    return sum;
+}
+
+void check_row(const MSA *msa, int row, const char *function) {
+    if (row < 0 || row >= msa->seqnum) {
+        fatal_report(nullptr, "\n ERROR111: %s: row %d is not one of rows 0 to %d \n\n", function,
+                     row, msa->seqnum - 1);
+    }
+}
+
 }  // namespace
+
+int gcg_msf_checksum(const char *text, int length) {
+    return static_cast<int>(gcg_msf_sum(text, length) % kGcgModulus);
+}
+
 }  // namespace msakit
 
 extern "C" {
 
 int GCGchecksum(MSA *msa, int row) {
-    if (row < 0 || row >= msa->seqnum) {
-        msakit::fatal_report(nullptr,
-                             "\n ERROR111: GCGchecksum: row %d is not one of rows 0 to %d \n\n",
-                             row, msa->seqnum - 1);
-    }
+    msakit::check_row(msa, row, "GCGchecksum");
     // The remainder keeps the sign of the sum, as int division gives it (bytes of 128 and more
     // can make a sum negative). For a row whose sum fits 32 bits this is the classic int result.
     const char *text = msa->seq[row];
@@ -77,6 +97,22 @@ int GCGmultichecksum(MSA *msa) {
     }
     msa->multichecksum = static_cast<int>(total % msakit::kGcgModulus);
     return msa->multichecksum;
+}
+
+int GCGmsfchecksum(MSA *msa, int row) {
+    msakit::check_row(msa, row, "GCGmsfchecksum");
+    const char *text = msa->seq[row];
+    return msakit::gcg_msf_checksum(text, msakit::row_length(text, msa->seqlen));
+}
+
+int GCGmsfmultichecksum(MSA *msa) {
+    // Every row not marked deleted is computed afresh: nothing is stored, so the entries that
+    // GCGchecksum keeps are neither trusted nor changed.
+    std::int64_t total = 0;
+    for (int r = 0; r < msa->seqnum; ++r) {
+        if (msa->deleted[r] == 0) total += GCGmsfchecksum(msa, r);
+    }
+    return static_cast<int>(total % msakit::kGcgModulus);
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iostream>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -163,7 +164,9 @@ MsfFile read_msf(const std::string &path) {
             for (size_t i = 0; i + 1 < w.size(); ++i) {
                 if (w[i] == "Name:") msf.names.push_back(w[i + 1]);
                 if (w[i] == "Check:" && w[0] == "Name:") msf.checks.push_back(std::stoi(w[i + 1]));
-                if (w[i] == "Check:" && w[0] != "Name:") msf.header_check = std::stoi(w[i + 1]);
+                // EMBOSS spells the header's sum CompCheck:.
+                if ((w[i] == "Check:" || w[i] == "CompCheck:") && w[0] != "Name:")
+                    msf.header_check = std::stoi(w[i + 1]);
             }
             msf.rows.resize(msf.names.size());
             continue;
@@ -210,4 +213,57 @@ TEST(Checksum, AgreesWithRealMsfFiles) {
         }
         MSAdestroy(&msa);
     }
+}
+
+// GCGmsfchecksum counts every '-' as GCG's '.', so a file loaded by our MSF reader (which
+// stores the file's '.' as '-') gives back the Check: values the file declares, and the
+// header's sum. examples/globins.msf is always there (it declares 1414 for Aquila_g1).
+TEST(Checksum, MsfChecksumsEqualTheDeclaredValuesOfLoadedFiles) {
+    std::vector<std::string> paths = {std::string(MSAKIT_SOURCE_DIR) + "/examples/globins.msf"};
+    const std::string dir = msakit_test::external_data_dir();
+    if (!dir.empty()) {
+        paths.push_back(dir + "/bioperl/cysprot1a.msf");
+    } else {
+        std::cout << "no external test data beside the checkout: cysprot1a.msf not checked\n";
+    }
+    for (const std::string &path : paths) {
+        SCOPED_TRACE(path);
+        const MsfFile msf = read_msf(path);
+        MSA *msa = MSAinit();
+        readmsf(path.c_str(), msa);
+        ASSERT_EQ(static_cast<size_t>(msa->seqnum), msf.checks.size());
+        for (int n = 0; n < msa->seqnum; ++n) {
+            EXPECT_EQ(GCGmsfchecksum(msa, n), msf.checks[static_cast<size_t>(n)]) << msa->name[n];
+        }
+        EXPECT_EQ(GCGmsfmultichecksum(msa), msf.header_check);
+        if (path.find("globins") != std::string::npos) {
+            EXPECT_EQ(GCGmsfchecksum(msa, 0), 1414);
+        }
+        MSAdestroy(&msa);
+    }
+}
+
+// Gaps as '.': each '-' weighs one more than with GCGchecksum, '.' and letters are unchanged.
+// Nothing is stored: checksum and multichecksum keep GCGchecksum's values, deleted rows count
+// for nothing, and a row outside the record is ERROR111 under the function's own name.
+TEST(Checksum, MsfChecksumCountsGapsAsDotsAndStoresNothing) {
+    MSA *msa = make_record({{"a", "AC-GT"}, {"b", "AC.GT"}, {"c", "ACGT"}, {"d", "--"}}, 5);
+    msa->seqlen = 5;
+    EXPECT_EQ(GCGmsfchecksum(msa, 0), 1038 + 3);
+    EXPECT_EQ(GCGmsfchecksum(msa, 1), 1041);
+    EXPECT_EQ(GCGmsfchecksum(msa, 2), GCGchecksum(msa, 2));
+    EXPECT_EQ(GCGmsfchecksum(msa, 3), 46 + 2 * 46);
+    for (int r = 0; r < 4; ++r) msa->checksum[r] = 7;
+    msa->multichecksum = 7;
+    msa->deleted[3] = 1;
+    EXPECT_EQ(GCGmsfmultichecksum(msa), (1041 + 1041 + GCGmsfchecksum(msa, 2)) % 10000);
+    EXPECT_EQ(std::vector<int>(msa->checksum, msa->checksum + 4), (std::vector<int>{7, 7, 7, 7}));
+    EXPECT_EQ(msa->multichecksum, 7);
+    for (const int row : {4, -1}) {
+        const auto r = run_in_child([&] { GCGmsfchecksum(msa, row); });
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "\n ERROR111: GCGmsfchecksum: row " + std::to_string(row) +
+                             " is not one of rows 0 to 3 \n\n");
+    }
+    MSAdestroy(&msa);
 }

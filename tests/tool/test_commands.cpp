@@ -35,7 +35,15 @@ TEST_F(Commands, ConvertWritesEachFormatAWindowOrARow) {
     input("two.a2m", kTwoRows);
     const std::vector<ConvertCase> cases = {
         {{"--to", "a2m"}, ">alpha\nACGT-ACGT\n>beta\nACG--ACGT\n\n"},
-        {{"--to", "fasta"}, ">alpha\nACGT-ACGT\n>beta\nACG--ACGT\n\n"},
+        // fasta is aligned FASTA of 60 a line, without A2M's closing empty line.
+        {{"--to", "fasta"}, ">alpha\nACGT-ACGT\n>beta\nACG--ACGT\n"},
+        {{"--to", "afa", "--width", "4"}, ">alpha\nACGT\n-ACG\nT\n>beta\nACG-\n-ACG\nT\n"},
+        {{"--to", "fa", "--width", "0", "--row", "beta"}, ">beta\nACG--ACGT\n"},
+        {{"--to", "fasta", "--width", "3", "--start", "2", "--len", "6"},
+         ">alpha\nCGT\n-AC\n>beta\nCG-\n-AC\n"},
+        {{"--to", "stockholm"}, "# STOCKHOLM 1.0\n\nalpha ACGT-ACGT\nbeta  ACG--ACGT\n//\n"},
+        {{"--to", "sto", "--start", "3", "--len", "3"},
+         "# STOCKHOLM 1.0\n\nalpha GT-\nbeta  G--\n//\n"},
         {{"--to", "clustal"},
          "CLUSTAL W (1.83) multiple sequence alignment\n\n\nalpha                 ACGT-ACGT\n"
          "beta                  ACG--ACGT\n\n\n"},
@@ -110,14 +118,14 @@ TEST_F(Commands, InfoReportsTheLibrarysView) {
     EXPECT_EQ(text.exit_code, 0) << text.err;
     EXPECT_EQ(text.out,
               "file: dna.a2m\nformat: a2m\nrows: 3\ncolumns: 9\ndatatype: dna\n"
-              "gap share: 0.1481\nall-gap columns: 1\nduplicate rows: 1\nchecksum: 9312\n"
-              "name\tlength\tresidues\tchecksum\nalpha\t9\t8\t3156\nbeta\t9\t7\t3000\n"
-              "gamma\t9\t8\t3156\n");
+              "gap share: 0.1481\nall-gap columns: 1\nduplicate rows: 1\nchecksum: 9331\n"
+              "name\tlength\tresidues\tchecksum\nalpha\t9\t8\t3161\nbeta\t9\t7\t3009\n"
+              "gamma\t9\t8\t3161\n");
     const auto json = tool({"info", "dna.a2m", "--json"});
     EXPECT_EQ(json.out,
               "{\"file\": \"dna.a2m\", \"format\": \"a2m\", \"rows\": 3, \"columns\": 9, "
               "\"datatype\": \"dna\", \"gap_share\": 0.1481, \"all_gap_columns\": 1, "
-              "\"duplicate_rows\": 1, \"checksum\": 9312}\n");
+              "\"duplicate_rows\": 1, \"checksum\": 9331}\n");
     input("q.a2m", ">say \"hi\"\\\tnow\nAC\n");
     const auto quoted = tool({"info", "q.a2m", "--json", "--rows"});
     EXPECT_NE(quoted.out.find("\"row_list\": [{\"name\": \"say \\\"hi\\\"\\\\\\u0009now\", "
@@ -253,6 +261,48 @@ TEST_F(Commands, ExplodeWritesOneFilePerRowIntoTheGivenFolder) {
     EXPECT_EQ(file_or_missing(dir.file("rows/Q9.fst")), ">tr|Q9\nmklvaaaa\n");
 }
 
+// MSF output declares GCG's checksums, gaps counted as '.': checksum and info give the same
+// values for the file we wrote and for its source.
+TEST_F(Commands, MsfOutputDeclaresTheChecksumsThatChecksumReports) {
+    input("two.a2m", kTwoRows);
+    const auto written = tool({"convert", "two.a2m", "--to", "msf", "-o", "two.msf"});
+    ASSERT_EQ(written.exit_code, 0) << written.err;
+    const std::string msf = file_or_missing(dir.file("two.msf"));
+    EXPECT_EQ(msf.substr(0, 29), "!!NA_MULTIPLE_ALIGNMENT 1.0\n\n");
+    EXPECT_NE(msf.find(" MSF: 9 Type: N Check: 6170 ..\n"), std::string::npos) << msf;
+    EXPECT_NE(msf.find(" Name: alpha Len: 9 Check: 3161 Weight: 1.00\n"
+                       " Name: beta  Len: 9 Check: 3009 Weight: 1.00\n\n//\n\n"
+                       "       1       9\nalpha  ACGT.ACGT\nbeta   ACG..ACGT\n"),
+              std::string::npos)
+        << msf;
+    const std::string rows = "3161\talpha\n3009\tbeta\n6170\n";
+    EXPECT_EQ(tool({"checksum", "two.msf", "--rows"}).out, rows);
+    EXPECT_EQ(tool({"checksum", "two.a2m", "--rows"}).out, rows);
+    EXPECT_NE(tool({"info", "two.msf"}).out.find("checksum: 6170\n"), std::string::npos);
+}
+
+// A distance matrix converts to a square PHYLIP matrix (.dist by default) with ten-character
+// names made distinct, and reads back with the same values.
+TEST_F(Commands, DistanceMatrixConvertsToPhylip) {
+    input("m.nex",
+          "#NEXUS\nbegin taxa;\n dimensions ntax=3;\n taxlabels Homo_sapiens_A "
+          "Homo_sapiens_B Pan;\nend;\nbegin distances;\n format triangle=lower;\n "
+          "matrix\n Homo_sapiens_A 0\n Homo_sapiens_B 0.25 0\n Pan 0.5 0.125 0\n ;\nend;\n");
+    // The NEXUS reader gives the names in lower case.
+    const auto r = tool({"convert", "m.nex", "--to", "phylip"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string want =
+        "    3\nhomo_sapie  0.000000  0.250000  0.500000\nhomo_sapi1  0.250000  0.000000  "
+        "0.125000\npan         0.500000  0.125000  0.000000\n";
+    EXPECT_EQ(file_or_missing(dir.file("m.dist")), want);
+    EXPECT_EQ(tool({"convert", "m.dist", "--to", "phylip", "-o", "-"}).out, want);
+    const auto windowed = tool({"convert", "m.dist", "--to", "phylip", "--row", "1", "-o", "-"});
+    EXPECT_EQ(windowed.exit_code, 2);
+    const auto width = tool({"convert", "m.dist", "--to", "clustal", "--width", "3", "-o", "-"});
+    EXPECT_EQ(width.exit_code, 2);
+    EXPECT_NE(width.err.find("--width applies to --to fasta"), std::string::npos) << width.err;
+}
+
 TEST_F(Commands, CommonChecksumAndPrint) {
     input("p.a2m", ">p\nACDEFG\n");
     input("q.a2m", ">q0\nKKKKKK\n>q\nXACDEY\n");
@@ -265,6 +315,9 @@ TEST_F(Commands, CommonChecksumAndPrint) {
     input("k.a2m", ">r1\nACGT\n>r2\nacgt\n");
     EXPECT_EQ(tool({"checksum", "k.a2m"}).out, "1496\n");
     EXPECT_EQ(tool({"checksum", "k.a2m", "--rows"}).out, "748\tr1\n748\tr2\n1496\n");
+    // Gaps count as GCG's '.' (46), not as '-' (45): AC-GT weighs one more in column 3.
+    input("g2.a2m", ">r1\nAC-GT\n>r2\nAC.GT\n");
+    EXPECT_EQ(tool({"checksum", "g2.a2m", "--rows"}).out, "1041\tr1\n1041\tr2\n2082\n");
 
     input("two.a2m", kTwoRows);
     const auto printed = tool({"print", "two.a2m"});

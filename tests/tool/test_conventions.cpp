@@ -117,9 +117,12 @@ TEST_F(Conventions, UsageErrorsExitTwoWithOneLineAndTheUsage) {
         {{"convert", "../in/two.a2m"},
          "msakit convert: --to is required",
          "usage: msakit convert IN --to FMT"},
-        {{"convert", "../in/two.a2m", "--to", "stockholm"},
-         "msakit convert: unknown format 'stockholm' (formats: a2m (fasta), clustal (aln), "
-         "phylip (phy), phylip-strict, psib, nexus (nex))",
+        {{"convert", "../in/two.a2m", "--to", "embl"},
+         "msakit convert: unknown format 'embl' (formats: fasta (fa, afa), a2m, clustal (aln), "
+         "phylip (phy), phylip-strict, psib, nexus (nex), msf, stockholm (sto))",
+         "usage: msakit convert"},
+        {{"convert", "../in/two.a2m", "--to", "fasta", "--width", "-1", "-o", "-"},
+         "msakit convert: --width must be 0 or more, not -1",
          "usage: msakit convert"},
         {{"convert", "../in/two.a2m", "--to", "a2m", "--row", "1", "--start", "2"},
          "msakit convert: --start excludes --row",

@@ -54,7 +54,8 @@ TEST_F(Examples, EveryAlignmentSurvivesEveryFormat) {
         if (is_matrix(file)) continue;
         const auto original = run_tool({"info", file, "--rows"}, dir.path());
         ASSERT_EQ(original.exit_code, 0) << file << "\n" << original.err;
-        for (const std::string format : {"a2m", "clustal", "phylip", "nexus"}) {
+        for (const std::string format :
+             {"a2m", "clustal", "phylip", "nexus", "fasta", "msf", "stockholm"}) {
             const std::string out = dir.file("copy." + format);
             const auto convert =
                 run_tool({"convert", file, "--to", format, "-o", out, "--force"}, dir.path());
@@ -74,6 +75,7 @@ TEST_F(Examples, EverySubcommandRunsOnEveryExample) {
             {"print", file},
             {"convert", file, "--to", "nexus", "-o", "-"},
         };
+        if (matrix) runs.push_back({"convert", file, "--to", "phylip", "-o", "-"});
         if (!matrix) {
             const std::vector<std::vector<std::string>> more = {
                 {"convert", file, "--to", "psib", "--start", "2", "--len", "30", "-o", "-"},

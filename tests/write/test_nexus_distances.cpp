@@ -12,21 +12,10 @@
 #include "msakit.h"
 #include "write_support.h"
 
+using msakit_test::distance_record;
 using msakit_test::run_in_child;
 
 namespace {
-
-MSA *distance_record(const std::vector<std::string> &names, const std::vector<double> &lower) {
-    MSA *msa = MSAinit();
-    MSAalloc(msa, static_cast<int>(names.size()), 0, 64);
-    DISTalloc(msa);
-    size_t next = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
-        std::snprintf(msa->name[i], 65, "%s", names[i].c_str());
-        for (size_t j = 0; j <= i; ++j) msa->dist[i][j] = msa->dist[j][i] = lower.at(next++);
-    }
-    return msa;
-}
 
 // Writes msa in a child (for its stdout) and returns the file.
 std::string nexd(MSA *msa, std::string *stdout_text = nullptr) {

@@ -2,6 +2,7 @@
 // scratch folder and reading the file back, and running a writer where a fatal report is due.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,21 @@ inline std::string written(WindowedWriter write, const char *extension, MSA *msa
 
 inline std::string written(const WriterCase &writer, MSA *msa, int start, int len) {
     return written(writer.write, writer.extension, msa, start, len);
+}
+
+// A distance record (names of up to 64 characters) whose matrix is the symmetric fill of
+// `lower`, the lower triangle with its diagonal row by row.
+inline MSA *distance_record(const std::vector<std::string> &names,
+                            const std::vector<double> &lower) {
+    MSA *msa = MSAinit();
+    MSAalloc(msa, static_cast<int>(names.size()), 0, 64);
+    DISTalloc(msa);
+    size_t next = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::snprintf(msa->name[i], 65, "%s", names[i].c_str());
+        for (size_t j = 0; j <= i; ++j) msa->dist[i][j] = msa->dist[j][i] = lower.at(next++);
+    }
+    return msa;
 }
 
 // The flags of a record, row by row.

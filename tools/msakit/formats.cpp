@@ -3,15 +3,25 @@
 #include "formats.h"
 
 namespace msakit_tool {
+namespace {
+
+void write_fasta_default(MSA *msa, int start, int len, const char *base) {
+    writefasta(msa, start, len, kDefaultFastaWidth, base);
+}
+
+}  // namespace
 
 const std::vector<Format> &formats() {
     static const std::vector<Format> table = {
-        {"a2m", {"fasta"}, ".a2m", writea2m, writea2m_seq},
+        {"fasta", {"fa", "afa"}, ".fasta", write_fasta_default, nullptr, writefasta},
+        {"a2m", {}, ".a2m", writea2m, writea2m_seq},
         {"clustal", {"aln"}, ".aln", writealn, writealn_seq},
         {"phylip", {"phy"}, ".phy", writephylip, nullptr},
         {"phylip-strict", {}, ".phy", writephylip_strict, nullptr},
         {"psib", {}, ".psib", writepsib, nullptr},
         {"nexus", {"nex"}, ".nex", writenex, writenex_seq},
+        {"msf", {}, ".msf", writemsf, nullptr},
+        {"stockholm", {"sto"}, ".sto", writestockholm, nullptr},
     };
     return table;
 }

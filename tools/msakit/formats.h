@@ -15,7 +15,12 @@ struct Format {
     const char *extension;              // what the library's writer appends to a base name
     void (*write)(MSA *, int start, int len, const char *base);
     void (*write_row)(MSA *, int row, const char *base);  // null: no one-row writer
+    // The writer that takes a line width (convert --width); null: the format has none.
+    void (*write_width)(MSA *, int start, int len, int width, const char *base) = nullptr;
 };
+
+// The line width of FASTA output when --width is not given.
+inline constexpr int kDefaultFastaWidth = 60;
 
 // Every format in the order the help lists them.
 const std::vector<Format> &formats();

@@ -73,7 +73,7 @@ Facts gather(const InfoOptions &options, MSA *msa, const std::string &format) {
             if (*c != '-') ++row.residues;
         }
         gaps += row.length - row.residues;
-        row.checksum = GCGchecksum(msa, i);
+        row.checksum = GCGmsfchecksum(msa, i);
         facts.row_facts.push_back(row);
     }
     const double cells = static_cast<double>(msa->seqnum) * msa->seqlen;
@@ -87,7 +87,7 @@ Facts gather(const InfoOptions &options, MSA *msa, const std::string &format) {
         for (int i = 0; i < deduplicated->seqnum; ++i)
             facts.duplicate_rows += deduplicated->deleted[i];
     }
-    facts.checksum = GCGmultichecksum(msa);
+    facts.checksum = GCGmsfmultichecksum(msa);
     facts.datatype = nexus_datatype(msa);
     return facts;
 }

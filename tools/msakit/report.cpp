@@ -38,10 +38,10 @@ void run_checksum(const ChecksumOptions &options) {
     std::string text;
     if (options.rows) {
         for (int i = 0; i < msa->seqnum; ++i) {
-            text += std::to_string(GCGchecksum(msa.get(), i)) + "\t" + msa->name[i] + "\n";
+            text += std::to_string(GCGmsfchecksum(msa.get(), i)) + "\t" + msa->name[i] + "\n";
         }
     }
-    text += std::to_string(GCGmultichecksum(msa.get())) + "\n";
+    text += std::to_string(GCGmsfmultichecksum(msa.get())) + "\n";
     print_data(text);
 }
 
@@ -63,11 +63,12 @@ void add_common(CLI::App &app) {
 
 void add_checksum(CLI::App &app) {
     auto options = std::make_shared<ChecksumOptions>();
-    CLI::App *command =
-        add_command(app, "checksum", "Print the GCG checksum of the alignment (and of every row)",
-                    "msakit checksum IN [--rows]",
-                    "  msakit checksum examples/globins.aln\n"
-                    "  msakit checksum examples/globins.aln --rows\n");
+    CLI::App *command = add_command(
+        app, "checksum",
+        "Print the GCG checksum of the alignment (and of every row), gaps counted as '.'",
+        "msakit checksum IN [--rows]",
+        "  msakit checksum examples/globins.aln\n"
+        "  msakit checksum examples/globins.aln --rows\n");
     command->add_option("IN", options->input, "input file ('-' for standard input)")->required();
     command->add_flag("--rows", options->rows,
                       "first one line per row: its checksum and its name, tab-separated");

@@ -1,0 +1,122 @@
+// The GCG MSF writer: the header with the alignment's checksum, a Name/Len/Check/Weight line per
+// row, the "//" line, then blocks of 50 columns in groups of ten, gaps written as GCG's '.'.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "edit/checksum.h"
+#include "msakit.h"
+#include "records/fatal.h"
+#include "write/aligned_rows.h"
+#include "write/output.h"
+
+namespace {
+
+constexpr long long kMsfBlock = 50;
+constexpr long long kMsfGroup = 10;
+constexpr int kMsfModulus = 10000;
+// The columns between the name field and the residues.
+constexpr size_t kMsfNameGap = 2;
+
+// Nucleotide data when at least 80 % of the letters written are A, C, G, T, U or N (either
+// case); anything else, an alignment without letters included, is protein.
+bool is_nucleotide(const MSA *msa, long long from, long long to, const std::vector<int> &lengths) {
+    long long letters = 0;
+    long long nucleotides = 0;
+    for (int j = 0; j < msa->seqnum; ++j) {
+        if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
+        const long long stop = to < lengths[j] ? to : lengths[j];
+        for (long long k = from; k < stop; ++k) {
+            const unsigned char c = static_cast<unsigned char>(msa->seq[j][k]);
+            if (!std::isalpha(c)) continue;
+            ++letters;
+            nucleotides += std::strchr("ACGTUN", std::toupper(c)) != nullptr ? 1 : 0;
+        }
+    }
+    return letters > 0 && nucleotides * 5 >= letters * 4;
+}
+
+// The row's window as written (gaps as '.', padded to the window), for its checksum.
+int window_checksum(const char *text, long long length, long long from, long long to,
+                    std::string &scratch) {
+    scratch.assign(static_cast<size_t>(to - from), '.');
+    const long long stop = to < length ? to : length;
+    for (long long k = from; k < stop; ++k) scratch[static_cast<size_t>(k - from)] = text[k];
+    return msakit::gcg_msf_checksum(scratch.data(), static_cast<int>(scratch.size()));
+}
+
+// The column numbers over a block: its first column at the left, its last right-aligned over
+// the block's last residue (at least one blank between them).
+void write_position_line(msakit::OutputFile &out, size_t indent, long long first, long long n) {
+    out.blanks(indent);
+    const std::string left = std::to_string(first + 1);
+    out.text(left.c_str());
+    if (n > 1) {
+        const std::string right = std::to_string(first + n);
+        const long long line = n + (n - 1) / kMsfGroup;
+        const long long room = line - static_cast<long long>(left.size() + right.size());
+        out.blanks(static_cast<size_t>(room > 1 ? room : 1));
+        out.text(right.c_str());
+    }
+    out.put('\n');
+}
+
+}  // namespace
+
+extern "C" {
+
+void writemsf(MSA *msa, int start, int len, const char *base) {
+    msakit::without_exceptions("writemsf", [&] {
+        char path[msakit::kOutputPathBytes];
+        msakit::OutputFile out;
+        len = msakit::open_aligned_output(out, path, msa, start, len, base, ".msf", "writemsf");
+        const std::vector<int> lengths = msakit::row_lengths(msa);
+        const long long from = start;
+        const long long to = from + len;
+
+        std::vector<int> checks(static_cast<size_t>(msa->seqnum), 0);
+        long long total = 0;
+        std::string scratch;
+        for (int j = 0; j < msa->seqnum; ++j) {
+            if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
+            checks[j] = window_checksum(msa->seq[j], lengths[j], from, to, scratch);
+            total += checks[j];
+        }
+        const bool nucleotide = is_nucleotide(msa, from, to, lengths);
+        const char *file_name = std::strrchr(path, '/');
+        file_name = file_name == nullptr ? path : file_name + 1;
+        out.text(nucleotide ? "!!NA_MULTIPLE_ALIGNMENT 1.0\n\n"
+                            : "!!AA_MULTIPLE_ALIGNMENT 1.0\n\n");
+        out.format(" %s MSF: %d Type: %c Check: %d ..\n\n", file_name, len, nucleotide ? 'N' : 'P',
+                   static_cast<int>(total % kMsfModulus));
+
+        const size_t width = msakit::longest_written_name(msa, msa->allgap);
+        for (int j = 0; j < msa->seqnum; ++j) {
+            if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
+            out.text(" Name: ");
+            msakit::put_one_word_name(out, msa->name[j], width);
+            out.format(" Len: %d Check: %d Weight: 1.00\n", len, checks[j]);
+        }
+        out.text("\n//\n");
+
+        for (long long block = from; block < to; block += kMsfBlock) {
+            const long long end = block + kMsfBlock < to ? block + kMsfBlock : to;
+            out.put('\n');
+            write_position_line(out, width + kMsfNameGap, block - from, end - block);
+            for (int j = 0; j < msa->seqnum; ++j) {
+                if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
+                msakit::put_one_word_name(out, msa->name[j], width);
+                out.blanks(kMsfNameGap);
+                for (long long group = block; group < end; group += kMsfGroup) {
+                    if (group != block) out.put(' ');
+                    const long long stop = group + kMsfGroup < end ? group + kMsfGroup : end;
+                    msakit::put_row_window(out, msa->seq[j], lengths[j], group, stop, '.');
+                }
+                out.put('\n');
+            }
+        }
+        out.close();
+    });
+}
+
+}  // extern "C"
