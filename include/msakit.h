@@ -317,11 +317,9 @@ MSAKIT_API void writestockholm(MSA *msa, int start, int len, const char *base);
 MSAKIT_API void writefasta(MSA *msa, int start, int len, int width, const char *base);
 /* A square PHYLIP distance matrix, extension ".dist", as PHYLIP's neighbor reads it, from a
  * record with isdist 1 and its matrix: the number of taxa, then per row its name in a field of
- * ten and its seqnum values with six decimals. Names are made fit for that field: blanks
- * become '_', names are cut to ten characters, and a name equal to an earlier one gets its end
- * replaced by the smallest counter (1, 2, ...) that gives a name no other row has (a name
- * distinct once cut never changes); the record is not changed. Every row is written, flags
- * ignored. Ends the process with ERROR102 for rows without a matrix, ERROR100 or ERROR101 as
+ * ten and its seqnum values with six decimals. Names are those MSAuniquenames(copy, 10) gives
+ * (cut to ten characters and distinct, blanks as '_'); the record is not changed. Every row is
+ * written. Ends the process with ERROR102 for rows without a matrix, ERROR100 or ERROR101 as
  * above, and open failure ERROR181. */
 MSAKIT_API void writephylipd(MSA *msa, const char *base);
 /* Writes every row to a FASTA file of its own in the current directory, named from field

@@ -10,6 +10,7 @@
 #include "records/fatal.h"
 #include "write/blocks.h"
 #include "write/output.h"
+#include "write/unique_names.h"
 
 namespace {
 
@@ -20,33 +21,6 @@ constexpr msakit::BlockLayout kPhylipLayout = {20, " ", false, false};
 // to its residues would take them in.
 constexpr int kStrictNameWidth = 10;
 constexpr msakit::BlockLayout kStrictLayout = {kStrictNameWidth, " ", false, false};
-
-// The rows' names in buffers of their own, made distinct within ten characters over every row
-// not deleted (not only the rows the window writes), so they agree with
-// MSAuniquenames(copy, 10) on the whole record; the record's names stay as they are.
-class StrictNames {
-public:
-    explicit StrictNames(const MSA *msa) {
-        const size_t rows = static_cast<size_t>(std::max(msa->seqnum, 0));
-        buffers_.resize(rows);
-        names_.resize(rows);
-        for (size_t r = 0; r < rows; ++r) {
-            const size_t length = std::strlen(msa->name[r]);
-            buffers_[r].assign(std::max<size_t>(length, kStrictNameWidth) + 1, '\0');
-            std::memcpy(buffers_[r].data(), msa->name[r], length);
-            names_[r] = buffers_[r].data();
-        }
-        view_ = *msa;
-        view_.name = names_.data();
-        MSAuniquenames(&view_, kStrictNameWidth);
-    }
-    const MSA *view() const { return &view_; }
-
-private:
-    std::vector<std::vector<char>> buffers_;
-    std::vector<char *> names_;
-    MSA view_;
-};
 
 void write_phylip(MSA *msa, int start, int len, const char *base, bool strict,
                   const char *function) {
@@ -59,7 +33,7 @@ void write_phylip(MSA *msa, int start, int len, const char *base, bool strict,
     msakit::mark_all_gap_rows(msa, start, len, msa->allgap);
     out.format("%d %d\n", msakit::count_written_rows(msa, msa->allgap), len);
     if (strict) {
-        const StrictNames names(msa);
+        const msakit::UniqueNames names(msa, kStrictNameWidth);
         msakit::write_blocks(out, names.view(), start, len, kStrictLayout, msa->allgap,
                              msakit::row_lengths(msa));
     } else {

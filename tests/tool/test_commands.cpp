@@ -292,7 +292,7 @@ TEST_F(Commands, DistanceMatrixConvertsToPhylip) {
     const auto r = tool({"convert", "m.nex", "--to", "phylip"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string want =
-        "    3\nhomo_sapie  0.000000  0.250000  0.500000\nhomo_sapi1  0.250000  0.000000  "
+        "    3\nhomo_sapie  0.000000  0.250000  0.500000\nhomo_sap_1  0.250000  0.000000  "
         "0.125000\npan         0.500000  0.125000  0.000000\n";
     EXPECT_EQ(file_or_missing(dir.file("m.dist")), want);
     EXPECT_EQ(tool({"convert", "m.dist", "--to", "phylip", "-o", "-"}).out, want);
