@@ -7,6 +7,9 @@ the name, a tab, then the row's characters (read) or its values separated by bla
                                               names and rows as Biopython's AlignIO reads them;
                                               each file's rows follow a line '==' TAB FILE,
                                               or '==!' TAB FILE when Biopython refuses it
+  biopython_side.py names FORMAT FILE [FORMAT FILE ...]
+                                              the same batches with the names only: a FASTA
+                                              row's whole header line, the id elsewhere
   biopython_side.py convert IN INFMT OUT OUTFMT [MOLECULE]
                                               AlignIO.convert (NEXUS needs DNA or protein)
   biopython_side.py write IN INFMT MOLECULE OUTFMT OUT [OUTFMT OUT ...]
@@ -25,6 +28,12 @@ def read(fmt, path):
     from Bio import AlignIO
     alignment = AlignIO.read(path, fmt)
     return ["%s\t%s" % (record.id, record.seq) for record in alignment]
+
+
+def names(fmt, path):
+    from Bio import AlignIO
+    alignment = AlignIO.read(path, fmt)
+    return [record.description if fmt == "fasta" else record.id for record in alignment]
 
 
 def convert(source, source_fmt, target, target_fmt, molecule=None):
@@ -102,11 +111,11 @@ def dist_reading(path, split_name):
 
 
 def main(argv):
-    if len(argv) >= 3 and len(argv) % 2 == 1 and argv[0] == "read":
+    if len(argv) >= 3 and len(argv) % 2 == 1 and argv[0] in ("read", "names"):
         result = []
         for fmt, path in zip(argv[1::2], argv[2::2]):
             try:
-                result += ["==\t" + path] + read(fmt, path)
+                result += ["==\t" + path] + (read if argv[0] == "read" else names)(fmt, path)
             except Exception:  # any refusal: the file is reported, the others still read
                 result += ["==!\t" + path]
     elif len(argv) >= 5 and argv[0] == "convert":

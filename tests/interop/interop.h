@@ -179,6 +179,18 @@ inline std::string family_fasta(unsigned seed, const std::string &alphabet, int 
     return fasta;
 }
 
+// A family of related sequences: its label, the seed and alphabet of family_fasta, the
+// ancestor's length and one name per sequence.
+struct Kin {
+    std::string label;
+    unsigned seed;
+    const char *alphabet;
+    int length;
+    std::vector<std::string> names;
+    const char *molecule;  // Biopython's molecule_type: DNA, RNA or protein
+    bool dna() const { return std::string(alphabet) == "ACGT"; }
+};
+
 // The same with `count` names: `prefix` and a number.
 inline std::string family_fasta(unsigned seed, const std::string &alphabet, int length, int count,
                                 const std::string &prefix) {

@@ -18,16 +18,6 @@ using namespace msakit_interop;
 
 const char *const kAmino = "ACDEFGHIKLMNPQRSTVWY";
 
-struct Kin {
-    std::string label;
-    unsigned seed;
-    const char *alphabet;
-    int length;
-    std::vector<std::string> names;
-    const char *molecule;  // Biopython's molecule_type
-    bool dna() const { return std::string(alphabet) == "ACGT"; }
-};
-
 std::vector<std::string> numbered(const std::string &prefix, int count) {
     std::vector<std::string> names;
     for (int n = 1; n <= count; ++n) names.push_back(prefix + std::to_string(n));
