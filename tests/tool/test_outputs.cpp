@@ -180,13 +180,13 @@ TEST_F(Outputs, AKilledConversionLeavesNeitherAPartialTargetNorATemporaryFile) {
 }
 
 TEST_F(Outputs, StandardOutputIsStreamedAndAKillLeavesNothing) {
-    write_file(dir.file("in/big.a2m"), generated_alignment(20, 100000));
+    write_file(dir.file("in/big.a2m"), generated_alignment(40, 200000));
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
     const pid_t pid = start_tool({"convert", "../in/big.a2m", "--to", "nexus", "-o", "-"}, work(),
                                  tmp(), ends[1]);
     ::close(ends[1]);
-    // The pipe fills up (nobody reads it) while the writer still has most of its 2 MB to go.
+    // The pipe fills up (nobody reads it) while the writer still has most of its 8 MB to go.
     const int capacity = ::fcntl(ends[0], F_GETPIPE_SZ);
     int queued = 0;
     for (int i = 0; i < 100000 && queued < capacity - 4096; ++i) {
@@ -306,6 +306,10 @@ TEST_F(Outputs, QuietDropsTheLibrarysLinesButNotTheData) {
               "\n msa->seqnum = 2 \n msa->seqlen = 9 \n\n  0: alpha            ACGT-ACGT\n"
               "  1: beta             ACG--ACGT\n\n");
     EXPECT_EQ(printed.err, "");
+    const auto help = run_tool({"-q", "convert", "--help"}, work());
+    EXPECT_NE(help.out.find("--from FMT"), std::string::npos) << help.out;
+    const auto main_help = run_tool({"--help", "-q"}, work());
+    EXPECT_NE(main_help.out.find("-q,--quiet"), std::string::npos) << main_help.out;
 }
 
 struct ExplodeCase {

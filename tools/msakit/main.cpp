@@ -94,10 +94,13 @@ int main(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
+        msakit_tool::restore_stdout();
         return finish(app.exit(e));
     } catch (const CLI::CallForAllHelp &e) {
+        msakit_tool::restore_stdout();
         return finish(app.exit(e));
     } catch (const CLI::CallForVersion &e) {
+        msakit_tool::restore_stdout();
         return finish(app.exit(e));
     } catch (const CLI::ParseError &e) {
         return finish(usage_error(named_command(argc, argv), e.what()));

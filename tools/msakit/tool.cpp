@@ -50,7 +50,7 @@ void write_all(int fd, const char *data, std::size_t size, const std::string &wh
 // after a failed write the rest is read and dropped, so that a writer on the other end of a
 // FIFO can finish. A failed read ends with a message naming `source`.
 int copy_fd(int in, int out, const std::string &source) {
-    std::vector<char> buffer(1 << 16);
+    std::vector<char> buffer(1 << 20);
     int failure = 0;
     for (;;) {
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
@@ -100,6 +100,9 @@ void stream_output(const char *extension, const std::function<void(const std::st
             failure = errno;
             return;
         }
+        // A FIFO of 64 KB switches between writer and copier for every block: 1 MB (the usual
+        // limit for an unprivileged process) makes streaming as fast as writing a file.
+        ::fcntl(in, F_SETPIPE_SZ, 1 << 20);
         failure = copy_fd(in, out, "the output");
         ::close(in);
     });
@@ -249,6 +252,12 @@ void keep_stdout_for_data() {
 void set_quiet() {
     quiet = true;
     keep_stdout_for_data();
+}
+
+void restore_stdout() {
+    if (data_fd == STDOUT_FILENO) return;
+    std::fflush(stdout);
+    ::dup2(data_fd, STDOUT_FILENO);
 }
 
 void place_file(const std::string &path, const std::string &target, bool force) {

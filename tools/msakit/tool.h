@@ -71,6 +71,9 @@ void keep_stdout_for_data();
 // -q: the library's progress lines on standard output go nowhere.
 void set_quiet();
 
+// Standard output as it came, for --help and --version after -q.
+void restore_stdout();
+
 // Places `path` at `target` (renames it): over an existing target only with `force`; without
 // it, an existing target is refused as a usage error and `path` is removed. The refusal and
 // the rename are one step, so nothing can slip in between.
