@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -129,6 +130,26 @@ TEST_F(Outputs, AFailedWriteNamesTheTargetAndLeavesNothing) {
         {"convert", "../in/two.a2m", "--to", "nexus", "-o", "nowhere/x.nex"}, work(), "", tmp());
     EXPECT_EQ(absent.exit_code, 1);
     EXPECT_EQ(absent.err, "msakit: cannot write nowhere/x.nex: No such file or directory\n");
+    EXPECT_TRUE(fs::is_empty(work()));
+    EXPECT_TRUE(fs::is_empty(tmp()));
+}
+
+TEST_F(Outputs, ALibraryFailureWhileWritingLeavesNothingAndNamesTheTarget) {
+    // A file size limit makes the writer's own write fail (ERROR101), which ends the process
+    // inside the library.
+    write_file(dir.file("in/big.a2m"), generated_alignment(4, 100000));
+    const auto r = msakit_test::run_in_child([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::setenv("TMPDIR", tmp().c_str(), 1);
+        if (::chdir(work().c_str()) != 0) _exit(126);
+        exec_tool({"convert", "../in/big.a2m", "--to", "nexus", "-o", "big.nex"});
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err,
+              "\n ERROR: File too large\n\n ERROR101: could not write file \"big.nex\" in function "
+              "writenex(). \n\n");
     EXPECT_TRUE(fs::is_empty(work()));
     EXPECT_TRUE(fs::is_empty(tmp()));
 }
