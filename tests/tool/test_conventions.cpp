@@ -13,13 +13,9 @@ namespace {
 using msakit_test::read_file;
 using msakit_test::write_file;
 using msakit_tool_test::file_or_missing;
+using msakit_tool_test::kTwoRows;
+using msakit_tool_test::kTwoRowsClustal;
 using msakit_tool_test::run_tool;
-
-const std::string kTwoRows = ">alpha\nACGT-ACGT\n>beta\nACG--ACGT\n";
-const std::string kTwoRowsClustal =
-    "CLUSTAL W (1.83) multiple sequence alignment\n\n\n"
-    "alpha                 ACGT-ACGT\n"
-    "beta                  ACG--ACGT\n\n\n";
 
 class Conventions : public ::testing::Test {
 protected:

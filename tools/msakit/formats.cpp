@@ -1,12 +1,50 @@
-// The table of output formats: the one place that maps a format name to its extension and to
-// the library function that writes it.
+// The tables of formats: the one place that maps a format name to its extension and to the
+// library function that writes it, and an input format name to its reader.
 #include "formats.h"
+
+#include <strings.h>
 
 namespace msakit_tool {
 namespace {
 
 void write_fasta_default(MSA *msa, int start, int len, const char *base) {
     writefasta(msa, start, len, kDefaultFastaWidth, base);
+}
+
+// Whether `wanted` is the entry's name or one of its aliases, in any letter case.
+template <class Entry>
+bool is_named(const Entry &entry, const std::string &wanted) {
+    if (strcasecmp(wanted.c_str(), entry.name) == 0) return true;
+    for (const char *alias : entry.aliases) {
+        if (strcasecmp(wanted.c_str(), alias) == 0) return true;
+    }
+    return false;
+}
+
+template <class Entry>
+const Entry *find_in(const std::vector<Entry> &table, const std::string &wanted) {
+    for (const Entry &entry : table) {
+        if (is_named(entry, wanted)) return &entry;
+    }
+    return nullptr;
+}
+
+template <class Entry>
+std::string names_of(const std::vector<Entry> &table) {
+    std::string text;
+    for (const Entry &entry : table) {
+        if (!text.empty()) text += ", ";
+        text += entry.name;
+        if (!entry.aliases.empty()) {
+            text += " (";
+            for (std::size_t i = 0; i < entry.aliases.size(); ++i) {
+                text += (i ? ", " : "");
+                text += entry.aliases[i];
+            }
+            text += ")";
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -26,31 +64,28 @@ const std::vector<Format> &formats() {
     return table;
 }
 
-const Format *find_format(const std::string &name) {
-    for (const Format &format : formats()) {
-        if (name == format.name) return &format;
-        for (const char *alias : format.aliases) {
-            if (name == alias) return &format;
-        }
-    }
-    return nullptr;
+const Format *find_format(const std::string &name) { return find_in(formats(), name); }
+
+std::string format_names() { return names_of(formats()); }
+
+const std::vector<InputFormat> &input_formats() {
+    static const std::vector<InputFormat> table = {
+        {"a2m", {"fasta", "fa", "afa"}, reada2m, false},
+        {"clustal", {"aln"}, readaln, false},
+        {"phylip", {"phy"}, readphylip, false},
+        {"nexus", {"nex"}, readnex, false},
+        {"msf", {}, readmsf, false},
+        {"stockholm", {"sto"}, readstockholm, false},
+        {"nexus-distances", {}, readnexd, false},
+        {"phylip-distances", {}, readphylipd, true},
+    };
+    return table;
 }
 
-std::string format_names() {
-    std::string text;
-    for (const Format &format : formats()) {
-        if (!text.empty()) text += ", ";
-        text += format.name;
-        if (!format.aliases.empty()) {
-            text += " (";
-            for (std::size_t i = 0; i < format.aliases.size(); ++i) {
-                text += (i ? ", " : "");
-                text += format.aliases[i];
-            }
-            text += ")";
-        }
-    }
-    return text;
+const InputFormat *find_input_format(const std::string &name) {
+    return find_in(input_formats(), name);
 }
+
+std::string input_format_names() { return names_of(input_formats()); }
 
 }  // namespace msakit_tool

@@ -1,5 +1,6 @@
-// The output formats the tool knows: one table of names, aliases, file extensions and the
-// library writers behind them, used by every subcommand that writes an alignment.
+// The formats the tool knows: one table of output formats (names, aliases, file extensions and
+// the library writers behind them) and one of input formats (names, aliases and readers), used
+// by every subcommand. Names are matched in any letter case.
 #pragma once
 
 #include <string>
@@ -22,13 +23,29 @@ struct Format {
 // The line width of FASTA output when --width is not given.
 inline constexpr int kDefaultFastaWidth = 60;
 
-// Every format in the order the help lists them.
+// Every output format in the order the help lists them.
 const std::vector<Format> &formats();
 
-// The format named `name` (or one of its aliases), or null.
+// The output format named `name` (or one of its aliases) in any letter case, or null.
 const Format *find_format(const std::string &name);
 
 // "a2m (fasta), clustal (aln), ..." for help texts and messages.
 std::string format_names();
+
+struct InputFormat {
+    const char *name;  // as msaformat names it
+    std::vector<const char *> aliases;
+    void (*read)(const char *path, MSA *msa);  // fills a record fresh from MSAinit
+    bool distances;  // the reader expects isdist set first (PHYLIP distances)
+};
+
+// Every input format --from takes, in the order the help lists them.
+const std::vector<InputFormat> &input_formats();
+
+// The input format named `name` (or one of its aliases) in any letter case, or null.
+const InputFormat *find_input_format(const std::string &name);
+
+// "a2m (fasta, fa, afa), clustal (aln), ..." for help texts and messages.
+std::string input_format_names();
 
 }  // namespace msakit_tool

@@ -39,7 +39,7 @@ struct Facts {
 // The data type that writenex declares for this record. A window of no columns still makes
 // the writer guess from every row, and keeps the file small.
 std::string nexus_datatype(MSA *msa) {
-    const std::string base = scratch_dir() + "/datatype";
+    const std::string base = private_folder() + "/datatype";
     Record copy(MSAduplicate(msa));
     writenex(copy.get(), 0, 0, base.c_str());
     std::ifstream file(base + ".nex");
@@ -177,8 +177,8 @@ std::string as_json(const Facts &facts, bool rows) {
 void run(const InfoOptions &options) {
     keep_stdout_for_data();
     const std::string file = readable_path(options.input);
-    Record msa(getmsa(file.c_str()));
-    const Facts facts = gather(options, msa.get(), detected_format(file));
+    Record msa = read_input(file);
+    const Facts facts = gather(options, msa.get(), input_format_name(file));
     print_data(options.json ? as_json(facts, options.rows) : as_text(facts, options.rows));
 }
 

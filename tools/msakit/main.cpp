@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "cleanup.h"
 #include "tool.h"
 
 namespace {
@@ -57,15 +58,22 @@ int usage_error(const std::string &command, const std::string &reason) {
 extern "C" int __lsan_is_turned_off() { return returned_from_main ? 0 : 1; }
 
 int main(int argc, char **argv) {
+    msakit_tool::install_cleanup();
     CLI::App app{
         "msakit: read, edit, compare and write multiple sequence alignments and distance "
         "matrices (A2M/FASTA, CLUSTAL, PHYLIP, NEXUS, GCG MSF)."};
     app.name("msakit");
     app.set_version_flag("--version", "msakit " MSAKIT_VERSION);
     app.require_subcommand(1, 1);
+    // -q is taken before or after the command's name.
+    app.fallthrough();
+    app.add_flag_callback(
+        "-q,--quiet", [] { msakit_tool::set_quiet(); },
+        "print none of the library's progress lines (the data and the messages stay)");
     app.footer(
-        "\nInput formats are detected from the first line. Output formats (--to): " +
-        msakit_tool::format_names() +
+        "\nInput formats are detected from the first line, or named with --from: " +
+        msakit_tool::input_format_names() +
+        ".\nOutput formats (--to): " + msakit_tool::format_names() + "; names in any letter case" +
         ".\n-o - writes to standard output; without -o the output is named after the input, "
         "with the\nformat's extension, in the current folder; an existing file is replaced only "
         "with --force.\nExit status: 0 done, 1 the library (or the system) failed, 2 usage "
@@ -87,10 +95,13 @@ int main(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
+        msakit_tool::restore_stdout();
         return finish(app.exit(e));
     } catch (const CLI::CallForAllHelp &e) {
+        msakit_tool::restore_stdout();
         return finish(app.exit(e));
     } catch (const CLI::CallForVersion &e) {
+        msakit_tool::restore_stdout();
         return finish(app.exit(e));
     } catch (const CLI::ParseError &e) {
         return finish(usage_error(named_command(argc, argv), e.what()));

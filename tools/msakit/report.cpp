@@ -81,8 +81,10 @@ void add_print(CLI::App &app) {
                                     "msakit print IN", "  msakit print examples/globins.aln\n");
     command->add_option("IN", *input, "input file ('-' for standard input)")->required();
     command->callback([input] {
+        // The record is the data here: the reader's own lines go to standard error.
+        keep_stdout_for_data();
         Record msa = load(*input, false);
-        MSAprint(msa.get());
+        print_library_data([&] { MSAprint(msa.get()); });
     });
 }
 

@@ -1,9 +1,10 @@
-// Shared mechanics of the subcommands: loading through getmsa, the output rules (-o, -o -,
-// the default name, --force), scratch folders for writers that name their own files, and
-// the tool's data channel on standard output.
+// Shared mechanics of the subcommands: loading (getmsa, or the reader --from names), the
+// output rules (-o, -o -, the default name, --force), atomic file outputs, streaming to
+// standard output, and the tool's data channel there.
 #include "tool.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <vector>
+
+#include "cleanup.h"
+#include "shown_names.h"
 
 namespace msakit_tool {
 namespace {
@@ -21,40 +26,12 @@ namespace fs = std::filesystem;
 
 // The tool's own output goes here; it is not 1 once the library's lines are moved away.
 int data_fd = STDOUT_FILENO;
+bool quiet = false;
 
-// Scratch folders are removed at exit, also when a library failure ends the process there.
-std::vector<std::string> &scratch_dirs() {
-    static std::vector<std::string> dirs;
-    return dirs;
-}
-
-void remove_scratch_dirs() {
-    for (const std::string &dir : scratch_dirs()) {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-}
-
-// A private folder (mode 0700) for files the library writes under a name of its choosing.
-// The writers take base names of at most 251 characters, so a long TMPDIR falls back to /tmp.
-std::string new_private_folder() {
-    std::string parent = "/tmp";
-    if (const char *tmpdir = std::getenv("TMPDIR");
-        tmpdir && *tmpdir && std::strlen(tmpdir) < 180) {
-        parent = tmpdir;
-    }
-    std::string pattern = parent + "/msakit.XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) {
-        tool_failure("cannot make a scratch folder in " + parent + ": " + std::strerror(errno));
-    }
-    if (scratch_dirs().empty()) std::atexit(remove_scratch_dirs);
-    // Absolute, so that it is still found after explode's change of folder.
-    std::error_code error;
-    const fs::path absolute = fs::absolute(buffer.data(), error);
-    scratch_dirs().emplace_back(error ? std::string(buffer.data()) : absolute.string());
-    return scratch_dirs().back();
+// --from of the running command; empty: getmsa detects the format.
+std::string &from_option() {
+    static std::string name;
+    return name;
 }
 
 void write_all(int fd, const char *data, std::size_t size, const std::string &what) {
@@ -69,26 +46,106 @@ void write_all(int fd, const char *data, std::size_t size, const std::string &wh
     }
 }
 
-// Copies a file's bytes to an open descriptor.
-void copy_to_fd(const std::string &from, int fd, const std::string &what) {
-    const int in = ::open(from.c_str(), O_RDONLY);
-    if (in < 0) tool_failure("cannot read " + from + ": " + std::strerror(errno));
-    std::vector<char> buffer(1 << 16);
+// Copies what `in` delivers to `out` until its end. Returns 0, or the errno of a failed write;
+// after a failed write the rest is read and dropped, so that a writer on the other end of a
+// FIFO can finish. A failed read ends with a message naming `source`.
+int copy_fd(int in, int out, const std::string &source) {
+    std::vector<char> buffer(1 << 20);
+    int failure = 0;
     for (;;) {
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            tool_failure("cannot read " + from + ": " + std::strerror(errno));
+            tool_failure("cannot read " + source + ": " + std::strerror(errno));
         }
-        if (n == 0) break;
-        write_all(fd, buffer.data(), static_cast<std::size_t>(n), what);
+        if (n == 0) return failure;
+        for (ssize_t done = 0; failure == 0 && done < n;) {
+            const ssize_t w =
+                ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) failure = w < 0 ? errno : EIO;
+            done += w;
+        }
     }
-    ::close(in);
 }
 
-bool ends_with(const std::string &text, const std::string &tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+// The mode a new file gets from open(..., 0666): mkstemps makes its files 0600.
+mode_t new_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Streams the writer's bytes to `out` (named `shown` in the library's lines, `what` in the
+// tool's messages: "cannot write <what>"): the writer opens a FIFO in
+// a private folder, which goes as soon as it is open; a thread copies the bytes on as they
+// come, so `| head` ends the command at once and no copy of the output is ever stored.
+void stream_output(const char *extension, const std::function<void(const std::string &base)> &write,
+                   int out, const std::string &shown, const std::string &what) {
+    int folder_slot = -1;
+    const std::string base = new_private_folder(temporary_parent(), &folder_slot) + "/out";
+    const std::string fifo = base + extension;
+    if (::mkfifo(fifo.c_str(), 0600) != 0) {
+        tool_failure("cannot write " + what + ": " + std::strerror(errno));
+    }
+    show_name_as(fifo, shown);
+    int failure = 0;
+    std::thread copier([&] {
+        int in;
+        do {
+            in = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+        } while (in < 0 && errno == EINTR);
+        remove_temporary(folder_slot);
+        if (in < 0) {
+            failure = errno;
+            return;
+        }
+        // A FIFO of 64 KB switches between writer and copier for every block: 1 MB (the usual
+        // limit for an unprivileged process) makes streaming as fast as writing a file.
+        ::fcntl(in, F_SETPIPE_SZ, 1 << 20);
+        failure = copy_fd(in, out, "the output");
+        ::close(in);
+    });
+    write(base);
+    // A writer that never opened its file would leave the copier waiting: release it.
+    const int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (release >= 0) ::close(release);
+    copier.join();
+    std::fflush(stdout);
+    if (failure != 0) tool_failure("cannot write " + what + ": " + std::strerror(failure));
+}
+
+// Writes a file output atomically: a hidden name in the target's own folder (made with
+// O_EXCL, so nobody can have put a link there first), renamed into place when complete. A
+// target that is a FIFO, a device or a socket (a named pipe, /dev/null, the /dev/fd/N of a
+// process substitution) cannot be replaced and is written through instead.
+void write_file_output(const Output &output, const char *extension,
+                       const std::function<void(const std::string &base)> &write) {
+    struct stat info {};
+    if (::stat(output.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+        !S_ISDIR(info.st_mode)) {
+        const int out = ::open(output.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (out < 0) tool_failure("cannot write " + output.path + ": " + std::strerror(errno));
+        stream_output(extension, write, out, output.path, output.path);
+        if (::close(out) != 0) {
+            tool_failure("cannot write " + output.path + ": " + std::strerror(errno));
+        }
+        return;
+    }
+    const fs::path target(output.path);
+    const std::string folder = target.parent_path().string();
+    std::string name = (folder.empty() ? "" : folder + "/") + ".msakit-XXXXXX" + extension;
+    const int fd = ::mkstemps(name.data(), static_cast<int>(std::strlen(extension)));
+    if (fd < 0) tool_failure("cannot write " + output.path + ": " + std::strerror(errno));
+    const int slot = remember_temporary(name, false);
+    if (::fchmod(fd, new_file_mode()) != 0 || ::close(fd) != 0) {
+        tool_failure("cannot write " + output.path + ": " + std::strerror(errno));
+    }
+    show_name_as(name, output.path);
+    write(name.substr(0, name.size() - std::strlen(extension)));
+    std::fflush(stdout);
+    place_file(name, output.path, output.force);
+    forget_temporary(slot);
 }
 
 std::map<std::string, std::string> &synopses() {
@@ -98,14 +155,18 @@ std::map<std::string, std::string> &synopses() {
 
 }  // namespace
 
-std::string scratch_dir() { return new_private_folder(); }
-
 void tool_failure(const std::string &message) {
     std::fprintf(stderr, "msakit: %s\n", message.c_str());
     std::exit(1);
 }
 
-std::string detected_format(const std::string &path) {
+std::string private_folder() {
+    int slot = -1;
+    return new_private_folder(temporary_parent(), &slot);
+}
+
+std::string input_format_name(const std::string &path) {
+    if (!from_option().empty()) return find_input_format(from_option())->name;
     const char *name = msaformat(path.c_str());
     return name != nullptr ? name : "unknown";
 }
@@ -113,16 +174,29 @@ std::string detected_format(const std::string &path) {
 std::string readable_path(const std::string &path) {
     if (path != "-") return path;
     // The readers open files by name: standard input is saved to a private file first.
-    const std::string file = scratch_dir() + "/stdin";
-    const int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0) tool_failure("cannot write " + file + ": " + std::strerror(errno));
-    copy_to_fd("/dev/stdin", out, file);
-    if (::close(out) != 0) tool_failure("cannot write " + file + ": " + std::strerror(errno));
+    const std::string file = private_folder() + "/stdin";
+    show_name_as(file, "standard input");
+    const int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) tool_failure("cannot save standard input: " + std::string(std::strerror(errno)));
+    const int failure = copy_fd(STDIN_FILENO, out, "standard input");
+    if (failure != 0 || ::close(out) != 0) {
+        tool_failure("cannot save standard input: " +
+                     std::string(std::strerror(failure != 0 ? failure : errno)));
+    }
     return file;
 }
 
+Record read_input(const std::string &readable) {
+    if (from_option().empty()) return Record(getmsa(readable.c_str()));
+    const InputFormat *format = find_input_format(from_option());
+    Record msa(MSAinit());
+    if (format->distances) msa->isdist = 1;
+    format->read(readable.c_str(), msa.get());
+    return msa;
+}
+
 Record load(const std::string &path, bool need_alignment) {
-    Record msa(getmsa(readable_path(path).c_str()));
+    Record msa = read_input(readable_path(path));
     const std::string shown = path == "-" ? "standard input" : path;
     if (need_alignment && msa->isdist) {
         throw UsageError(shown + " holds a distance matrix, not an alignment");
@@ -130,9 +204,22 @@ Record load(const std::string &path, bool need_alignment) {
     return msa;
 }
 
+void add_from_option(CLI::App &command) {
+    command
+        .add_option("--from", from_option(),
+                    "read the input(s) as this format, without detection: " + input_format_names())
+        ->type_name("FMT")
+        ->check([](const std::string &name) {
+            return find_input_format(name) ? std::string()
+                                           : "unknown input format '" + name +
+                                                 "' (formats: " + input_format_names() + ")";
+        });
+}
+
 Output choose_output(const std::string &option, const std::string &input, const char *extension,
                      bool force) {
     Output output;
+    output.force = force;
     if (option == "-") {
         output.to_stdout = true;
         return output;
@@ -143,44 +230,64 @@ Output choose_output(const std::string &option, const std::string &input, const 
     } else {
         output.path = option;
     }
-    std::error_code error;
-    if (!force && fs::exists(fs::symlink_status(output.path, error))) {
-        throw UsageError("output file '" + output.path + "' exists; use --force to replace it");
-    }
     return output;
 }
 
 void keep_stdout_for_data() {
     if (data_fd != STDOUT_FILENO) return;
     std::fflush(stdout);
-    data_fd = ::dup(STDOUT_FILENO);
-    if (data_fd < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    data_fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int lines = quiet ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : STDERR_FILENO;
+    if (data_fd < 0 || lines < 0 || ::dup2(lines, STDOUT_FILENO) < 0) {
         tool_failure(std::string("cannot set up standard output: ") + std::strerror(errno));
     }
-    // The library's lines now share standard error with its messages: keep them in order.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (quiet) {
+        ::close(lines);
+    } else {
+        // The library's lines now share standard error with its messages: keep them in order.
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+    }
+}
+
+void set_quiet() {
+    quiet = true;
+    keep_stdout_for_data();
+}
+
+void restore_stdout() {
+    if (data_fd == STDOUT_FILENO) return;
+    std::fflush(stdout);
+    ::dup2(data_fd, STDOUT_FILENO);
+}
+
+void place_file(const std::string &path, const std::string &target, bool force) {
+    int status = 0;
+    if (force) {
+        status = ::rename(path.c_str(), target.c_str());
+    } else {
+        status = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        if (status != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the flag: a hard link is just as unable to replace.
+            status = ::link(path.c_str(), target.c_str());
+            if (status == 0) ::unlink(path.c_str());
+        }
+    }
+    if (status == 0) return;
+    const int error = errno;
+    ::unlink(path.c_str());
+    if (error == EEXIST) {
+        throw UsageError("output file '" + target + "' exists; use --force to replace it");
+    }
+    tool_failure("cannot write " + target + ": " + std::strerror(error));
 }
 
 void write_output(const Output &output, const char *extension,
                   const std::function<void(const std::string &base)> &write) {
-    if (!output.to_stdout && ends_with(output.path, extension)) {
-        // The writer names the file itself: give it the path without its extension.
-        write(output.path.substr(0, output.path.size() - std::strlen(extension)));
-        return;
-    }
-    const std::string base = scratch_dir() + "/out";
-    write(base);
-    std::fflush(stdout);
-    const std::string written = base + extension;
     if (output.to_stdout) {
-        copy_to_fd(written, data_fd, "to standard output");
-        return;
+        stream_output(extension, write, data_fd, "standard output", "to standard output");
+    } else {
+        write_file_output(output, extension, write);
     }
-    const int out = ::open(output.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (out < 0) tool_failure("cannot write " + output.path + ": " + std::strerror(errno));
-    copy_to_fd(written, out, output.path);
-    if (::close(out) != 0)
-        tool_failure("cannot write " + output.path + ": " + std::strerror(errno));
 }
 
 void write_record(MSA *msa, const Format &format, const Output &output) {
@@ -230,11 +337,28 @@ void print_data(const std::string &text) {
     write_all(data_fd, text.data(), text.size(), "to standard output");
 }
 
+void print_library_data(const std::function<void()> &call) {
+    std::fflush(stdout);
+    const int lines = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (lines < 0 || ::dup2(data_fd, STDOUT_FILENO) < 0) {
+        tool_failure(std::string("cannot set up standard output: ") + std::strerror(errno));
+    }
+    call();
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int error = errno;
+    ::dup2(lines, STDOUT_FILENO);
+    ::close(lines);
+    if (!written)
+        tool_failure("cannot write to standard output: " + std::string(std::strerror(error)));
+}
+
 CLI::App *add_command(CLI::App &app, const char *name, const char *description,
                       const char *synopsis, const char *examples) {
     CLI::App *command = app.add_subcommand(name, description);
     synopses()[name] = synopsis;
     command->footer(std::string("\nUsage: ") + synopsis + "\n\nExamples:\n" + examples);
+    // Every command reads at least one input.
+    add_from_option(*command);
     return command;
 }
 

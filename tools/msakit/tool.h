@@ -1,5 +1,5 @@
-// What every subcommand shares: usage errors, loading an input through the library, choosing
-// and writing the output file (or standard output), and the scratch folders behind them.
+// What every subcommand shares: usage errors, loading an input through the library (--from),
+// choosing and writing the output file (or standard output) and the tool's data channel.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -25,26 +25,35 @@ struct RecordDeleter {
 };
 using Record = std::unique_ptr<MSA, RecordDeleter>;
 
-// The format getmsa reads a file as ("clustal", "nexus-distances" ...; "unknown" when none), from
-// the library's own detection, so the tool never disagrees with what it loads.
-std::string detected_format(const std::string &path);
+// The format the input is read as: --from's name when given, else the library's detection
+// ("clustal", "nexus-distances" ...; "unknown" when none holds), so the tool never disagrees
+// with what it loads.
+std::string input_format_name(const std::string &path);
 
-// `path` itself, or for "-" a private file holding what standard input delivers.
+// `path` itself, or for "-" a private file holding what standard input delivers (removed when
+// the command ends, also when a signal ends it; messages name it "standard input").
 std::string readable_path(const std::string &path);
 
-// Loads `path` ("-" reads standard input) with getmsa. Library failures end the process with
-// the library's message and status 1; a distance matrix is a usage error when
-// `need_alignment` is set.
+// Reads a readable path: with --from through that format's reader, otherwise with getmsa.
+// Library failures end the process with the library's message and status 1.
+Record read_input(const std::string &readable);
+
+// Loads `path` ("-" reads standard input) through read_input; a distance matrix is a usage
+// error when `need_alignment` is set.
 Record load(const std::string &path, bool need_alignment);
 
-// Where an output goes: standard output, or a file that --force decides may be replaced.
+// Registers --from FMT on a command that reads inputs; the format applies to all of them.
+void add_from_option(CLI::App &command);
+
+// Where an output goes: standard output, or a file that --force allows to replace.
 struct Output {
     bool to_stdout = false;
     std::string path;
+    bool force = false;
 };
 
 // -o as given ("-" is standard output); without -o, the input's file name with `extension`
-// in place of its own, in the current folder. An existing file needs `force`.
+// in place of its own, in the current folder.
 Output choose_output(const std::string &option, const std::string &input, const char *extension,
                      bool force);
 
@@ -52,15 +61,27 @@ Output choose_output(const std::string &option, const std::string &input, const 
 // message on standard error after "msakit: ", exit status 1.
 [[noreturn]] void tool_failure(const std::string &message);
 
-// A new private folder, removed when the process ends (also through a library failure).
-std::string scratch_dir();
+// A new private folder (mode 0700) in $TMPDIR, removed when the command ends, however it ends.
+std::string private_folder();
 
-// Sends the library's own standard output lines to standard error, so that standard output
-// carries only the tool's data (used with -o - and for reports).
+// Sends the library's own standard output lines to standard error (or nowhere, with -q), so
+// that standard output carries only the tool's data (used with -o - and for reports).
 void keep_stdout_for_data();
 
-// Runs `write(base)`, a library writer that appends `extension` to base, and puts the file
-// where `output` says.
+// -q: the library's progress lines on standard output go nowhere.
+void set_quiet();
+
+// Standard output as it came, for --help and --version after -q.
+void restore_stdout();
+
+// Places `path` at `target` (renames it): over an existing target only with `force`; without
+// it, an existing target is refused as a usage error and `path` is removed. The refusal and
+// the rename are one step, so nothing can slip in between.
+void place_file(const std::string &path, const std::string &target, bool force);
+
+// Runs `write(base)`, a library writer that appends `extension` to base. A file output is
+// written under a hidden temporary name in the target's folder and renamed into place when
+// complete; standard output receives the bytes through a FIFO as the writer makes them.
 void write_output(const Output &output, const char *extension,
                   const std::function<void(const std::string &base)> &write);
 
@@ -78,6 +99,10 @@ void require_at_least(const char *option, long value, long minimum);
 
 // Writes text to standard output (the tool's own data), checking the write.
 void print_data(const std::string &text);
+
+// Runs a library call whose standard output lines are the tool's data (MSAprint), and checks
+// that they reached standard output.
+void print_library_data(const std::function<void()> &call);
 
 // The subcommands; each registers its options and the callback that runs it.
 void add_convert(CLI::App &app);
