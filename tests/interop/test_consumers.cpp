@@ -6,6 +6,7 @@
 // with `msakit rename --name-map`. A missing program skips its test with its Debian package.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -448,15 +449,19 @@ TEST_F(Consumers, DnadistAndNeighborReadOurStrictPhylipAndDistances) {
     const std::string nexus = file("awkward.dist.nex"), back = file("awkward.dist.phy");
     ok({msakit, "convert", matrix, "--to", "nexus", "-o", nexus});
     ok({msakit, "convert", nexus, "--to", "phylip", "-o", back});
-    // Our PHYLIP distance reader stores a name's '-' as '_' (but for its last character), so
-    // names that went through it keep that change; they are no longer the map's.
+    // Our PHYLIP distance reader stores a name's '-' as '_' (but for its last character), and
+    // the NEXUS leg lower-cases names, so names that went through both keep those changes;
+    // they are no longer the map's.
+    std::vector<std::string> ours = our_names(matrix);
+    for (std::string &name : ours)
+        for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     struct Leg {
         std::string label, source;
         std::vector<std::string> names;
         bool mapped;
     };
-    for (const auto &[label, source, taxa, mapped] : std::vector<Leg>{
-             {"dnadist", matrix, names, true}, {"ours", back, our_names(matrix), false}}) {
+    for (const auto &[label, source, taxa, mapped] :
+         std::vector<Leg>{{"dnadist", matrix, names, true}, {"ours", back, ours, false}}) {
         SCOPED_TRACE("neighbor on the matrix of " + label);
         if (!fs::exists(source)) continue;
         fs::remove(folder / "infile");
