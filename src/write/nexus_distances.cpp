@@ -2,34 +2,20 @@
 // its diagonal. Every row is written, whatever its flags, under its whole name (quoted where
 // NEXUS needs it).
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "msakit.h"
-#include "records/fatal.h"
 #include "write/nexus_names.h"
 #include "write/output.h"
 
 namespace {
 
-// " %10.5f": to_chars rounds exactly as printf does and is several times faster on a matrix
-// of millions of values; printf keeps the spelling of infinities and NaNs.
+// " %10.5f" each.
 void write_distance(msakit::OutputFile &out, double value) {
-    constexpr size_t kWidth = 10;
-    char digits[400];  // the largest double in fixed notation with 5 decimals needs 316
-    const auto result =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 5);
-    if (!std::isfinite(value) || result.ec != std::errc()) {
-        out.format(" %10.5f", value);
-        return;
-    }
-    const size_t length = static_cast<size_t>(result.ptr - digits);
     out.put(' ');
-    if (length < kWidth) out.blanks(kWidth - length);
-    out.write(digits, length);
+    out.fixed(value, 5, 10);
 }
 
 }  // namespace
@@ -37,11 +23,7 @@ void write_distance(msakit::OutputFile &out, double value) {
 extern "C" {
 
 void writenexd(MSA *msa, const char *base) {
-    if (msa->seqnum > 0 && (msa->isdist != 1 || msa->dist == nullptr)) {
-        msakit::fatal_report(nullptr,
-                             "\n ERROR102: the record holds no distance matrix in function "
-                             "writenexd(). \n\n");
-    }
+    msakit::check_distance_record(msa, "writenexd");
     char path[msakit::kOutputPathBytes];
     msakit::OutputFile out;
     msakit::open_output(out, path, base, ".nex", "writenexd", 21);

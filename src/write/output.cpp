@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +172,27 @@ void OutputFile::format(const char *fmt, ...) {
     const int n = std::vsnprintf(line, sizeof line, fmt, args);
     va_end(args);
     if (n > 0) write(line, std::min(static_cast<size_t>(n), sizeof line - 1));
+}
+
+void OutputFile::fixed(double value, int decimals, size_t width) {
+    char digits[400];  // the largest double in fixed notation with 6 decimals needs 317
+    const auto result =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    if (!std::isfinite(value) || result.ec != std::errc()) {
+        format("%*.*f", static_cast<int>(width), decimals, value);
+        return;
+    }
+    const size_t length = static_cast<size_t>(result.ptr - digits);
+    if (length < width) blanks(width - length);
+    write(digits, length);
+}
+
+void check_distance_record(const MSA *msa, const char *function) {
+    if (msa->seqnum > 0 && (msa->isdist != 1 || msa->dist == nullptr)) {
+        fatal_report(nullptr,
+                     "\n ERROR102: the record holds no distance matrix in function %s(). \n\n",
+                     function);
+    }
 }
 
 void OutputFile::flush() {

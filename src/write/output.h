@@ -75,6 +75,10 @@ int count_written_rows(const MSA *msa, const int *marks);
 // and no writer reads past a row's NUL or writes one.
 std::vector<int> row_lengths(const MSA *msa);
 
+// Ends with ERROR102 ("the record holds no distance matrix in function <function>()") when a
+// record with rows has no distance matrix to write.
+void check_distance_record(const MSA *msa, const char *function);
+
 // The one-row form: marks every row but `row` deleted, writes the whole record with `writer`,
 // then clears every deleted flag (earlier flags are not restored). ERROR102 for a row outside
 // the record.
@@ -122,6 +126,10 @@ public:
     void left_field(const char *name, size_t width);
     void right_field(const char *name, size_t width);
     void format(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+    // value in fixed notation with `decimals` decimals, right-aligned in `width` characters:
+    // exactly printf's "%*.*f". to_chars rounds as printf does and is several times faster on
+    // a matrix of millions of values; printf keeps the spelling of infinities and NaNs.
+    void fixed(double value, int decimals, size_t width);
 
     // Writes what is buffered and closes the file; ERROR101 when either fails.
     void close();

@@ -1,7 +1,5 @@
 // The PHYLIP distance writer: the taxon count, then per taxon a ten-character name field and its
 // full row of the square matrix, as PHYLIP's neighbor and fitch read it.
-#include <charconv>
-#include <cmath>
 #include <cstring>
 
 #include "msakit.h"
@@ -15,18 +13,10 @@ namespace {
 // the names are made fit and distinct by MSAuniquenames, as in strict PHYLIP alignments.
 constexpr int kPhylipNameWidth = 10;
 
-// "  %.6f": six decimals keep distances exact to a millionth. to_chars rounds as printf does;
-// printf keeps the spelling of infinities and NaNs.
+// "  %.6f": six decimals keep distances exact to a millionth.
 void write_distance(msakit::OutputFile &out, double value) {
-    char digits[400];  // the largest double in fixed notation with 6 decimals needs 317
-    const auto result =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
-    if (!std::isfinite(value) || result.ec != std::errc()) {
-        out.format("  %.6f", value);
-        return;
-    }
     out.text("  ");
-    out.write(digits, static_cast<size_t>(result.ptr - digits));
+    out.fixed(value, 6, 0);
 }
 
 }  // namespace
@@ -35,11 +25,7 @@ extern "C" {
 
 void writephylipd(MSA *msa, const char *base) {
     msakit::without_exceptions("writephylipd", [&] {
-        if (msa->seqnum > 0 && (msa->isdist != 1 || msa->dist == nullptr)) {
-            msakit::fatal_report(nullptr,
-                                 "\n ERROR102: the record holds no distance matrix in function "
-                                 "writephylipd(). \n\n");
-        }
+        msakit::check_distance_record(msa, "writephylipd");
         char path[msakit::kOutputPathBytes];
         msakit::OutputFile out;
         // ERROR181: the open failure of the other writers added with this one.
