@@ -1,23 +1,20 @@
-// msakit_host: the seven utility routines libmsakit.so expects from the program that loads it,
-// for programs that have none of their own. A host with its own routines links msakit alone.
+// msakit_host: the seven host routines (declared in msakit.h) for programs that have none of
+// their own. libmsakit.so names this library as a dependency; a program's own definitions
+// still come first in the dynamic symbol lookup, so a host with its own routines keeps them.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__GNUC__)
-#define MSAKIT_HOST_API __attribute__((visibility("default")))
-#else
-#define MSAKIT_HOST_API
-#endif
+#include "msakit.h"
 
 extern "C" {
 
-MSAKIT_HOST_API void MyFree(void *ptr) { std::free(ptr); }
+void MyFree(void *ptr) { std::free(ptr); }
 
 // Copies src with its terminator, n bytes in all at the most: a longer source is cut to n - 1
 // characters and still terminated. Nothing is written behind the terminator.
-MSAKIT_HOST_API char *mystrncpy(char *dst, const char *src, size_t n) {
+char *mystrncpy(char *dst, const char *src, size_t n) {
     if (n == 0) return dst;
     size_t i = 0;
     for (; i + 1 < n && src[i] != '\0'; ++i) dst[i] = src[i];
@@ -28,7 +25,7 @@ MSAKIT_HOST_API char *mystrncpy(char *dst, const char *src, size_t n) {
 // The whole file from its first byte, whatever the stream's position, NUL-terminated; null
 // when memory runs out or the stream cannot be read. Streams that cannot seek (pipes) are read
 // from where they stand.
-MSAKIT_HOST_API char *slurpfile(FILE *stream) {
+char *slurpfile(FILE *stream) {
     std::rewind(stream);
     size_t capacity = 1 << 16;
     size_t length = 0;
@@ -54,14 +51,14 @@ MSAKIT_HOST_API char *slurpfile(FILE *stream) {
 }
 
 // Consumes whitespace and the first other character after it (or stops at the end).
-MSAKIT_HOST_API void skipspace(FILE *stream) {
+void skipspace(FILE *stream) {
     int c;
     while ((c = std::getc(stream)) != EOF && std::isspace(static_cast<unsigned char>(c))) {
     }
 }
 
 // The file's size in bytes; -1 when the stream cannot seek, INT_MAX for files of 2 GiB or more.
-MSAKIT_HOST_API int getfilesize(FILE *stream) {
+int getfilesize(FILE *stream) {
     if (std::fseek(stream, 0, SEEK_END) != 0) return -1;
     const long size = std::ftell(stream);
     std::rewind(stream);
@@ -69,7 +66,7 @@ MSAKIT_HOST_API int getfilesize(FILE *stream) {
     return size > 0x7fffffffL ? 0x7fffffff : static_cast<int>(size);
 }
 
-MSAKIT_HOST_API char *strtoupper(char *text) {
+char *strtoupper(char *text) {
     for (char *p = text; *p != '\0'; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c >= 'a' && c <= 'z') *p = static_cast<char>(c - 'a' + 'A');
@@ -77,7 +74,7 @@ MSAKIT_HOST_API char *strtoupper(char *text) {
     return text;
 }
 
-MSAKIT_HOST_API char *strtolower(char *text) {
+char *strtolower(char *text) {
     for (char *p = text; *p != '\0'; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c >= 'A' && c <= 'Z') *p = static_cast<char>(c - 'A' + 'a');

@@ -4,6 +4,11 @@
 #ifndef MSAKIT_H
 #define MSAKIT_H
 
+#include <stddef.h>
+#include <stdio.h>
+
+#include "msakit_version.h"
+
 #if defined(__GNUC__)
 #define MSAKIT_API __attribute__((visibility("default")))
 #else
@@ -48,6 +53,43 @@ enum {
     MSA_DIST_LOWER = 4,          /* lower triangle without diagonal */
     MSA_DIST_LOWER_DIAGONAL = 5  /* lower triangle with diagonal */
 };
+
+/* ---- Version ---------------------------------------------------------------------------- */
+
+/* The version of the library that is loaded, "MAJOR.MINOR.PATCH"; MSAKIT_VERSION_MAJOR,
+ * MSAKIT_VERSION_MINOR and MSAKIT_VERSION_PATCH give the headers' own, to compare at run time.
+ * The string is the library's own (static: never released). Never fails. */
+MSAKIT_API const char *msakit_version(void);
+
+/* ---- Host routines ---------------------------------------------------------------------- */
+
+/* Seven utility routines of the host program. libmsakit.so takes them from the program when
+ * it defines them (its definitions come first in the dynamic symbol lookup), otherwise from
+ * libmsakit_host.so, which libmsakit.so names as a dependency and finds in its own folder: a
+ * host that loads libmsakit.so alone (dlopen, ctypes) needs nothing more. A program that brings
+ * its own routines must keep the behaviour below; the library calls MyFree, mystrncpy,
+ * strtoupper and strtolower, never the other three. */
+
+/* Releases a block from malloc, calloc or realloc, NULL included, as free does: every record,
+ * row, name and buffer the library hands out is released through it. */
+MSAKIT_API void MyFree(void *ptr);
+/* Copies src into dst with its terminator, n bytes in all at the most: a longer src is cut to
+ * n - 1 characters and still terminated (unlike strncpy); n == 0 writes nothing. Nothing is
+ * written behind the terminator. Returns dst. */
+MSAKIT_API char *mystrncpy(char *dst, const char *src, size_t n);
+/* The whole file of stream from its first byte, NUL-terminated, in a block from malloc (the
+ * caller releases it with MyFree); a stream that cannot seek is read from where it stands.
+ * NULL when memory runs out or the stream cannot be read. */
+MSAKIT_API char *slurpfile(FILE *stream);
+/* Consumes whitespace and the first other character after it, or stops at the end. */
+MSAKIT_API void skipspace(FILE *stream);
+/* The size of stream's file in bytes, which it rewinds; -1 when the stream cannot seek,
+ * INT_MAX for files of 2 GiB or more. */
+MSAKIT_API int getfilesize(FILE *stream);
+/* Turn the ASCII letters of text to upper (strtoupper) or lower case (strtolower) in place;
+ * every other byte, those of 0x80 and above included, stays as it is. Return text. */
+MSAKIT_API char *strtoupper(char *text);
+MSAKIT_API char *strtolower(char *text);
 
 /* ---- Records ---------------------------------------------------------------------------- */
 

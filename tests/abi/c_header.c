@@ -35,6 +35,8 @@ int main(void) {
     CHECK(offsetof(MSAA, msa) == 16);
     CHECK(sizeof(MSAA) == 24);
     CHECK(MSA_DIST_UNRECOGNISED == 0 && MSA_DIST_LOWER_DIAGONAL == 5);
+    CHECK(MSAKIT_VERSION_MAJOR >= 0 && MSAKIT_VERSION_MINOR >= 0 && MSAKIT_VERSION_PATCH >= 0);
+    CHECK(msakit_version() != NULL && msakit_version()[0] != '\0');
 
     msa = MSAinit();
     MSAalloc(msa, 2, 4, 32);

@@ -1,23 +1,58 @@
 #!/usr/bin/env bash
-# Installs the build in BUILD_DIR into a scratch prefix, then builds the outside C program in
-# CONSUMER_DIR against it twice: with find_package(msakit) and with pkg-config msakit.
+# Installs the build in BUILD_DIR into a scratch prefix and checks the installed copy from
+# outside: the outside C program in CONSUMER_DIR built with find_package(msakit) and with
+# pkg-config msakit, the header compiled as C++, libmsakit.so loaded alone by dlopen and by
+# Python's ctypes, and the installed tool; then the prefix is moved and everything but the
+# CMake build is checked again (msakit.pc and the RUNPATHs are relative to where they stand).
 set -euo pipefail
-build_dir=$1 consumer_dir=$2 cc=$3
+build_dir=$1 consumer_dir=$2 cc=$3 cxx=$4 version=$5
+host_tests=$(cd "$(dirname "$0")/../host" && pwd)
+examples=$(cd "$(dirname "$0")/../../examples" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
 
-cmake --install "$build_dir" --prefix "$prefix" >/dev/null
-libdir=$(dirname "$(find "$prefix" -name 'libmsakit.so' | head -n 1)")
+cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 
-cmake -S "$consumer_dir" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
+cmake -S "$consumer_dir" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$work/prefix" \
       -DCMAKE_C_COMPILER="$cc" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 "$work/consumer/consumer"
 
-export PKG_CONFIG_PATH=$libdir/pkgconfig
-# The prefix baked in at configure time is not this scratch prefix, so point pkg-config at it.
-flags=$(pkg-config --define-variable=prefix="$prefix" --cflags --libs msakit)
-# shellcheck disable=SC2086
-"$cc" -std=c11 -Wall -Wextra -Werror "$consumer_dir/main.c" -o "$work/pc-consumer" $flags
-LD_LIBRARY_PATH=$libdir "$work/pc-consumer"
+check_prefix() {
+  local prefix=$1
+  local libdir
+  libdir=$(dirname "$(find "$prefix" -name 'libmsakit.so' | head -n 1)")
+  # No --define-variable: msakit.pc must find the prefix from where it stands.
+  local cflags libs
+  cflags=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags msakit)
+  libs=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --libs msakit)
+  case "$cflags $libs" in
+    *"$prefix"/*) ;;
+    *) echo "pkg-config points outside $prefix: $cflags $libs"; exit 1 ;;
+  esac
+  # shellcheck disable=SC2086
+  "$cc" -std=c11 -Wall -Wextra -Werror $cflags "$consumer_dir/main.c" -o "$work/pc-consumer" $libs
+  LD_LIBRARY_PATH=$libdir "$work/pc-consumer"
+  # shellcheck disable=SC2086
+  echo '#include <msakit.h>' | "$cxx" -std=c++20 -Wall -Wextra -Werror $cflags -x c++ \
+      -fsyntax-only -
+  # libmsakit.so alone: its own dependency brings libmsakit_host.so.
+  # shellcheck disable=SC2086
+  "$cc" -std=c11 -Wall -Wextra -Werror $cflags "$host_tests/dlopen_alone.c" \
+        -o "$work/dlopen-alone" -ldl
+  env -u LD_LIBRARY_PATH "$work/dlopen-alone" "$libdir/libmsakit.so"
+  env -u LD_LIBRARY_PATH /usr/bin/python3 "$host_tests/ctypes_alone.py" "$libdir/libmsakit.so" \
+      "$version"
+  # The installed tool finds its libraries through its RUNPATH.
+  local shown
+  shown=$(env -u LD_LIBRARY_PATH "$prefix/bin/msakit" --version)
+  [ "$shown" = "msakit $version" ] || { echo "installed tool says: $shown"; exit 1; }
+  shown=$(env -u LD_LIBRARY_PATH "$prefix/bin/msakit" convert "$examples/globins.aln" --to fasta \
+           -o -)
+  [ "${shown:0:1}" = ">" ] || { echo "installed tool wrote no FASTA: $shown"; exit 1; }
+}
+
+check_prefix "$work/prefix"
+mv "$work/prefix" "$work/moved"
+check_prefix "$work/moved"
+echo "installed copy ok"

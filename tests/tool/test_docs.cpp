@@ -128,6 +128,7 @@ TEST(Docs, ReadmeCExampleBuildsAndRuns) {
                                             "-Wextra",
                                             "-Werror",
                                             "-I" + std::string(MSAKIT_SOURCE_DIR) + "/include",
+                                            "-I" + lib + "/../include",  // msakit_version.h
                                             dir.file("example.c"),
                                             "-L" + lib,
                                             "-Wl,-rpath," + lib,
