@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "msakit.h"
+#include "read/readers.h"
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
@@ -251,10 +252,8 @@ void expand_dotless_or_report(std::string_view text, const char *path, const A2m
     without_exceptions(function, [&] { fill_dotless_rows(text, layout, upper, msa); });
 }
 
-void read_a2m(const char *path, MSA *msa, bool upper, bool keep_path, const char *function) {
-    FileText file;
-    if (!file.load(path, function))
-        fatal_report(kPerror, "\n ERROR69: cannot open file \"%s\" \n", path);
+void read_a2m(const FileText &file, const char *path, MSA *msa, bool upper, bool keep_path,
+              const char *function) {
     if (keep_path) mystrncpy(msa->filename, path, static_cast<size_t>(kFilenameBytes));
     const std::string_view text = file.view();
     const A2mShape shape = measure(text);
@@ -275,16 +274,27 @@ void read_a2m(const char *path, MSA *msa, bool upper, bool keep_path, const char
 }
 
 }  // namespace
+
+void read_a2m_text(FileText &text, const char *path, MSA *msa) {
+    read_a2m(text, path, msa, /*upper=*/false, /*keep_path=*/true, kA2mLoading.function);
+}
+
+void read_a2m_upper_text(FileText &text, const char *path, MSA *msa) {
+    read_a2m(text, path, msa, /*upper=*/true, /*keep_path=*/false, kA2mUpperLoading.function);
+}
+
 }  // namespace msakit
 
 extern "C" {
 
 void reada2m(const char *path, MSA *msa) {
-    msakit::read_a2m(path, msa, /*upper=*/false, /*keep_path=*/true, "reada2m");
+    msakit::load_and_read(path, msa, msakit::kA2mLoading, msakit::OpenFailure::kCannotOpen69,
+                          msakit::read_a2m_text);
 }
 
 void reada2m2(const char *path, MSA *msa) {
-    msakit::read_a2m(path, msa, /*upper=*/true, /*keep_path=*/false, "reada2m2");
+    msakit::load_and_read(path, msa, msakit::kA2mUpperLoading, msakit::OpenFailure::kCannotOpen69,
+                          msakit::read_a2m_upper_text);
 }
 
 }  // extern "C"

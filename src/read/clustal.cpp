@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "msakit.h"
+#include "read/readers.h"
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
@@ -193,10 +194,9 @@ ClustalReading read_reading(const FileText &file, size_t start, size_t after_fir
     return reading;
 }
 
-void read_clustal(const char *path, MSA *msa) {
-    FileText file;
-    if (!file.load(path, "readaln"))
-        fatal_report(kPerror, "\n ERROR15: file \"%s\" not found. \n\n", path);
+}  // namespace
+
+void read_clustal_text(FileText &file, const char *path, MSA *msa) {
     mystrncpy(msa->filename, path, static_cast<size_t>(kFilenameBytes));
     const std::string_view text = file.view();
     TextCursor cursor(file);
@@ -273,7 +273,9 @@ void read_clustal(const char *path, MSA *msa) {
     msa->seqnum = static_cast<int>(n);
 }
 
-}  // namespace
 }  // namespace msakit
 
-extern "C" void readaln(const char *path, MSA *msa) { msakit::read_clustal(path, msa); }
+extern "C" void readaln(const char *path, MSA *msa) {
+    msakit::load_and_read(path, msa, msakit::kClustalLoading, msakit::OpenFailure::kNotFound15,
+                          msakit::read_clustal_text);
+}

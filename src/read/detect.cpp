@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "msakit.h"
+#include "read/readers.h"
 #include "read/text.h"
 #include "records/fatal.h"
 #include "records/host.h"
@@ -26,15 +27,12 @@ constexpr size_t kPieceLimit = 255;
     fatal_report(kPerror, "\n ERROR5: file \"%s\" not found. \n\n", path);
 }
 
-// The number of the first piece that holds `word` and, when given, `also` (after lower-casing
-// the piece when asked); 0 when none does. A match in piece 0 also gives 0.
+// The number of the first piece of the text that holds `word` and, when given, `also` (after
+// lower-casing the piece when asked); 0 when none does. A match in piece 0 also gives 0.
 // Piece numbers past what an int holds (files of more than 2 GiB) are given as INT_MAX.
 // A file without a single line feed (classic Mac OS line ends) is cut into pieces at its
 // carriage returns instead; every file that holds a line feed keeps its fgets pieces.
-int first_piece_with(const char *path, const char *function, bool lower_case, const char *word,
-                     const char *also) {
-    FileText file;
-    if (!file.load(path, function)) report_not_found(path);
+int first_piece_with(const FileText &file, bool lower_case, const char *word, const char *also) {
     const char line_end = std::memchr(file.data(), '\n', file.size()) == nullptr ? '\r' : '\n';
     TextCursor cursor(file);
     char piece[kPieceBytes];
@@ -44,6 +42,11 @@ int first_piece_with(const char *path, const char *function, bool lower_case, co
             return k > INT_MAX ? INT_MAX : static_cast<int>(k);
     }
     return 0;
+}
+
+// The text of path, loaded as `how` says; a file that cannot be opened or read gets ERROR5.
+void load_or_not_found(FileText &file, const char *path, const TextLoading &how) {
+    if (!load_text(file, path, how)) report_not_found(path);
 }
 
 bool starts_with(const char *line, std::string_view prefix) {
@@ -137,6 +140,8 @@ std::string unrecognised_hint(std::string_view first, bool empty) {
 struct InputFormat {
     const char *name;
     void (*read)(const char *path, MSA *msa);
+    ReaderCore read_text;
+    TextLoading loading;
     bool preset_isdist;
 };
 
@@ -149,18 +154,23 @@ enum FormatIndex : size_t {
     kPhylip,
     kPhylipDistances,
     kMsf,
+    kNoFormat,
 };
 
 constexpr InputFormat kInputFormats[] = {
-    {"a2m", reada2m, false},
-    {"clustal", readaln, false},
-    {"nexus", readnex, false},
-    {"nexus-distances", readnexd, false},
-    {"stockholm", readstockholm, false},
-    {"phylip", readphylip, false},
-    {"phylip-distances", readphylipd, true},
-    {"msf", readmsf, false},
+    {"a2m", reada2m, read_a2m_text, kA2mLoading, false},
+    {"clustal", readaln, read_clustal_text, kClustalLoading, false},
+    {"nexus", readnex, read_nexus_text, kNexusLoading, false},
+    {"nexus-distances", readnexd, read_nexus_distances_text, kNexusDistancesLoading, false},
+    {"stockholm", readstockholm, read_stockholm_text, kStockholmLoading, false},
+    {"phylip", readphylip, read_phylip_text, kPhylipLoading, false},
+    {"phylip-distances", readphylipd, read_phylip_distances_text, kPhylipDistancesLoading, true},
+    {"msf", readmsf, read_msf_text, kMsfLoading, false},
 };
+
+// A file that matches no first-line test is MSF when a later line holds "MSF:"; its text is
+// loaded for that probe as the ismsf probe loads it.
+constexpr TextLoading kMsfProbeLoading{"ismsf", nullptr};
 
 // The first line as the tests see it: at most 254 characters, and whether the file is empty.
 struct FirstLine {
@@ -170,7 +180,8 @@ struct FirstLine {
 
 FirstLine read_first_line(const char *path) {
     FirstLine first{};
-    // Only the bytes the first line can take are read here; the reader loads the file.
+    // Only the bytes the first line can take are read here; the whole file is loaded once the
+    // first line has told which format it may be.
     FileText head;
     if (!head.load_head(path, kPieceLimit - 1, "getmsa")) report_not_found(path);
     TextCursor cursor(head);
@@ -179,23 +190,51 @@ FirstLine read_first_line(const char *path) {
     return first;
 }
 
-// The tests in this order; only whether sscanf stores its values matters, not the values. Null
-// when none holds.
-const InputFormat *detect_format(const char *path, const char *first) {
+// The first-line tests in this order; only whether sscanf stores its values matters, not the
+// values. NEXUS stands for both NEXUS formats until its text is probed; kNoFormat when none
+// holds, and the text decides whether the file is MSF.
+FormatIndex first_line_format(const char *first) {
     int value = 0;
-    if (first[0] == '>') return &kInputFormats[kA2m];
-    if (is_clustal_header(first)) return &kInputFormats[kClustal];
-    if (is_nexus_header(first))
-        return &kInputFormats[isnexdist(path) != 0 ? kNexusDistances : kNexus];
-    if (is_stockholm_header(first)) return &kInputFormats[kStockholm];
-    if (std::sscanf(first, "%*d %d", &value) == 1) return &kInputFormats[kPhylip];
-    if (std::sscanf(first, "%d", &value) == 1) return &kInputFormats[kPhylipDistances];
-    if (std::strncmp(first, "!!AA_MULTIPLE_ALIGNMENT", 23) == 0 || ismsf(path) != 0)
-        return &kInputFormats[kMsf];
-    return nullptr;
+    if (first[0] == '>') return kA2m;
+    if (is_clustal_header(first)) return kClustal;
+    if (is_nexus_header(first)) return kNexus;
+    if (is_stockholm_header(first)) return kStockholm;
+    if (std::sscanf(first, "%*d %d", &value) == 1) return kPhylip;
+    if (std::sscanf(first, "%d", &value) == 1) return kPhylipDistances;
+    if (std::strncmp(first, "!!AA_MULTIPLE_ALIGNMENT", 23) == 0) return kMsf;
+    return kNoFormat;
+}
+
+// The format of the file whose first line is `first`, or null when it is none. The whole text
+// is loaded into *file, once, when a probe needs it or when `load_all` asks for it (a reader
+// follows): with the chosen format's own loading, or with the MSF probe's for a file only the
+// probe can place.
+const InputFormat *choose_format(const char *path, const char *first, bool load_all,
+                                 FileText *file) {
+    FormatIndex index = first_line_format(first);
+    if (index == kNexus) {
+        load_or_not_found(*file, path, kNexusLoading);
+        if (nexus_distances_piece(*file) != 0) index = kNexusDistances;
+    } else if (index == kNoFormat) {
+        load_or_not_found(*file, path, kMsfProbeLoading);
+        if (msf_piece(*file) == 0) return nullptr;
+        index = kMsf;
+    } else if (load_all) {
+        load_or_not_found(*file, path, kInputFormats[index].loading);
+    }
+    return &kInputFormats[index];
 }
 
 }  // namespace
+
+int nexus_distances_piece(const FileText &text) {
+    return first_piece_with(text, /*lower_case=*/true, "begin", "distances");
+}
+
+int msf_piece(const FileText &text) {
+    return first_piece_with(text, /*lower_case=*/false, "MSF:", nullptr);
+}
+
 }  // namespace msakit
 
 extern "C" {
@@ -209,26 +248,34 @@ MSA *getmsa(const char *path) {
     } guard{MSAinit()};
     MSA *msa = guard.msa;
     const msakit::FirstLine first = msakit::read_first_line(path);
-    const msakit::InputFormat *format = msakit::detect_format(path, first.text);
+    msakit::FileText text;
+    const msakit::InputFormat *format =
+        msakit::choose_format(path, first.text, /*load_all=*/true, &text);
     if (format == nullptr) msakit::report_unrecognised(path, first.text, first.empty);
     if (format->preset_isdist) msa->isdist = 1;
-    format->read(path, msa);
+    format->read_text(text, path, msa);
     guard.msa = nullptr;
     return msa;
 }
 
 const char *msaformat(const char *path) {
     const msakit::FirstLine first = msakit::read_first_line(path);
-    const msakit::InputFormat *format = msakit::detect_format(path, first.text);
+    msakit::FileText text;
+    const msakit::InputFormat *format =
+        msakit::choose_format(path, first.text, /*load_all=*/false, &text);
     return format != nullptr ? format->name : nullptr;
 }
 
 int isnexdist(const char *path) {
-    return msakit::first_piece_with(path, "isnexdist", /*lower_case=*/true, "begin", "distances");
+    msakit::FileText file;
+    msakit::load_or_not_found(file, path, {"isnexdist", nullptr});
+    return msakit::nexus_distances_piece(file);
 }
 
 int ismsf(const char *path) {
-    return msakit::first_piece_with(path, "ismsf", /*lower_case=*/false, "MSF:", nullptr);
+    msakit::FileText file;
+    msakit::load_or_not_found(file, path, msakit::kMsfProbeLoading);
+    return msakit::msf_piece(file);
 }
 
 }  // extern "C"

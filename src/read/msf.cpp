@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "msakit.h"
+#include "read/readers.h"
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
@@ -100,10 +101,9 @@ void read_rows(TextCursor &cursor, const char *path, MsfAlignment &msf) {
     }
 }
 
-void read_msf(const char *path, MSA *msa) {
-    FileText file;
-    if (!file.load(path, "readmsf"))
-        fatal_report(kPerror, "\n ERROR15: file \"%s\" not found. \n\n", path);
+}  // namespace
+
+void read_msf_text(FileText &file, const char *path, MSA *msa) {
     mystrncpy(msa->filename, path, static_cast<size_t>(kFilenameBytes));
     TextCursor cursor(file);
     without_exceptions("readmsf", [&] {
@@ -117,7 +117,9 @@ void read_msf(const char *path, MSA *msa) {
     });
 }
 
-}  // namespace
 }  // namespace msakit
 
-extern "C" void readmsf(const char *path, MSA *msa) { msakit::read_msf(path, msa); }
+extern "C" void readmsf(const char *path, MSA *msa) {
+    msakit::load_and_read(path, msa, msakit::kMsfLoading, msakit::OpenFailure::kNotFound15,
+                          msakit::read_msf_text);
+}

@@ -10,6 +10,7 @@
 
 #include "msakit.h"
 #include "read/nexus_text.h"
+#include "read/readers.h"
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
@@ -369,20 +370,28 @@ void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor
 }
 
 }  // namespace
+
+void read_nexus_text(FileText &loaded, const char *path, MSA *msa) {
+    without_exceptions("readnex", [&] {
+        NexusText text;
+        take_nexus_text(loaded, &text);
+        const Header h = read_header(path, text);
+        msa->maxseqnum = h.ntax;
+        msa->maxseqlen = h.nchar;
+        MSAalloc(msa, h.ntax, h.nchar, kNexusNameCapacity);
+        const char *all = text.text.data();
+        TextCursor cursor(h.matrix, text.text.size() - static_cast<size_t>(h.matrix - all));
+        read_matrix(path, msa, h, cursor);
+        msa->seqnum = msa->maxseqnum;
+        msa->seqlen = msa->maxseqlen;
+    });
+}
+
 }  // namespace msakit
 
 extern "C" void readnex(const char *path, MSA *msa) {
     msakit::without_exceptions("readnex", [&] {
-        msakit::NexusText text;
-        msakit::load_nexus_text(path, &text);
-        const msakit::Header h = msakit::read_header(path, text);
-        msa->maxseqnum = h.ntax;
-        msa->maxseqlen = h.nchar;
-        MSAalloc(msa, h.ntax, h.nchar, msakit::kNexusNameCapacity);
-        const char *all = text.text.data();
-        msakit::TextCursor cursor(h.matrix, text.text.size() - static_cast<size_t>(h.matrix - all));
-        msakit::read_matrix(path, msa, h, cursor);
-        msa->seqnum = msa->maxseqnum;
-        msa->seqlen = msa->maxseqlen;
+        msakit::load_and_read(path, msa, msakit::kNexusLoading, msakit::OpenFailure::kNotFound15,
+                              msakit::read_nexus_text);
     });
 }

@@ -8,6 +8,7 @@
 #include "msakit.h"
 #include "read/nexus_text.h"
 #include "read/phylip_distances.h"
+#include "read/readers.h"
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
@@ -48,11 +49,13 @@ void nexus_dist(MSA *msa, char *text, int len, int format) {
     read_distance_rows(msa, cursor, format, read_row_name);
 }
 
-void readnexd(const char *path, MSA *msa) {
+}  // extern "C"
+
+void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *msa) {
     using namespace msakit;
     without_exceptions("readnexd", [&] {
         NexusText text;
-        load_nexus_text(path, &text);
+        take_nexus_text(loaded, &text);
         char *all = text.text.edit_data();
         const char *end = all + text.text.size();
         // ntax may stand anywhere before, normally in the TAXA block.
@@ -124,4 +127,10 @@ void readnexd(const char *path, MSA *msa) {
     });
 }
 
-}  // extern "C"
+extern "C" void readnexd(const char *path, MSA *msa) {
+    using namespace msakit;
+    without_exceptions("readnexd", [&] {
+        load_and_read(path, msa, kNexusDistancesLoading, OpenFailure::kNotFound15,
+                      read_nexus_distances_text);
+    });
+}

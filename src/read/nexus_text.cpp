@@ -6,18 +6,21 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
+#include "read/readers.h"
 #include "records/fatal.h"
 #include "records/host.h"
 
 namespace msakit {
-namespace {
 
-[[noreturn]] void report_no_text_memory() {
+void report_no_nexus_text_memory() {
     fatal_report(kPerror,
                  "\n ERROR74: could not allocate memory in for filestr in function readnex(). "
                  "\n\n");
 }
+
+namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 
@@ -119,10 +122,9 @@ bool in_quoted_span(const NexusText &text, size_t offset, size_t *span_end) {
 
 }  // namespace
 
-void load_nexus_text(const char *path, NexusText *text) {
+void take_nexus_text(FileText &loaded, NexusText *text) {
     FileText &file = text->text;
-    if (!file.load(path, report_no_text_memory))
-        fatal_report(kPerror, "\n ERROR15: file \"%s\" not found. \n\n", path);
+    file = std::move(loaded);
     char *bytes = file.edit_data();
     const size_t kept = drop_comments(bytes, file.size(), &text->quoted);
     // Every later step searches the text as a C string, so a NUL byte ends it too.

@@ -28,11 +28,11 @@ struct NexusText {
     std::vector<QuotedSpan> quoted;
 };
 
-// Loads path into text as above. A quote opens a quoted word only when the same quote closes it
-// on the same line; inside one a '[' is not a comment and a doubled quote stands for one quote.
-// Ends the process with ERROR15 (cannot be opened), ERROR74 (no memory for the text) or
-// ERROR332 (nothing left once comments are dropped).
-void load_nexus_text(const char *path, NexusText *text);
+// Takes over a loaded file's text and makes it the text above. A quote opens a quoted word only
+// when the same quote closes it on the same line; inside one a '[' is not a comment and a
+// doubled quote stands for one quote. Ends the process with ERROR332 when nothing is left once
+// comments are dropped.
+void take_nexus_text(FileText &loaded, NexusText *text);
 
 // The first occurrence of word in [from, to) that does not stand inside a quoted word, or null.
 const char *find_keyword(const NexusText &text, const char *from, const char *to, const char *word);

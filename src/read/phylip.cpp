@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "msakit.h"
+#include "read/readers.h"
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
@@ -257,10 +258,9 @@ Walk walk_rows(const TextCursor &cursor, size_t n, size_t declared, Reading read
                  path, static_cast<int>(n), static_cast<int>(declared), static_cast<int>(line));
 }
 
-void read_phylip(const char *path, MSA *msa) {
-    FileText file;
-    if (!file.load(path, "readphylip"))
-        fatal_report(kPerror, "\n ERROR15: file \"%s\" not found. \n\n", path);
+}  // namespace
+
+void read_phylip_text(FileText &file, const char *path, MSA *msa) {
     TextCursor cursor(file);
     std::string_view count_line;
     cursor.next_piece(kNoWidth, &count_line);
@@ -319,7 +319,9 @@ void read_phylip(const char *path, MSA *msa) {
     msa->seqnum = n;
 }
 
-}  // namespace
 }  // namespace msakit
 
-extern "C" void readphylip(const char *path, MSA *msa) { msakit::read_phylip(path, msa); }
+extern "C" void readphylip(const char *path, MSA *msa) {
+    msakit::load_and_read(path, msa, msakit::kPhylipLoading, msakit::OpenFailure::kNotFound15,
+                          msakit::read_phylip_text);
+}

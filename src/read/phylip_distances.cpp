@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "read/keywords.h"
+#include "read/readers.h"
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
@@ -662,12 +663,11 @@ void phylip_dist(MSA *msa, char *text, int len, int format) {
     read_distance_rows(msa, cursor, format, read_name_field, report_unnamed_phylip_row);
 }
 
-void readphylipd(const char *path, MSA *msa) {
+}  // extern "C"
+
+void msakit::read_phylip_distances_text(FileText &file, const char *path, MSA *msa) {
     using namespace msakit;
     without_exceptions("readphylipd", [&] {
-        FileText file;
-        if (!file.load(path, "readphylipd"))
-            fatal_report(kPerror, "\n ERROR69: cannot open file \"%s\" \n", path);
         TextCursor lines(file);
         char first_line[256];
         lines.read_piece(first_line, 255);
@@ -698,4 +698,10 @@ void readphylipd(const char *path, MSA *msa) {
     });
 }
 
-}  // extern "C"
+extern "C" void readphylipd(const char *path, MSA *msa) {
+    using namespace msakit;
+    without_exceptions("readphylipd", [&] {
+        load_and_read(path, msa, kPhylipDistancesLoading, OpenFailure::kCannotOpen69,
+                      read_phylip_distances_text);
+    });
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "msakit.h"
+#include "read/readers.h"
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
@@ -64,10 +65,9 @@ void read_rows(TextCursor &cursor, const char *path, StockholmAlignment &alignme
     }
 }
 
-void read_stockholm(const char *path, MSA *msa) {
-    FileText file;
-    if (!file.load(path, "readstockholm"))
-        fatal_report(kPerror, "\n ERROR15: file \"%s\" not found. \n\n", path);
+}  // namespace
+
+void read_stockholm_text(FileText &file, const char *path, MSA *msa) {
     mystrncpy(msa->filename, path, static_cast<size_t>(kFilenameBytes));
     TextCursor cursor(file);
     std::string_view first;
@@ -102,7 +102,9 @@ void read_stockholm(const char *path, MSA *msa) {
     });
 }
 
-}  // namespace
 }  // namespace msakit
 
-extern "C" void readstockholm(const char *path, MSA *msa) { msakit::read_stockholm(path, msa); }
+extern "C" void readstockholm(const char *path, MSA *msa) {
+    msakit::load_and_read(path, msa, msakit::kStockholmLoading, msakit::OpenFailure::kNotFound15,
+                          msakit::read_stockholm_text);
+}

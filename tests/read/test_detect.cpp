@@ -1,7 +1,8 @@
 // The probes isnexdist and ismsf: which line piece holds their words, the pieces of long lines,
 // the piece-0 rule, CR-only files, and the report for a file that cannot be opened; getmsa:
-// which reader each first line picks (also behind a byte-order mark and inside gzip), and the
-// report for a file it does not recognise.
+// which reader each first line picks (also behind a byte-order mark and inside gzip), that it
+// gives the record the format's own reader gives, and the report for a file it does not
+// recognise.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -275,6 +276,40 @@ TEST(Getmsa, GzipCompressedExamplesLoadAsThePlainFiles) {
             MSAdestroy(&msa);
         }
         MSAdestroy(&reference);
+        ++seen;
+    }
+    EXPECT_GE(seen, 10u);
+}
+
+// getmsa loads the file once and hands the text to the chosen reader's core: every example
+// gives the record (file name included) that the format's own reader gives when called alone.
+TEST(Getmsa, GivesTheRecordOfTheFormatsOwnReader) {
+    const std::filesystem::path examples = std::filesystem::path(MSAKIT_SOURCE_DIR) / "examples";
+    const auto reader_for = [](const std::filesystem::path &path) -> void (*)(const char *, MSA *) {
+        const std::string ext = path.extension().string();
+        if (ext == ".fasta") return reada2m;
+        if (ext == ".aln") return readaln;
+        if (ext == ".phy") return readphylip;
+        if (ext == ".msf") return readmsf;
+        if (ext == ".dist") return readphylipd;
+        if (ext == ".nex")
+            return path.stem().string().find("distances") != std::string::npos ? readnexd : readnex;
+        return nullptr;
+    };
+    size_t seen = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(examples)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string path = entry.path().string();
+        SCOPED_TRACE(path);
+        const auto reader = reader_for(entry.path());
+        ASSERT_NE(reader, nullptr) << "an example of a format this test does not know";
+        MSA *direct = MSAinit();
+        reader(path.c_str(), direct);
+        MSA *detected = getmsa(path.c_str());
+        EXPECT_TRUE(same_record(detected, direct));
+        EXPECT_STREQ(detected->filename, direct->filename);
+        MSAdestroy(&detected);
+        MSAdestroy(&direct);
         ++seen;
     }
     EXPECT_GE(seen, 10u);

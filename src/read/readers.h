@@ -1,0 +1,73 @@
+// The readers' cores, which read text already in memory, and how each reader loads its file:
+// the exported readers load and call their core, and getmsa loads a file once, picks the
+// format, and calls the same core.
+#pragma once
+
+#include "msakit.h"
+#include "read/text.h"
+#include "records/fatal.h"
+
+namespace msakit {
+
+// How a reader's loading reports bytes that do not fit in memory: its own report when it has
+// one, otherwise ERROR59 naming `function`.
+struct TextLoading {
+    const char *function;
+    FileText::NoMemoryReport report;
+};
+
+inline bool load_text(FileText &file, const char *path, const TextLoading &how) {
+    return how.report != nullptr ? file.load(path, how.report) : file.load(path, how.function);
+}
+
+// A reader's report for a file it cannot open or read.
+enum class OpenFailure { kNotFound15, kCannotOpen69 };
+
+inline void load_or_report(FileText &file, const char *path, const TextLoading &how,
+                           OpenFailure failure) {
+    if (load_text(file, path, how)) return;
+    if (failure == OpenFailure::kNotFound15)
+        fatal_report(kPerror, "\n ERROR15: file \"%s\" not found. \n\n", path);
+    fatal_report(kPerror, "\n ERROR69: cannot open file \"%s\" \n", path);
+}
+
+// The cores: each reads the loaded text (which it may rewrite in place or take over) into the
+// record, naming path in its messages, exactly as its exported reader does after loading.
+using ReaderCore = void (*)(FileText &text, const char *path, MSA *msa);
+void read_a2m_text(FileText &text, const char *path, MSA *msa);               // reada2m
+void read_a2m_upper_text(FileText &text, const char *path, MSA *msa);         // reada2m2
+void read_clustal_text(FileText &text, const char *path, MSA *msa);           // readaln
+void read_phylip_text(FileText &text, const char *path, MSA *msa);            // readphylip
+void read_nexus_text(FileText &text, const char *path, MSA *msa);             // readnex
+void read_nexus_distances_text(FileText &text, const char *path, MSA *msa);   // readnexd
+void read_phylip_distances_text(FileText &text, const char *path, MSA *msa);  // readphylipd
+void read_msf_text(FileText &text, const char *path, MSA *msa);               // readmsf
+void read_stockholm_text(FileText &text, const char *path, MSA *msa);         // readstockholm
+
+// An exported reader: loads path as `how` says (its own report for a file it cannot open),
+// then reads the text with its core.
+inline void load_and_read(const char *path, MSA *msa, const TextLoading &how, OpenFailure failure,
+                          ReaderCore core) {
+    FileText file;
+    load_or_report(file, path, how, failure);
+    core(file, path, msa);
+}
+
+// How each reader loads.
+inline constexpr TextLoading kA2mLoading{"reada2m", nullptr};
+inline constexpr TextLoading kA2mUpperLoading{"reada2m2", nullptr};
+inline constexpr TextLoading kClustalLoading{"readaln", nullptr};
+inline constexpr TextLoading kPhylipLoading{"readphylip", nullptr};
+[[noreturn]] void report_no_nexus_text_memory();  // ERROR74, both NEXUS readers
+inline constexpr TextLoading kNexusLoading{"readnex", report_no_nexus_text_memory};
+inline constexpr TextLoading kNexusDistancesLoading{"readnexd", report_no_nexus_text_memory};
+inline constexpr TextLoading kPhylipDistancesLoading{"readphylipd", nullptr};
+inline constexpr TextLoading kMsfLoading{"readmsf", nullptr};
+inline constexpr TextLoading kStockholmLoading{"readstockholm", nullptr};
+
+// The probes on loaded text: the number of the first line piece that holds "begin" and
+// "distances" in any letter case (isnexdist), or "MSF:" (ismsf); 0 when none does.
+int nexus_distances_piece(const FileText &text);
+int msf_piece(const FileText &text);
+
+}  // namespace msakit
