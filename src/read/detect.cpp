@@ -139,7 +139,6 @@ std::string unrecognised_hint(std::string_view first, bool empty) {
 // msaformat hands out. PHYLIP distance files get isdist set before their reader runs.
 struct InputFormat {
     const char *name;
-    void (*read)(const char *path, MSA *msa);
     ReaderCore read_text;
     TextLoading loading;
     bool preset_isdist;
@@ -158,14 +157,14 @@ enum FormatIndex : size_t {
 };
 
 constexpr InputFormat kInputFormats[] = {
-    {"a2m", reada2m, read_a2m_text, kA2mLoading, false},
-    {"clustal", readaln, read_clustal_text, kClustalLoading, false},
-    {"nexus", readnex, read_nexus_text, kNexusLoading, false},
-    {"nexus-distances", readnexd, read_nexus_distances_text, kNexusDistancesLoading, false},
-    {"stockholm", readstockholm, read_stockholm_text, kStockholmLoading, false},
-    {"phylip", readphylip, read_phylip_text, kPhylipLoading, false},
-    {"phylip-distances", readphylipd, read_phylip_distances_text, kPhylipDistancesLoading, true},
-    {"msf", readmsf, read_msf_text, kMsfLoading, false},
+    {"a2m", read_a2m_text, kA2mLoading, false},
+    {"clustal", read_clustal_text, kClustalLoading, false},
+    {"nexus", read_nexus_text, kNexusLoading, false},
+    {"nexus-distances", read_nexus_distances_text, kNexusDistancesLoading, false},
+    {"stockholm", read_stockholm_text, kStockholmLoading, false},
+    {"phylip", read_phylip_text, kPhylipLoading, false},
+    {"phylip-distances", read_phylip_distances_text, kPhylipDistancesLoading, true},
+    {"msf", read_msf_text, kMsfLoading, false},
 };
 
 // A file that matches no first-line test is MSF when a later line holds "MSF:"; its text is

@@ -13,15 +13,10 @@
 #include "support.h"
 
 using msakit_test::make_record;
+using msakit_test::record_named;
 using msakit_test::Row;
 
 namespace {
-
-MSA *record_named(const std::vector<std::string> &names) {
-    std::vector<Row> rows;
-    for (const std::string &name : names) rows.push_back({name, "AC"});
-    return make_record(rows, 2, 128);
-}
 
 std::vector<std::string> names_of(const MSA *msa) {
     return std::vector<std::string>(msa->name, msa->name + msa->seqnum);

@@ -12,16 +12,9 @@
 #include "msakit.h"
 #include "support.h"
 
-using msakit_test::make_record;
-using msakit_test::Row;
+using msakit_test::record_named;
 
 namespace {
-
-MSA *record_named(const std::vector<std::string> &names) {
-    std::vector<Row> rows;
-    for (const std::string &name : names) rows.push_back({name, "AC"});
-    return make_record(rows, 2, 128);
-}
 
 std::vector<std::string> unique(const std::vector<std::string> &names, int width,
                                 const std::vector<int> &deleted = {}) {

@@ -25,4 +25,12 @@ inline MSA *make_record(const std::vector<Row> &rows, int columns, int namelen =
     return msa;
 }
 
+// Rows of "AC" under the given names, with room for 128 characters per name: the name tests'
+// record.
+inline MSA *record_named(const std::vector<std::string> &names) {
+    std::vector<Row> rows;
+    for (const std::string &name : names) rows.push_back({name, "AC"});
+    return make_record(rows, 2, 128);
+}
+
 }  // namespace msakit_test
