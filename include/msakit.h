@@ -461,6 +461,213 @@ MSAKIT_API int GCGmultichecksum(MSA *msa);
 MSAKIT_API int GCGmsfchecksum(MSA *msa, int row);
 MSAKIT_API int GCGmsfmultichecksum(MSA *msa);
 
+/* ---- Calls that return errors ----------------------------------------------------------- */
+/* The functions above end the process on failure, as they always have. Each msakit_ function
+ * below does the same work through the same code and hands the failure back instead: it returns
+ * a status, fills the caller's error record, writes nothing to standard output or standard
+ * error, and the process goes on. A record or buffer being built when the failure came is
+ * released; the caller's records keep what the fatal function would have left in them.
+ * Every function is documented in one shape: what it does; its arguments; who owns what it
+ * hands out; its result; its errors. The functions may be called from several threads at once
+ * as long as no record is shared between them. */
+
+/* What a call gives back. The numbers stay as they are between versions. */
+enum msakit_status {
+    MSAKIT_OK = 0,         /* the call did its work */
+    MSAKIT_E_IO = 1,       /* a file or stream could not be opened, read or written */
+    MSAKIT_E_FORMAT = 2,   /* the input is in no format read, or breaks its format's rules */
+    MSAKIT_E_MEMORY = 3,   /* memory ran out */
+    MSAKIT_E_ARGUMENT = 4  /* the arguments or the records do not allow the call */
+};
+
+/* A failure as the fatal function would have reported it. */
+typedef struct msakit_error {
+    int status;  /* the status the call returned */
+    int number;  /* the number of the first report (ERROR<number>), 0 for a report without one */
+    long line;   /* the line of the input (from 1) the report is about, 0 when not known */
+    char *text;  /* exactly what the fatal function writes to standard error: its perror line,
+                  * when it has one, and its numbered report(s), NUL-terminated */
+    char *file;  /* the file, stream or buffer name the call read or wrote; "" for none */
+} msakit_error;
+
+/* An error record with nothing in it; every record starts so. */
+#define MSAKIT_ERROR_INIT {0, 0, 0, NULL, NULL}
+
+/* msakit_error_clear: releases what a failed call put in an error record and empties it.
+ * Arguments: err, a record that starts as MSAKIT_ERROR_INIT (NULL does nothing).
+ * Ownership: text and file belong to the record until it is cleared; every msakit_ call that is
+ *   given the record clears it first, so one record may serve a whole loop of calls.
+ * Result: none. Errors: none. */
+MSAKIT_API void msakit_error_clear(msakit_error *err);
+
+/* msakit_status_text: a short English name of a status ("input/output", "format" ...).
+ * Arguments: status, an msakit_status. Ownership: the library's static string.
+ * Result: the name; "unknown status" for a number no call returns. Errors: none. */
+MSAKIT_API const char *msakit_status_text(int status);
+
+/* msakit_set_progress: where the progress lines go that the fatal functions write to standard
+ * output (the PHYLIP reader's "\nseqnum:%d seqlen:%d", the PHYLIP distance reader's
+ * "\n*** format = %d\n", writenexd's "written out" line, the field[k] traces of the FASTA
+ * name splitter). The msakit_ functions hand each line to `progress` instead, or drop it.
+ * Arguments: progress, called with the line's exact text and `user` (NULL: lines are dropped,
+ *   which is how the library starts); user, passed through untouched.
+ * Ownership: the line is the library's, valid during the call only.
+ * Result: none. Errors: none. The setting holds for every thread; progress is called on the
+ *   thread of the call that writes the line. */
+typedef void (*msakit_progress_fn)(const char *line, void *user);
+MSAKIT_API void msakit_set_progress(msakit_progress_fn progress, void *user);
+
+/* ---- Formats by name ---- */
+
+/* One format the library reads or writes. */
+typedef struct msakit_format {
+    const char *name;      /* the name the calls take, e.g. "clustal" */
+    const char *aliases;   /* further names, blank-separated ("aln"), or "" */
+    const char *extension; /* for written files, e.g. ".aln"; "" for input formats */
+    int distances;         /* 1 for distance matrix formats */
+} msakit_format;
+
+/* msakit_input_formats / msakit_output_formats: the formats the read and write calls take.
+ * Arguments: count, set to the number of entries (may be NULL).
+ * Ownership: the library's static table. Result: the first entry. Errors: none. */
+MSAKIT_API const msakit_format *msakit_input_formats(int *count);
+MSAKIT_API const msakit_format *msakit_output_formats(int *count);
+
+/* msakit_input_format / msakit_output_format: the format a name or an alias stands for, in any
+ * letter case ("FASTA" reads as "a2m"). Arguments: name. Ownership: the library's static table.
+ * Result: the entry, or NULL when no format has that name. Errors: none. */
+MSAKIT_API const msakit_format *msakit_input_format(const char *name);
+MSAKIT_API const msakit_format *msakit_output_format(const char *name);
+
+/* ---- Reading ---- */
+
+/* msakit_read_path / msakit_read_fd / msakit_read_memory: read one alignment or distance matrix
+ * from a file, from an open file descriptor (standard input, a pipe, a socket: read to its end
+ * from where it stands, and left open) or from bytes in memory.
+ * Arguments:
+ *   path, or fd and name, or data, size and name: the input. name is what messages and the
+ *     record's filename call it (NULL: "standard input" for fd 0, "<fd N>" for another
+ *     descriptor, "<memory>" for memory). gzip-compressed input is unpacked, a UTF-8
+ *     byte-order mark dropped, as for files.
+ *   format: NULL to recognise the format as getmsa does (getmsa's own reports), or an input
+ *     format's name or alias to read the input with that reader (its own reports, as when the
+ *     reader is called by itself).
+ *   msa: set to the new record on success, to NULL on failure.
+ *   format_read: when not NULL, set to the name of the format read (the library's static
+ *     string), NULL on failure.
+ *   err: the error record (may be NULL).
+ * Ownership: the caller owns *msa and releases it with MSAdestroy; the input is not kept.
+ * Result: MSAKIT_OK, or the failure's status.
+ * Errors: those of getmsa or of the reader named; MSAKIT_E_ARGUMENT (ERROR130) for a format
+ *   name no reader has. The line of the error is set where the report names one. */
+MSAKIT_API int msakit_read_path(const char *path, const char *format, MSA **msa,
+                                const char **format_read, msakit_error *err);
+MSAKIT_API int msakit_read_fd(int fd, const char *name, const char *format, MSA **msa,
+                              const char **format_read, msakit_error *err);
+MSAKIT_API int msakit_read_memory(const void *data, size_t size, const char *name,
+                                  const char *format, MSA **msa, const char **format_read,
+                                  msakit_error *err);
+
+/* msakit_detect_path / msakit_detect_memory: the format getmsa would read the input as.
+ * Arguments: path, or data, size and name (as for reading); format, set to the format's name
+ *   or to NULL when no test holds (that is not a failure); err.
+ * Ownership: the name is the library's static string. Result: MSAKIT_OK or the failure's.
+ * Errors: MSAKIT_E_IO (ERROR5) for an input that cannot be read; a compressed input cut short
+ *   or corrupt (ERROR121, ERROR122). */
+MSAKIT_API int msakit_detect_path(const char *path, const char **format, msakit_error *err);
+MSAKIT_API int msakit_detect_memory(const void *data, size_t size, const char *name,
+                                    const char **format, msakit_error *err);
+
+/* ---- Writing ---- */
+
+/* Which part of a record a write call writes. */
+typedef struct msakit_write_options {
+    int start; /* the window's first column, from 0 (0 <= start <= seqlen) */
+    int len;   /* the window's columns; negative: up to the alignment's end */
+    int row;   /* negative: every row the writer writes; else the one-row form: only this row,
+                * over the whole length, as writea2m_seq does (deleted flags are 0 after) */
+    int width; /* characters per line of "fasta" output, 0 for one line; other formats ignore it */
+} msakit_write_options;
+
+/* The whole alignment, every row, FASTA lines of 60. */
+#define MSAKIT_WRITE_OPTIONS_INIT {0, -1, -1, 60}
+
+/* msakit_write_path / msakit_write_fd / msakit_write_memory: write a record in one of the
+ * output formats, exactly the bytes its writer writes, to a path (as given: no extension is
+ * added), to an open file descriptor (left open) or to a new buffer in memory.
+ * Arguments:
+ *   msa: the record; the writers change only its allgap marks (writepsib its deleted flags,
+ *     the one-row form every deleted flag), as the fatal writers do.
+ *   path, or fd and name, or data and size: the output. A path is written under a temporary
+ *     name in its folder and renamed into place once the file is complete, so a failure never
+ *     leaves a partial file and a symbolic link at path is replaced, not followed. name is what
+ *     messages call the descriptor (NULL: "standard output" for fd 1, "<fd N>" otherwise).
+ *   format: an output format's name or alias.
+ *   options: the window and rows (NULL: MSAKIT_WRITE_OPTIONS_INIT).
+ *   err: the error record (may be NULL).
+ * Ownership: *data is a block from malloc, NUL-terminated behind its *size bytes, that the
+ *   caller releases with MyFree; *data is NULL and *size 0 on failure.
+ * Result: MSAKIT_OK, or the failure's status.
+ * Errors: those of the format's writer, with the path or name in place of the base name
+ *   plus extension; MSAKIT_E_ARGUMENT (ERROR131) for a format name no writer has, ERROR132
+ *   for a one-row form of a distance format. */
+MSAKIT_API int msakit_write_path(MSA *msa, const char *path, const char *format,
+                                 const msakit_write_options *options, msakit_error *err);
+MSAKIT_API int msakit_write_fd(MSA *msa, int fd, const char *name, const char *format,
+                               const msakit_write_options *options, msakit_error *err);
+MSAKIT_API int msakit_write_memory(MSA *msa, const char *format,
+                                   const msakit_write_options *options, char **data, size_t *size,
+                                   msakit_error *err);
+
+/* msakit_write_explode: writefasta_explode into a folder of the caller's choosing.
+ * Arguments: msa; field, as for writefasta_explode; folder, where the files go (NULL or "": the
+ *   current folder); err. Ownership: nothing is handed out. Result: MSAKIT_OK or the failure's.
+ * Errors: those of writefasta_explode. The field traces go to the progress callback. */
+MSAKIT_API int msakit_write_explode(MSA *msa, int field, const char *folder, msakit_error *err);
+
+/* ---- Records, copies and edits ---- */
+/* Each does what the function in its comment does, with that function's reports as errors;
+ * out-arguments are set only on success. Records handed out are the caller's (MSAdestroy). */
+
+MSAKIT_API int msakit_new(int nseq, int seqlen, int namelen, MSA **msa,
+                          msakit_error *err);                                  /* MSAinit+MSAalloc */
+MSAKIT_API int msakit_alloc_distances(MSA *msa, msakit_error *err);            /* DISTalloc */
+MSAKIT_API int msakit_array_new(int n, MSAA **msaa, msakit_error *err);         /* MSAAalloc */
+MSAKIT_API int msakit_copy(MSA *dst, MSA *src, msakit_error *err);              /* MSAcpy */
+MSAKIT_API int msakit_mult(MSA *msa, int factor, MSA **result, msakit_error *err); /* MSAmult;
+                                    msa is released on success only */
+MSAKIT_API int msakit_duplicate(MSA *msa, MSA **copy, msakit_error *err);      /* MSAduplicate */
+MSAKIT_API int msakit_duplicate_noflags(MSA *msa, MSA **copy,
+                                        msakit_error *err); /* MSAduplicate_noflags */
+MSAKIT_API int msakit_duplicate_empty(MSA *msa, MSA **copy,
+                                      msakit_error *err); /* MSAduplicate_empty */
+MSAKIT_API int msakit_deldups(MSA *msa, msakit_error *err);                    /* MSAdeldups */
+MSAKIT_API int msakit_delallgaps(MSA *msa, int startcol, int endcol, int startseq, int endseq,
+                                 double gapfrac, msakit_error *err);           /* MSAdelallgaps */
+MSAKIT_API int msakit_delgap(MSA *msa, msakit_error *err);                     /* MSAdelgap */
+MSAKIT_API int msakit_mingap(MSA *msa, msakit_error *err);                     /* MSAmingap */
+MSAKIT_API int msakit_merge(MSAA *msaa, MSA **merged, msakit_error *err);      /* MSAmerge */
+MSAKIT_API int msakit_fixnamesphy(MSA *msa, msakit_error *err);                /* MSAfixnamesphy */
+MSAKIT_API int msakit_uniquenames(MSA *msa, int width, msakit_error *err);     /* MSAuniquenames */
+
+/* The longest common run of MSAseqeq: length 0 and every other field -1 when there is none. */
+typedef struct msakit_segment {
+    int length;
+    int seq1, start1, end1;
+    int seq2, start2, end2;
+} msakit_segment;
+MSAKIT_API int msakit_seqeq(MSA *msa1, MSA *msa2, msakit_segment *segment,
+                            msakit_error *err);                                /* MSAseqeq */
+MSAKIT_API int msakit_combine2(MSAA *msaa, int idx1, int idx2, int ref1, int ref2, int dest,
+                               msakit_error *err);                             /* MSAcombine2 */
+MSAKIT_API int msakit_checksum(MSA *msa, int row, int *sum, msakit_error *err); /* GCGchecksum */
+MSAKIT_API int msakit_multichecksum(MSA *msa, int *sum,
+                                    msakit_error *err); /* GCGmultichecksum */
+MSAKIT_API int msakit_msfchecksum(MSA *msa, int row, int *sum,
+                                  msakit_error *err); /* GCGmsfchecksum */
+MSAKIT_API int msakit_msfmultichecksum(MSA *msa, int *sum,
+                                       msakit_error *err); /* GCGmsfmultichecksum */
+
 #ifdef __cplusplus
 }
 #endif

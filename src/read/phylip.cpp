@@ -268,7 +268,7 @@ void read_phylip_text(FileText &file, const char *path, MSA *msa) {
     // after the two numbers (PAML's "I" or "S", readseq's "YF") is ignored: the layout rule
     // decides the layout.
     std::sscanf(std::string(count_line).c_str(), "%d %d", &msa->seqnum, &msa->seqlen);
-    std::printf("\nseqnum:%d seqlen:%d", msa->seqnum, msa->seqlen);
+    progress("\nseqnum:%d seqlen:%d", msa->seqnum, msa->seqlen);
     msa->maxseqnum = msa->seqnum;
     if (msa->seqnum <= 0)
         fatal_report(nullptr, "\n ERROR: Phylip file \"%s\" appears to have no data \n\n", path);

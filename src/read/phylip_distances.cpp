@@ -435,8 +435,8 @@ const char *layout_name(int format) {
 }
 
 void print_format(int format) {
-    std::printf("\n*** format = %d\n", format);
-    std::fflush(nullptr);
+    progress("\n*** format = %d\n", format);
+    if (!reports_are_thrown()) std::fflush(nullptr);
 }
 
 // The rows text's count of rows (lines that begin one), for the report of a short file.
@@ -480,39 +480,42 @@ int rows_in_text(const char *begin, const char *end) {
                          "(the count on its first line) \n\n",
                          path, failure.row, n);
         case Kind::kNotNumber:
-            fatal_report(nullptr,
-                         "\n ERROR163: PHYLIP distance file \"%s\": value %d of row %d (\"%s\", "
-                         "line %d) is \"%.*s\", expected a number \n\n",
-                         path, failure.value + 1, row, failure.name.c_str(), line,
-                         static_cast<int>(std::min<size_t>(failure.token.size(), 40)),
-                         failure.token.data());
+            fatal_report_at_line(
+                line, nullptr,
+                "\n ERROR163: PHYLIP distance file \"%s\": value %d of row %d (\"%s\", "
+                "line %d) is \"%.*s\", expected a number \n\n",
+                path, failure.value + 1, row, failure.name.c_str(), line,
+                static_cast<int>(std::min<size_t>(failure.token.size(), 40)), failure.token.data());
         case Kind::kLongName:
-            fatal_report(nullptr,
-                         "\n ERROR165: PHYLIP distance file \"%s\": the name of row %d (line %d) "
-                         "has %d characters, expected at most %d \n\n",
-                         path, row, line, failure.seen, kPhylipDistNameCapacity);
+            fatal_report_at_line(
+                line, nullptr,
+                "\n ERROR165: PHYLIP distance file \"%s\": the name of row %d (line %d) "
+                "has %d characters, expected at most %d \n\n",
+                path, row, line, failure.seen, kPhylipDistNameCapacity);
         case Kind::kShortField:
-            fatal_report(nullptr,
-                         "\n ERROR167: PHYLIP distance file \"%s\": row %d (line %d) ends inside "
-                         "its ten-character name field, after \"%.*s\": expected the name padded "
-                         "to ten characters, then the values \n\n",
-                         path, row, line, static_cast<int>(failure.token.size()),
-                         failure.token.data());
+            fatal_report_at_line(
+                line, nullptr,
+                "\n ERROR167: PHYLIP distance file \"%s\": row %d (line %d) ends inside "
+                "its ten-character name field, after \"%.*s\": expected the name padded "
+                "to ten characters, then the values \n\n",
+                path, row, line, static_cast<int>(failure.token.size()), failure.token.data());
         case Kind::kExtraRows:
-            fatal_report(nullptr,
-                         "\n ERROR164: PHYLIP distance file \"%s\" holds more rows than the %d its "
-                         "first line announces: line %d begins row %d \n\n",
-                         path, n, line, row);
+            fatal_report_at_line(
+                line, nullptr,
+                "\n ERROR164: PHYLIP distance file \"%s\" holds more rows than the %d its "
+                "first line announces: line %d begins row %d \n\n",
+                path, n, line, row);
         case Kind::kValueCount:
         case Kind::kNone:
             break;
     }
     if (established) {
-        fatal_report(nullptr,
-                     "\n ERROR162: PHYLIP distance file \"%s\": row %d (\"%s\", line %d) holds %d "
-                     "values, expected %d for a %s of %d taxa \n\n",
-                     path, row, failure.name.c_str(), line, failure.seen, failure.expected,
-                     layout_name(best.format), n);
+        fatal_report_at_line(
+            line, nullptr,
+            "\n ERROR162: PHYLIP distance file \"%s\": row %d (\"%s\", line %d) holds %d "
+            "values, expected %d for a %s of %d taxa \n\n",
+            path, row, failure.name.c_str(), line, failure.seen, failure.expected,
+            layout_name(best.format), n);
     }
     fatal_report(nullptr,
                  "\n ERROR72: phylip distance file \"%s\" is in unknown format \n"

@@ -52,10 +52,11 @@ void read_rows(TextCursor &cursor, const char *path, StockholmAlignment &alignme
         }
         const std::string_view residues = next_token(line, &pos);
         if (!next_token(line, &pos).empty())
-            fatal_report(nullptr,
-                         "\n ERROR126: Stockholm file \"%s\", line %zu: a row line holds more than "
-                         "a name and its residues (residues must not contain blanks) \n\n",
-                         path, line_number);
+            fatal_report_at_line(
+                static_cast<long>(line_number), nullptr,
+                "\n ERROR126: Stockholm file \"%s\", line %zu: a row line holds more than "
+                "a name and its residues (residues must not contain blanks) \n\n",
+                path, line_number);
         const auto [found, added] = row_of.emplace(name, alignment.rows.size());
         if (added) {
             alignment.names.push_back(name);

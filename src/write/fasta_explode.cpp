@@ -56,9 +56,9 @@ int scan_fasta_name(const char *name, char **field, int k) {
         while (n < kFieldMax && p[n] != '\0' && p[n] != '|') ++n;
         std::memcpy(buffer, p, static_cast<size_t>(n));
         buffer[n] = '\0';
-        std::printf("field[%d] = \"%s\"\n", i, buffer);
+        msakit::progress("field[%d] = \"%s\"\n", i, buffer);
         if (i == k) {
-            std::printf("** field[%d] = \"%s\"\n", i, buffer);
+            msakit::progress("** field[%d] = \"%s\"\n", i, buffer);
             std::memset(*field, 0, kFieldBytes);
             std::memcpy(*field, buffer, static_cast<size_t>(n));
             return n;

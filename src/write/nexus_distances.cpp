@@ -8,6 +8,7 @@
 
 #include "msakit.h"
 #include "write/nexus_names.h"
+#include "records/fatal.h"
 #include "write/output.h"
 
 namespace {
@@ -52,7 +53,7 @@ void writenexd(MSA *msa, const char *base) {
     out.text("    ;\nend;\n\n");
     // Closed before the line on stdout, so a failed close is never announced as written.
     out.close();
-    std::printf("\n NEXUS file '%s' written out. \n", path);
+    msakit::progress("\n NEXUS file '%s' written out. \n", path);
 }
 
 }  // extern "C"
