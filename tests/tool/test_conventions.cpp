@@ -192,7 +192,8 @@ TEST_F(Conventions, HelpAndVersionExitZero) {
 
 struct LibraryCase {
     std::vector<std::string> args;
-    std::string err;  // the library's report, byte for byte
+    std::string err;    // the library's report, byte for byte
+    std::string input;  // a file in in/ for standard input, or "" for none
 };
 
 TEST_F(Conventions, LibraryFailuresExitOneWithTheLibrarysMessage) {
@@ -201,7 +202,8 @@ TEST_F(Conventions, LibraryFailuresExitOneWithTheLibrarysMessage) {
     const std::vector<LibraryCase> cases = {
         {{"convert", "../in/absent.aln", "--to", "a2m", "-o", "-"},
          "\n ERROR: No such file or directory\n\n ERROR5: file \"../in/absent.aln\" not found. "
-         "\n\n"},
+         "\n\n",
+         ""},
         {{"info", "../in/junk.txt"},
          "\n ERROR6: file does not seem to be A2M, CLUSTAL, NEXUS, PHYLIP, or MSF format. \n\n"
          "\n ERROR120: file \"../in/junk.txt\": its first line starts with none of '>' "
@@ -209,13 +211,29 @@ TEST_F(Conventions, LibraryFailuresExitOneWithTheLibrarysMessage) {
          "# STOCKHOLM (Stockholm), a row count and a column count (PHYLIP), a taxon count "
          "(PHYLIP distances) or !!AA_MULTIPLE_ALIGNMENT (MSF), and no later line holds \"MSF:\". "
          "Convert it to one of these formats first (for instance with seqret or Biopython). "
-         "\n\n"},
+         "\n\n",
+         ""},
         {{"merge", "../in/two.a2m", "../in/long.a2m", "--to", "a2m", "-o", "-"},
          "\n ERROR99: alignments are of different length \n"
-         " ERROR99: alignments cannot be merged        \n\n"},
+         " ERROR99: alignments cannot be merged        \n\n",
+         ""},
+        // Standard input is read as it comes, and the report calls it by its name.
+        {{"info", "-"},
+         "\n ERROR6: file does not seem to be A2M, CLUSTAL, NEXUS, PHYLIP, or MSF format. \n\n"
+         "\n ERROR120: file \"standard input\": its first line starts with none of '>' "
+         "(A2M/FASTA), CLUSTAL, MUSCLE, PROBCONS, MSAPROBS or Kalign (CLUSTAL), #NEXUS (NEXUS), "
+         "# STOCKHOLM (Stockholm), a row count and a column count (PHYLIP), a taxon count "
+         "(PHYLIP distances) or !!AA_MULTIPLE_ALIGNMENT (MSF), and no later line holds \"MSF:\". "
+         "Convert it to one of these formats first (for instance with seqret or Biopython). "
+         "\n\n",
+         "junk.txt"},
+        {{"merge", "../in/two.a2m", "-", "--to", "a2m", "-o", "-"},
+         "\n ERROR99: alignments are of different length \n"
+         " ERROR99: alignments cannot be merged        \n\n",
+         "long.a2m"},
     };
     for (const LibraryCase &c : cases) {
-        const auto r = run_tool(c.args, work());
+        const auto r = run_tool(c.args, work(), c.input.empty() ? "" : dir.file("in/" + c.input));
         EXPECT_EQ(r.exit_code, 1) << c.args[0];
         EXPECT_EQ(r.err, c.err) << c.args[0];
         EXPECT_EQ(r.out, "") << c.args[0];

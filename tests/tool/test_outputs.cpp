@@ -300,8 +300,8 @@ TEST_F(Outputs, FromNamesTheInputFormat) {
     EXPECT_EQ(unknown.exit_code, 2);
     EXPECT_EQ(unknown.err.substr(0, unknown.err.find('\n')),
               "msakit checksum: --from: unknown input format 'genbank' (formats: a2m (fasta, fa, "
-              "afa), clustal (aln), phylip (phy), nexus (nex), msf, stockholm (sto), "
-              "nexus-distances, phylip-distances)");
+              "fas, afa), clustal (aln), nexus (nex, nxs), nexus-distances, stockholm (sto, sth), "
+              "phylip (phy), phylip-distances, msf)");
 }
 
 TEST_F(Outputs, QuietDropsTheLibrarysLinesButNotTheData) {

@@ -57,7 +57,7 @@ void run(const CleanOptions &options, bool max_gap_given) {
         throw UsageError("--max-gap takes a fraction from 0 to 1");
     }
     Record msa = load(options.input, true);
-    if (options.dedup) MSAdeldups(msa.get());
+    if (options.dedup) checked(msakit_deldups, msa.get());
     if (max_gap_given) {
         const Window columns = options.columns.empty()
                                    ? Window{1, msa->seqlen}
@@ -66,17 +66,17 @@ void run(const CleanOptions &options, bool max_gap_given) {
                                 ? Window{1, msa->seqnum}
                                 : parse_window(options.rows, "--rows", msa->seqnum);
         if (rows.first > rows.last) throw UsageError("--rows " + options.rows + " holds no row");
-        MSAdelallgaps(msa.get(), columns.first, columns.last, rows.first, rows.last,
-                      options.max_gap);
+        checked(msakit_delallgaps, msa.get(), columns.first, columns.last, rows.first, rows.last,
+                options.max_gap);
     }
-    if (options.drop_gap_columns) MSAdelgap(msa.get());
-    if (options.drop_empty_columns) MSAmingap(msa.get());
+    if (options.drop_gap_columns) checked(msakit_delgap, msa.get());
+    if (options.drop_empty_columns) checked(msakit_mingap, msa.get());
     if (options.phylip_names) {
-        // MSAfixnamesphy leaves equal the names it does not compare with earlier rows, and
-        // PHYLIP programs refuse those; MSAuniquenames resolves what remains.
+        // Fixing names for PHYLIP leaves equal the names it does not compare with earlier rows,
+        // and PHYLIP programs refuse those; making names unique resolves what remains.
         const std::vector<std::string> original = row_names(msa.get());
-        MSAfixnamesphy(msa.get());
-        MSAuniquenames(msa.get(), 10);
+        checked(msakit_fixnamesphy, msa.get());
+        checked(msakit_uniquenames, msa.get(), 10);
         if (!options.name_map.empty()) write_name_map(options.name_map, original, msa.get());
     }
     write_record(msa.get(), format, output);

@@ -1,6 +1,7 @@
 // The files and folders a command makes for itself (temporary outputs, private folders) and
 // their removal whenever the command ends: on return, through exit() (a library failure), or
-// on SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ (a file size limit), after which the signal ends the process as usual.
+// on SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ (a file size limit), after which the signal ends
+// the process as usual.
 #pragma once
 
 #include <string>

@@ -1,8 +1,10 @@
-// The tables of formats: the one place that maps a format name to its extension and to the
-// library function that writes it, and an input format name to its reader.
+// The table of output formats: the one place that maps a format name to its extension and to
+// the library function that writes it; and the listing of the library's input formats.
 #include "formats.h"
 
 #include <strings.h>
+
+#include <sstream>
 
 namespace msakit_tool {
 namespace {
@@ -68,24 +70,24 @@ const Format *find_format(const std::string &name) { return find_in(formats(), n
 
 std::string format_names() { return names_of(formats()); }
 
-const std::vector<InputFormat> &input_formats() {
-    static const std::vector<InputFormat> table = {
-        {"a2m", {"fasta", "fa", "afa"}, reada2m, false},
-        {"clustal", {"aln"}, readaln, false},
-        {"phylip", {"phy"}, readphylip, false},
-        {"nexus", {"nex"}, readnex, false},
-        {"msf", {}, readmsf, false},
-        {"stockholm", {"sto"}, readstockholm, false},
-        {"nexus-distances", {}, readnexd, false},
-        {"phylip-distances", {}, readphylipd, true},
-    };
-    return table;
+const msakit_format *find_input_format(const std::string &name) {
+    return msakit_input_format(name.c_str());
 }
 
-const InputFormat *find_input_format(const std::string &name) {
-    return find_in(input_formats(), name);
+std::string input_format_names() {
+    int count = 0;
+    const msakit_format *table = msakit_input_formats(&count);
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (!text.empty()) text += ", ";
+        text += table[i].name;
+        // The library separates aliases by blanks.
+        std::string aliases;
+        std::istringstream words(table[i].aliases);
+        for (std::string word; words >> word;) aliases += (aliases.empty() ? "" : ", ") + word;
+        if (!aliases.empty()) text += " (" + aliases + ")";
+    }
+    return text;
 }
-
-std::string input_format_names() { return names_of(input_formats()); }
 
 }  // namespace msakit_tool

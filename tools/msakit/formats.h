@@ -1,6 +1,6 @@
 // The formats the tool knows: one table of output formats (names, aliases, file extensions and
-// the library writers behind them) and one of input formats (names, aliases and readers), used
-// by every subcommand. Names are matched in any letter case.
+// the library writers behind them), and the library's own table of input formats, used by
+// every subcommand. Names are matched in any letter case.
 #pragma once
 
 #include <string>
@@ -32,18 +32,9 @@ const Format *find_format(const std::string &name);
 // "a2m (fasta), clustal (aln), ..." for help texts and messages.
 std::string format_names();
 
-struct InputFormat {
-    const char *name;  // as msaformat names it
-    std::vector<const char *> aliases;
-    void (*read)(const char *path, MSA *msa);  // fills a record fresh from MSAinit
-    bool distances;  // the reader expects isdist set first (PHYLIP distances)
-};
-
-// Every input format --from takes, in the order the help lists them.
-const std::vector<InputFormat> &input_formats();
-
-// The input format named `name` (or one of its aliases) in any letter case, or null.
-const InputFormat *find_input_format(const std::string &name);
+// The input format named `name` (or one of its aliases) in any letter case, or null: the
+// library's own table.
+const msakit_format *find_input_format(const std::string &name);
 
 // "a2m (fasta, fa, afa), clustal (aln), ..." for help texts and messages.
 std::string input_format_names();

@@ -40,7 +40,7 @@ struct Facts {
 // the writer guess from every row, and keeps the file small.
 std::string nexus_datatype(MSA *msa) {
     const std::string base = private_folder() + "/datatype";
-    Record copy(MSAduplicate(msa));
+    Record copy = duplicate(msa);
     writenex(copy.get(), 0, 0, base.c_str());
     std::ifstream file(base + ".nex");
     std::string line;
@@ -73,21 +73,21 @@ Facts gather(const InfoOptions &options, MSA *msa, const std::string &format) {
             if (*c != '-') ++row.residues;
         }
         gaps += row.length - row.residues;
-        row.checksum = GCGmsfchecksum(msa, i);
+        checked(msakit_msfchecksum, msa, i, &row.checksum);
         facts.row_facts.push_back(row);
     }
     const double cells = static_cast<double>(msa->seqnum) * msa->seqlen;
     facts.gap_share = cells > 0 ? static_cast<double>(gaps) / cells : 0.0;
     if (msa->seqnum > 0) {
-        Record trimmed(MSAduplicate(msa));
-        MSAmingap(trimmed.get());
+        Record trimmed = duplicate(msa);
+        checked(msakit_mingap, trimmed.get());
         facts.all_gap_columns = msa->seqlen - trimmed->seqlen;
-        Record deduplicated(MSAduplicate(msa));
-        MSAdeldups(deduplicated.get());
+        Record deduplicated = duplicate(msa);
+        checked(msakit_deldups, deduplicated.get());
         for (int i = 0; i < deduplicated->seqnum; ++i)
             facts.duplicate_rows += deduplicated->deleted[i];
     }
-    facts.checksum = GCGmsfmultichecksum(msa);
+    checked(msakit_msfmultichecksum, msa, &facts.checksum);
     facts.datatype = nexus_datatype(msa);
     return facts;
 }
@@ -176,9 +176,8 @@ std::string as_json(const Facts &facts, bool rows) {
 
 void run(const InfoOptions &options) {
     keep_stdout_for_data();
-    const std::string file = readable_path(options.input);
-    Record msa = read_input(file);
-    const Facts facts = gather(options, msa.get(), input_format_name(file));
+    const Loaded loaded = load_with_format(options.input, false);
+    const Facts facts = gather(options, loaded.msa.get(), loaded.format);
     print_data(options.json ? as_json(facts, options.rows) : as_text(facts, options.rows));
 }
 

@@ -59,6 +59,7 @@ extern "C" int __lsan_is_turned_off() { return returned_from_main ? 0 : 1; }
 
 int main(int argc, char **argv) {
     msakit_tool::install_cleanup();
+    msakit_tool::send_progress_lines();
     CLI::App app{
         "msakit: read, edit, compare and write multiple sequence alignments and distance "
         "matrices (A2M/FASTA, CLUSTAL, PHYLIP, NEXUS, GCG MSF)."};

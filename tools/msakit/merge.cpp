@@ -1,5 +1,5 @@
 // msakit merge and combine: alignments made into one, by stacking rows of equal-length
-// alignments (MSAmerge) or by joining two alignments on a row they share (MSAcombine2).
+// alignments or by joining two alignments on a row they share.
 #include "tool.h"
 
 namespace msakit_tool {
@@ -10,6 +10,13 @@ struct ArrayDeleter {
     void operator()(MSAA *msaa) const { MSAAdestroy(&msaa); }
 };
 using Array = std::unique_ptr<MSAA, ArrayDeleter>;
+
+// A new array of n empty records.
+Array new_array(int n) {
+    MSAA *msaa = nullptr;
+    checked(msakit_array_new, n, &msaa);
+    return Array(msaa);
+}
 
 // Puts a loaded record into a slot, in place of the empty record MSAAalloc left there.
 void fill_slot(MSAA *msaa, int slot, Record msa) {
@@ -27,12 +34,14 @@ void run_merge(const MergeOptions &options) {
     const Output output = choose_output(options.out.output, options.inputs.front(),
                                         format.extension, options.out.force);
     if (output.to_stdout) keep_stdout_for_data();
-    Array msaa(MSAAalloc(static_cast<int>(options.inputs.size())));
+    Array msaa = new_array(static_cast<int>(options.inputs.size()));
     for (std::size_t i = 0; i < options.inputs.size(); ++i) {
         fill_slot(msaa.get(), static_cast<int>(i), load(options.inputs[i], true));
     }
-    Record merged(MSAmerge(msaa.get()));
-    write_record(merged.get(), format, output);
+    MSA *merged = nullptr;
+    checked(msakit_merge, msaa.get(), &merged);
+    const Record owned(merged);
+    write_record(merged, format, output);
 }
 
 struct CombineOptions {
@@ -45,12 +54,12 @@ void run_combine(const CombineOptions &options) {
     const Output output =
         choose_output(options.out.output, options.a, format.extension, options.out.force);
     if (output.to_stdout) keep_stdout_for_data();
-    Array msaa(MSAAalloc(3));
+    Array msaa = new_array(3);
     fill_slot(msaa.get(), 0, load(options.a, true));
     fill_slot(msaa.get(), 1, load(options.b, true));
     const int ref_a = row_reference(msaa->msa[0], options.ref_a, options.a);
     const int ref_b = row_reference(msaa->msa[1], options.ref_b, options.b);
-    MSAcombine2(msaa.get(), 0, 1, ref_a, ref_b, 2);
+    checked(msakit_combine2, msaa.get(), 0, 1, ref_a, ref_b, 2);
     write_record(msaa->msa[2], format, output);
 }
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 namespace msakit_tool {
 
@@ -41,8 +41,7 @@ void write_name_map(const std::string &path, const std::vector<std::string> &ori
 }
 
 std::unordered_map<std::string, std::string> read_name_map(const std::string &path) {
-    std::ifstream in(readable_path(path), std::ios::binary);
-    if (!in) throw UsageError("cannot read the name map " + path);
+    std::istringstream in(read_text(path, "the name map"));
     std::unordered_map<std::string, std::string> map;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -59,8 +58,8 @@ std::unordered_map<std::string, std::string> read_name_map(const std::string &pa
 }
 
 void write_strict_phylip_name_map(const std::string &path, MSA *msa) {
-    Record renamed(MSAduplicate(msa));
-    MSAuniquenames(renamed.get(), 10);
+    Record renamed = duplicate(msa);
+    checked(msakit_uniquenames, renamed.get(), 10);
     write_name_map(path, row_names(msa), renamed.get());
 }
 

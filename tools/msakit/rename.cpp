@@ -1,8 +1,5 @@
 // msakit rename: the original names put back into a Newick tree from a name map, so a tree
 // built on renamed rows (--phylip-names, --to phylip-strict) carries the names it started with.
-#include <fstream>
-#include <iterator>
-
 #include "name_map.h"
 #include "tool.h"
 
@@ -94,9 +91,7 @@ std::string rename_labels(const std::string &tree,
 
 void run(const RenameOptions &options) {
     const auto map = read_name_map(options.name_map);
-    std::ifstream in(readable_path(options.tree), std::ios::binary);
-    if (!in) throw UsageError("cannot read the tree " + options.tree);
-    const std::string tree((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string tree = read_text(options.tree, "the tree");
     const Output output = choose_output(options.output, options.tree, "", options.force);
     if (output.to_stdout) keep_stdout_for_data();
     write_text(output, rename_labels(tree, map));

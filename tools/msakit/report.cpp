@@ -1,5 +1,5 @@
-// The subcommands that only read and report: common (MSAseqeq), checksum (GCG checksums) and
-// print (MSAprint).
+// The subcommands that only read and report: common (the longest shared run), checksum (GCG
+// checksums) and print (MSAprint).
 #include "tool.h"
 
 namespace msakit_tool {
@@ -13,16 +13,15 @@ void run_common(const CommonOptions &options) {
     keep_stdout_for_data();
     Record a = load(options.a, true);
     Record b = load(options.b, true);
-    int row_a = -1, start_a = -1, end_a = -1, row_b = -1, start_b = -1, end_b = -1;
-    const int length =
-        MSAseqeq(a.get(), b.get(), &row_a, &start_a, &end_a, &row_b, &start_b, &end_b);
-    std::string text = "length\t" + std::to_string(length) + "\n";
-    if (length > 0) {
+    msakit_segment run{};
+    checked(msakit_seqeq, a.get(), b.get(), &run);
+    std::string text = "length\t" + std::to_string(run.length) + "\n";
+    if (run.length > 0) {
         // Rows and columns counted from 1, as the tool counts them everywhere.
-        text += "a\t" + std::to_string(row_a + 1) + "\t" + a->name[row_a] + "\t" +
-                std::to_string(start_a + 1) + "\t" + std::to_string(end_a + 1) + "\n";
-        text += "b\t" + std::to_string(row_b + 1) + "\t" + b->name[row_b] + "\t" +
-                std::to_string(start_b + 1) + "\t" + std::to_string(end_b + 1) + "\n";
+        text += "a\t" + std::to_string(run.seq1 + 1) + "\t" + a->name[run.seq1] + "\t" +
+                std::to_string(run.start1 + 1) + "\t" + std::to_string(run.end1 + 1) + "\n";
+        text += "b\t" + std::to_string(run.seq2 + 1) + "\t" + b->name[run.seq2] + "\t" +
+                std::to_string(run.start2 + 1) + "\t" + std::to_string(run.end2 + 1) + "\n";
     }
     print_data(text);
 }
@@ -38,10 +37,14 @@ void run_checksum(const ChecksumOptions &options) {
     std::string text;
     if (options.rows) {
         for (int i = 0; i < msa->seqnum; ++i) {
-            text += std::to_string(GCGmsfchecksum(msa.get(), i)) + "\t" + msa->name[i] + "\n";
+            int sum = 0;
+            checked(msakit_msfchecksum, msa.get(), i, &sum);
+            text += std::to_string(sum) + "\t" + msa->name[i] + "\n";
         }
     }
-    text += std::to_string(GCGmsfmultichecksum(msa.get())) + "\n";
+    int sum = 0;
+    checked(msakit_msfmultichecksum, msa.get(), &sum);
+    text += std::to_string(sum) + "\n";
     print_data(text);
 }
 

@@ -1,6 +1,7 @@
-// Shared mechanics of the subcommands: loading (getmsa, or the reader --from names), the
-// output rules (-o, -o -, the default name, --force), atomic file outputs, streaming to
-// standard output, and the tool's data channel there.
+// Shared mechanics of the subcommands: library calls and their failures, loading (detection or
+// the reader --from names, standard input read as it comes), the output rules (-o, -o -, the
+// default name, --force), atomic file outputs, streaming to standard output, and the tool's data
+// channel there.
 #include "tool.h"
 
 #include <fcntl.h>
@@ -148,6 +149,19 @@ void write_file_output(const Output &output, const char *extension,
     forget_temporary(slot);
 }
 
+// A progress line of the library, written unbuffered where standard output stands now, so that
+// it keeps its place among the library's reports. A line that cannot be written is dropped, as
+// the library drops it: progress is never worth a failure.
+void on_progress(const char *line, void *) {
+    for (std::size_t size = std::strlen(line); size > 0;) {
+        const ssize_t n = ::write(STDOUT_FILENO, line, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        line += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
 std::map<std::string, std::string> &synopses() {
     static std::map<std::string, std::string> table;
     return table;
@@ -165,43 +179,60 @@ std::string private_folder() {
     return new_private_folder(temporary_parent(), &slot);
 }
 
-std::string input_format_name(const std::string &path) {
-    if (!from_option().empty()) return find_input_format(from_option())->name;
-    const char *name = msaformat(path.c_str());
-    return name != nullptr ? name : "unknown";
+void library_failure(msakit_error &err) {
+    std::fflush(stdout);
+    std::fputs(err.text != nullptr ? err.text : "", stderr);
+    msakit_error_clear(&err);
+    std::exit(1);
 }
 
-std::string readable_path(const std::string &path) {
-    if (path != "-") return path;
-    // The readers open files by name: standard input is saved to a private file first.
-    const std::string file = private_folder() + "/stdin";
-    show_name_as(file, "standard input");
-    const int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) tool_failure("cannot save standard input: " + std::string(std::strerror(errno)));
-    const int failure = copy_fd(STDIN_FILENO, out, "standard input");
-    if (failure != 0 || ::close(out) != 0) {
-        tool_failure("cannot save standard input: " +
-                     std::string(std::strerror(failure != 0 ? failure : errno)));
+Loaded load_with_format(const std::string &path, bool need_alignment) {
+    const char *from = from_option().empty() ? nullptr : find_input_format(from_option())->name;
+    MSA *msa = nullptr;
+    const char *format = nullptr;
+    if (path == "-") {
+        checked(msakit_read_fd, STDIN_FILENO, "standard input", from, &msa, &format);
+    } else {
+        checked(msakit_read_path, path.c_str(), from, &msa, &format);
     }
-    return file;
-}
-
-Record read_input(const std::string &readable) {
-    if (from_option().empty()) return Record(getmsa(readable.c_str()));
-    const InputFormat *format = find_input_format(from_option());
-    Record msa(MSAinit());
-    if (format->distances) msa->isdist = 1;
-    format->read(readable.c_str(), msa.get());
-    return msa;
+    Loaded loaded{Record(msa), format != nullptr ? format : "unknown"};
+    if (need_alignment && loaded.msa->isdist) {
+        const std::string shown = path == "-" ? "standard input" : path;
+        throw UsageError(shown + " holds a distance matrix, not an alignment");
+    }
+    return loaded;
 }
 
 Record load(const std::string &path, bool need_alignment) {
-    Record msa = read_input(readable_path(path));
-    const std::string shown = path == "-" ? "standard input" : path;
-    if (need_alignment && msa->isdist) {
-        throw UsageError(shown + " holds a distance matrix, not an alignment");
+    return load_with_format(path, need_alignment).msa;
+}
+
+Record duplicate(MSA *msa) {
+    MSA *copy = nullptr;
+    checked(msakit_duplicate, msa, &copy);
+    return Record(copy);
+}
+
+void send_progress_lines() { msakit_set_progress(on_progress, nullptr); }
+
+std::string read_text(const std::string &path, const std::string &what) {
+    const bool standard_input = path == "-";
+    const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw UsageError("cannot read " + what + " " + path);
+    std::string text;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (!standard_input) ::close(fd);
+            throw UsageError("cannot read " + what + " " + path);
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
     }
-    return msa;
+    if (!standard_input) ::close(fd);
+    return text;
 }
 
 void add_from_option(CLI::App &command) {
@@ -210,9 +241,10 @@ void add_from_option(CLI::App &command) {
                     "read the input(s) as this format, without detection: " + input_format_names())
         ->type_name("FMT")
         ->check([](const std::string &name) {
-            return find_input_format(name) ? std::string()
-                                           : "unknown input format '" + name +
-                                                 "' (formats: " + input_format_names() + ")";
+            return find_input_format(name) != nullptr
+                       ? std::string()
+                       : "unknown input format '" + name + "' (formats: " + input_format_names() +
+                             ")";
         });
 }
 

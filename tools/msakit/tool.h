@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "formats.h"
 #include "msakit.h"
@@ -25,22 +26,33 @@ struct RecordDeleter {
 };
 using Record = std::unique_ptr<MSA, RecordDeleter>;
 
-// The format the input is read as: --from's name when given, else the library's detection
-// ("clustal", "nexus-distances" ...; "unknown" when none holds), so the tool never disagrees
-// with what it loads.
-std::string input_format_name(const std::string &path);
+// Ends the command after a failed library call: the report on standard error exactly as the
+// library made it (what its fatal function would have printed), exit status 1.
+[[noreturn]] void library_failure(msakit_error &err);
 
-// `path` itself, or for "-" a private file holding what standard input delivers (removed when
-// the command ends, also when a signal ends it; messages name it "standard input").
-std::string readable_path(const std::string &path);
+// Calls call(args..., &err), a library call that returns a status; a failure ends the command
+// through library_failure. checked(msakit_delgap, msa) stands for MSAdelgap(msa).
+template <class Call, class... Args>
+void checked(Call call, Args &&...args) {
+    msakit_error err = MSAKIT_ERROR_INIT;
+    if (call(std::forward<Args>(args)..., &err) != MSAKIT_OK) library_failure(err);
+}
 
-// Reads a readable path: with --from through that format's reader, otherwise with getmsa.
-// Library failures end the process with the library's message and status 1.
-Record read_input(const std::string &readable);
+// A record as read, and the name of the format the library read it as ("clustal",
+// "phylip-distances" ...: --from's format when given, else what detection found).
+struct Loaded {
+    Record msa;
+    std::string format;
+};
 
-// Loads `path` ("-" reads standard input) through read_input; a distance matrix is a usage
-// error when `need_alignment` is set.
+// Reads `path` ("-" reads standard input as it comes; messages call it "standard input") with
+// --from's reader, or with the format the library detects. A distance matrix is a usage error
+// when `need_alignment` is set.
+Loaded load_with_format(const std::string &path, bool need_alignment);
 Record load(const std::string &path, bool need_alignment);
+
+// A copy of msa with its flags.
+Record duplicate(MSA *msa);
 
 // Registers --from FMT on a command that reads inputs; the format applies to all of them.
 void add_from_option(CLI::App &command);
@@ -63,6 +75,10 @@ Output choose_output(const std::string &option, const std::string &input, const 
 
 // A new private folder (mode 0700) in $TMPDIR, removed when the command ends, however it ends.
 std::string private_folder();
+
+// Hands the library's progress lines to the tool, which writes them where standard output
+// stands (moved to standard error or nowhere by keep_stdout_for_data and set_quiet).
+void send_progress_lines();
 
 // Sends the library's own standard output lines to standard error (or nowhere, with -q), so
 // that standard output carries only the tool's data (used with -o - and for reports).
@@ -99,6 +115,10 @@ void require_at_least(const char *option, long value, long minimum);
 
 // Writes text to standard output (the tool's own data), checking the write.
 void print_data(const std::string &text);
+
+// The whole of a text file, or of standard input for "-"; a usage error naming `what` ("the
+// tree") when it cannot be read.
+std::string read_text(const std::string &path, const std::string &what);
 
 // Runs a library call whose standard output lines are the tool's data (MSAprint), and checks
 // that they reached standard output.

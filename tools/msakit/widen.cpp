@@ -1,4 +1,4 @@
-// msakit widen: every column repeated K times (MSAmult).
+// msakit widen: every column repeated K times.
 #include "tool.h"
 
 namespace msakit_tool {
@@ -17,8 +17,11 @@ void run(const WidenOptions &options) {
         choose_output(options.out.output, options.input, format.extension, options.out.force);
     if (output.to_stdout) keep_stdout_for_data();
     Record msa = load(options.input, true);
-    // MSAmult releases the record it is given and returns its successor.
-    Record widened(MSAmult(msa.release(), options.factor));
+    // The library releases the record it widens once the wider one is made.
+    MSA *wider = nullptr;
+    checked(msakit_mult, msa.get(), options.factor, &wider);
+    msa.release();
+    const Record widened(wider);
     write_record(widened.get(), format, output);
 }
 
