@@ -152,7 +152,7 @@ bool OutputFile::open(const char *path, const char *function) {
     function_ = function;
     used_ = 0;
     sink_ = Sink::owned_file;
-    destination_ = current_destination();
+    destination_ = claim_destination();
     if (destination_ == nullptr) {
         fd_ = open_for_writing(AT_FDCWD, path);
         return fd_ >= 0;

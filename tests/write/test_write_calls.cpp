@@ -732,3 +732,66 @@ TEST(WriteCalls, OutputFormatTable) {
     EXPECT_EQ(msakit_output_format(nullptr), nullptr);
     EXPECT_STREQ(msakit_output_format("fa")->aliases, "fa afa");
 }
+
+// Paths that stand for streams are written through, never replaced: a link to /dev/null, a
+// link into /proc (as /dev/stdout is) and /proc/self/fd/N itself.
+TEST(WriteCalls, StreamPathsAreWrittenThrough) {
+    ScratchDir dir;
+    MSA *msa = test_record();
+    std::filesystem::create_symlink("/dev/null", dir.file("null.aln"));
+    msakit_write_options options = MSAKIT_WRITE_OPTIONS_INIT;
+    options.keep_existing = 1;
+    EXPECT_EQ(msakit_write_path(msa, dir.file("null.aln").c_str(), "aln", &options, nullptr),
+              MSAKIT_OK);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("null.aln")));
+
+    int status = -1;
+    const std::string expected = memory_output("aln", named("x"), &status, nullptr);
+    const int memfd = memfd_create("out", MFD_CLOEXEC);
+    ASSERT_GE(memfd, 0);
+    const std::string fd_path = "/proc/self/fd/" + std::to_string(memfd);
+    std::filesystem::create_symlink(fd_path, dir.file("stdout-like"));
+    EXPECT_EQ(msakit_write_path(msa, dir.file("stdout-like").c_str(), "aln", nullptr, nullptr),
+              MSAKIT_OK);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("stdout-like")));
+    EXPECT_EQ(msakit_test::slurp_fd(memfd), expected);
+    ASSERT_EQ(ftruncate(memfd, 0), 0);
+    EXPECT_EQ(msakit_write_path(msa, fd_path.c_str(), "aln", nullptr, nullptr), MSAKIT_OK);
+    EXPECT_EQ(msakit_test::slurp_fd(memfd), expected);
+    close(memfd);
+    EXPECT_EQ(folder_entries(dir.path()), (std::set<std::string>{"null.aln", "stdout-like"}));
+    MSAdestroy(&msa);
+}
+
+namespace {
+
+struct CallbackWrite {
+    MSA *msa;
+    std::string base;
+};
+
+void write_from_callback(const char *, void *user) {
+    const auto *job = static_cast<const CallbackWrite *>(user);
+    writea2m(job->msa, 0, 70, job->base.c_str());
+}
+
+}  // namespace
+
+// A writer that the progress callback calls during a write call writes its own file; the
+// call's path receives only the call's output.
+TEST(WriteCalls, WriterCalledFromTheCallbackWritesItsOwnFile) {
+    ScratchDir dir;
+    MSA *msa = test_record();
+    CallbackWrite job{msa, dir.file("from_callback")};
+    msakit_set_progress(write_from_callback, &job);
+    const int status =
+        msakit_write_path(msa, dir.file("d.nex").c_str(), "nexus-distances", nullptr, nullptr);
+    msakit_set_progress(nullptr, nullptr);
+    EXPECT_EQ(status, MSAKIT_OK);
+    int memory_status = -1;
+    EXPECT_EQ(read_file(dir.file("d.nex")),
+              memory_output("nexus-distances", named("d.nex"), &memory_status, nullptr));
+    EXPECT_EQ(read_file(dir.file("from_callback.a2m")),
+              memory_output("a2m", named("x"), &memory_status, nullptr));
+    MSAdestroy(&msa);
+}
