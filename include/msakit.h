@@ -1,6 +1,8 @@
 /* msakit: multiple sequence alignments and distance matrices behind a plain C interface.
  * Records are malloc'ed and released with MSAdestroy/MSAAdestroy (which go through the
- * host's MyFree). Every failure writes a numbered message to stderr and exits with status 1. */
+ * host's MyFree). The classic functions end the process on failure: a numbered message on
+ * stderr and exit status 1. The msakit_ functions at the end of this header do the same work
+ * and hand every failure back instead, with the same message, for hosts that must go on. */
 #ifndef MSAKIT_H
 #define MSAKIT_H
 

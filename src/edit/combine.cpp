@@ -155,7 +155,8 @@ void MSAcombine2(MSAA *msaa, int idx1, int idx2, int ref1, int ref2, int dest) {
     msakit::without_exceptions("MSAcombine2", [&] {
         const ColumnPlan plan = plan_columns(a, idx1, ref1, b, idx2, ref2);
         MSAdestroy(&msaa->msa[dest]);
-        MSA *combined = MSAinit();
+        msakit::RecordGuard guard(MSAinit());
+        MSA *combined = guard.get();
         MSAalloc(combined, static_cast<int>(rows), static_cast<int>(columns),
                  msakit::kCopyNameCapacity);
         spread_rows(combined, 0, a, plan.from_a);
@@ -163,7 +164,7 @@ void MSAcombine2(MSAA *msaa, int idx1, int idx2, int ref1, int ref2, int dest) {
         combined->seqlen = static_cast<int>(plan.from_a.size());
         // B's copy of the shared sequence repeats A's.
         combined->deleted[a->seqnum + ref2] = 1;
-        msaa->msa[dest] = combined;
+        msaa->msa[dest] = guard.release();
     });
 }
 

@@ -33,7 +33,8 @@ MSA *MSAmerge(MSAA *msaa) {
                              total, length);
     }
     const int rows = static_cast<int>(total);
-    MSA *merged = MSAinit();
+    msakit::RecordGuard guard(MSAinit());
+    MSA *merged = guard.get();
     MSAalloc(merged, rows, length + 1, msakit::kCopyNameCapacity);
     int next = 0;
     for (int a = 0; a < count; ++a) {
@@ -47,7 +48,7 @@ MSA *MSAmerge(MSAA *msaa) {
     merged->seqnum = rows;
     MSAmingap(merged);
     MSAdeldups(merged);
-    return merged;
+    return guard.release();
 }
 
 }  // extern "C"

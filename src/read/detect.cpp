@@ -14,6 +14,7 @@
 #include "read/text.h"
 #include "records/fatal.h"
 #include "records/host.h"
+#include "records/records.h"
 
 namespace msakit {
 namespace {
@@ -135,15 +136,6 @@ std::string unrecognised_hint(std::string_view first, bool empty) {
                  path, hint.c_str());
 }
 
-// Every format getmsa reads, in the order its first-line tests are tried; the names are those
-// msaformat hands out. PHYLIP distance files get isdist set before their reader runs.
-struct InputFormat {
-    const char *name;
-    ReaderCore read_text;
-    TextLoading loading;
-    bool preset_isdist;
-};
-
 enum FormatIndex : size_t {
     kA2m,
     kClustal,
@@ -156,29 +148,46 @@ enum FormatIndex : size_t {
     kNoFormat,
 };
 
+// Every format getmsa reads, in the order its first-line tests are tried (FormatIndex); the
+// names are those msaformat hands out and the read calls take.
 constexpr InputFormat kInputFormats[] = {
-    {"a2m", read_a2m_text, kA2mLoading, false},
-    {"clustal", read_clustal_text, kClustalLoading, false},
-    {"nexus", read_nexus_text, kNexusLoading, false},
-    {"nexus-distances", read_nexus_distances_text, kNexusDistancesLoading, false},
-    {"stockholm", read_stockholm_text, kStockholmLoading, false},
-    {"phylip", read_phylip_text, kPhylipLoading, false},
-    {"phylip-distances", read_phylip_distances_text, kPhylipDistancesLoading, true},
-    {"msf", read_msf_text, kMsfLoading, false},
+    {{"a2m", "fasta fa fas afa", "", 0},
+     read_a2m_text,
+     kA2mLoading,
+     OpenFailure::kCannotOpen69,
+     false},
+    {{"clustal", "aln", "", 0},
+     read_clustal_text,
+     kClustalLoading,
+     OpenFailure::kNotFound15,
+     false},
+    {{"nexus", "nex nxs", "", 0}, read_nexus_text, kNexusLoading, OpenFailure::kNotFound15, false},
+    {{"nexus-distances", "", "", 1},
+     read_nexus_distances_text,
+     kNexusDistancesLoading,
+     OpenFailure::kNotFound15,
+     false},
+    {{"stockholm", "sto sth", "", 0},
+     read_stockholm_text,
+     kStockholmLoading,
+     OpenFailure::kNotFound15,
+     false},
+    {{"phylip", "phy", "", 0}, read_phylip_text, kPhylipLoading, OpenFailure::kNotFound15, false},
+    {{"phylip-distances", "", "", 1},
+     read_phylip_distances_text,
+     kPhylipDistancesLoading,
+     OpenFailure::kCannotOpen69,
+     true},
+    {{"msf", "", "", 0}, read_msf_text, kMsfLoading, OpenFailure::kNotFound15, false},
 };
+constexpr size_t kInputFormatCount = sizeof kInputFormats / sizeof kInputFormats[0];
 
 // A file that matches no first-line test is MSF when a later line holds "MSF:"; its text is
 // loaded for that probe as the ismsf probe loads it.
 constexpr TextLoading kMsfProbeLoading{"ismsf", nullptr};
 
-// The first line as the tests see it: at most 254 characters, and whether the file is empty.
-struct FirstLine {
-    char text[kPieceBytes];
-    bool empty;
-};
-
-FirstLine read_first_line(const char *path) {
-    FirstLine first{};
+FirstLineFacts read_first_line(const char *path) {
+    FirstLineFacts first{};
     // Only the bytes the first line can take are read here; the whole file is loaded once the
     // first line has told which format it may be.
     FileText head;
@@ -226,6 +235,47 @@ const InputFormat *choose_format(const char *path, const char *first, bool load_
 
 }  // namespace
 
+const InputFormat *input_formats(size_t *count) {
+    *count = kInputFormatCount;
+    return kInputFormats;
+}
+
+const InputFormat *detect_loaded(const FileText &text, FirstLineFacts *facts) {
+    char first[kPieceBytes];
+    TextCursor cursor(text);
+    if (!cursor.read_piece(first, kPieceLimit)) first[0] = '\0';
+    if (facts != nullptr) {
+        copy_view(facts->text, sizeof facts->text, first);
+        facts->empty = text.size() == 0;
+    }
+    FormatIndex index = first_line_format(first);
+    if (index == kNexus && nexus_distances_piece(text) != 0) index = kNexusDistances;
+    if (index == kNoFormat) {
+        if (msf_piece(text) == 0) return nullptr;
+        index = kMsf;
+    }
+    return &kInputFormats[index];
+}
+
+void report_unrecognised_input(const char *path, const FirstLineFacts &facts) {
+    report_unrecognised(path, facts.text, facts.empty);
+}
+
+MSA *read_recognised_path(const char *path, const char **format_read) {
+    // The record is released if the reader's fatal report unwinds instead of exiting (inside a
+    // checked call); the caller owns it once getmsa returns.
+    RecordGuard guard(MSAinit());
+    MSA *msa = guard.get();
+    const FirstLineFacts first = read_first_line(path);
+    FileText text;
+    const InputFormat *format = choose_format(path, first.text, /*load_all=*/true, &text);
+    if (format == nullptr) report_unrecognised(path, first.text, first.empty);
+    if (format->preset_isdist) msa->isdist = 1;
+    format->read_text(text, path, msa);
+    if (format_read != nullptr) *format_read = format->info.name;
+    return guard.release();
+}
+
 int nexus_distances_piece(const FileText &text) {
     return first_piece_with(text, /*lower_case=*/true, "begin", "distances");
 }
@@ -238,31 +288,14 @@ int msf_piece(const FileText &text) {
 
 extern "C" {
 
-MSA *getmsa(const char *path) {
-    // The record is released if the reader's fatal report unwinds instead of exiting (fuzz
-    // builds); the caller owns it once getmsa returns.
-    struct RecordGuard {
-        MSA *msa;
-        ~RecordGuard() { MSAdestroy(&msa); }
-    } guard{MSAinit()};
-    MSA *msa = guard.msa;
-    const msakit::FirstLine first = msakit::read_first_line(path);
-    msakit::FileText text;
-    const msakit::InputFormat *format =
-        msakit::choose_format(path, first.text, /*load_all=*/true, &text);
-    if (format == nullptr) msakit::report_unrecognised(path, first.text, first.empty);
-    if (format->preset_isdist) msa->isdist = 1;
-    format->read_text(text, path, msa);
-    guard.msa = nullptr;
-    return msa;
-}
+MSA *getmsa(const char *path) { return msakit::read_recognised_path(path, nullptr); }
 
 const char *msaformat(const char *path) {
-    const msakit::FirstLine first = msakit::read_first_line(path);
+    const msakit::FirstLineFacts first = msakit::read_first_line(path);
     msakit::FileText text;
     const msakit::InputFormat *format =
         msakit::choose_format(path, first.text, /*load_all=*/false, &text);
-    return format != nullptr ? format->name : nullptr;
+    return format != nullptr ? format->info.name : nullptr;
 }
 
 int isnexdist(const char *path) {

@@ -65,6 +65,38 @@ inline constexpr TextLoading kPhylipDistancesLoading{"readphylipd", nullptr};
 inline constexpr TextLoading kMsfLoading{"readmsf", nullptr};
 inline constexpr TextLoading kStockholmLoading{"readstockholm", nullptr};
 
+// One format the read calls take: its names, its reader's core, how that reader loads and
+// reports a file it cannot open, and whether the record is marked a distance matrix before the
+// core runs (the PHYLIP distance reader expects it).
+struct InputFormat {
+    msakit_format info;
+    ReaderCore read_text;
+    TextLoading loading;
+    OpenFailure open_failure;
+    bool preset_isdist;
+};
+
+// Every format getmsa reads, in the order its first-line tests are tried.
+const InputFormat *input_formats(size_t *count);
+
+// The first line of a text as the first-line tests see it (at most 254 characters), and whether
+// the text is empty: what the report of an unrecognised input says.
+struct FirstLineFacts {
+    char text[256];
+    bool empty;
+};
+
+// The format getmsa picks for a text already loaded, from its first line and, for NEXUS and
+// files that match no first-line test, the probes; null when none holds. facts (may be null)
+// receives the first line.
+const InputFormat *detect_loaded(const FileText &text, FirstLineFacts *facts);
+
+// getmsa's report for an input in no format it reads: ERROR6, then ERROR120 naming path.
+[[noreturn]] void report_unrecognised_input(const char *path, const FirstLineFacts &facts);
+
+// getmsa, also handing out the name of the format read (when format_read is not null).
+MSA *read_recognised_path(const char *path, const char **format_read);
+
 // The probes on loaded text: the number of the first line piece that holds "begin" and
 // "distances" in any letter case (isnexdist), or "MSF:" (ismsf); 0 when none does.
 int nexus_distances_piece(const FileText &text);

@@ -94,6 +94,10 @@ bool read_all(int fd, size_t expected, size_t max_bytes, const NoMemory &no_memo
 
 }  // namespace
 
+void report_no_memory_of(const char *function, FileText::NoMemoryReport report) {
+    report_no_memory(NoMemory{function, report});
+}
+
 bool FileText::load(const char *path, const char *function) {
     return load_reporting(path, function, nullptr);
 }
@@ -282,12 +286,21 @@ bool FileText::load_reporting(const char *path, const char *function, NoMemoryRe
                               size_t max_bytes) {
     OpenFile file{::open(path, O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) return false;
+    return load_fd_reporting(file.fd, path, function, report, max_bytes);
+}
+
+bool FileText::load_fd_reporting(int fd, const char *path, const char *function,
+                                 NoMemoryReport report, size_t max_bytes) {
     struct stat info {};
     size_t expected = 0;
     // An empty regular file still gets a small buffer, so that a read past a size that grew
-    // meanwhile has room; streams of unknown size start at 64 KiB.
-    if (::fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode))
-        expected = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 64;
+    // meanwhile has room; streams of unknown size start at 64 KiB. A descriptor handed over
+    // may stand anywhere in its file: only what lies ahead of it is read.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        const off_t ahead = at >= 0 && at <= info.st_size ? info.st_size - at : info.st_size;
+        expected = ahead > 0 ? static_cast<size_t>(ahead) : 64;
+    }
     const NoMemory no_memory{function, report};
     // A head leaves room for a byte-order mark in front of it.
     const size_t whole = static_cast<size_t>(-1);
@@ -295,13 +308,22 @@ bool FileText::load_reporting(const char *path, const char *function, NoMemoryRe
         max_bytes < whole - kByteOrderMarkBytes ? max_bytes + kByteOrderMarkBytes : whole;
     char *raw = nullptr;
     size_t size = 0;
-    if (!read_all(file.fd, expected, wanted, no_memory, &raw, &size)) return false;
+    if (!read_all(fd, expected, wanted, no_memory, &raw, &size)) return false;
+    // A whole file is read already; a head reads on from the file only as far as needed.
+    adopt(raw, size, path, wanted == whole ? -1 : fd, function, report, max_bytes);
+    return true;
+}
+
+void FileText::adopt(char *raw, size_t size, const char *path, int more_fd, const char *function,
+                     NoMemoryReport report, size_t max_bytes) {
+    const NoMemory no_memory{function, report};
+    const size_t whole = static_cast<size_t>(-1);
+    const size_t wanted =
+        max_bytes < whole - kByteOrderMarkBytes ? max_bytes + kByteOrderMarkBytes : whole;
     Bytes data(raw);
     if (is_gzip(data.get(), size)) {
-        // A whole file is read already; a head reads on from the file only as far as needed.
-        const int more = wanted == whole ? -1 : file.fd;
         Bytes packed = std::move(data);
-        inflate_gzip(path, more, std::move(packed), size, wanted, no_memory, &data, &size);
+        inflate_gzip(path, more_fd, std::move(packed), size, wanted, no_memory, &data, &size);
     }
     if (size >= kByteOrderMarkBytes &&
         std::memcmp(data.get(), kByteOrderMark, kByteOrderMarkBytes) == 0) {
@@ -315,7 +337,23 @@ bool FileText::load_reporting(const char *path, const char *function, NoMemoryRe
     std::free(data_);
     data_ = data.release();
     size_ = size;
-    return true;
+}
+
+bool FileText::load_fd(int fd, const char *name, const char *function) {
+    return load_fd_reporting(fd, name, function, nullptr, static_cast<size_t>(-1));
+}
+
+bool FileText::load_fd(int fd, const char *name, NoMemoryReport report_no_memory) {
+    return load_fd_reporting(fd, name, nullptr, report_no_memory, static_cast<size_t>(-1));
+}
+
+void FileText::load_memory(const void *bytes, size_t size, const char *name, const char *function,
+                           NoMemoryReport report_no_memory) {
+    char *raw = static_cast<char *>(std::malloc(size + 1));
+    if (raw == nullptr) report_no_memory_of(function, report_no_memory);
+    if (size > 0) std::memcpy(raw, bytes, size);
+    raw[size] = '\0';
+    adopt(raw, size, name, -1, function, report_no_memory, static_cast<size_t>(-1));
 }
 
 bool TextCursor::next_piece(size_t limit, std::string_view *piece, char line_end) {

@@ -39,6 +39,16 @@ public:
     using NoMemoryReport = void (*)();
     bool load(const char *path, NoMemoryReport report_no_memory);
 
+    // The same from an open descriptor (standard input, a pipe), read from where it stands to
+    // its end and left open; name stands for the path in the reports.
+    bool load_fd(int fd, const char *name, const char *function);
+    bool load_fd(int fd, const char *name, NoMemoryReport report_no_memory);
+    // The same from bytes in memory, which are copied (the readers rewrite their text); the
+    // report for memory running out is report_no_memory when given, else ERROR59 naming
+    // `function`.
+    void load_memory(const void *bytes, size_t size, const char *name, const char *function,
+                     NoMemoryReport report_no_memory);
+
     // Only the first max_bytes bytes of the text (fewer when it is shorter): what format
     // detection looks at, without reading a large file twice; a compressed file is unpacked
     // only as far as they reach. Fails as load does.
@@ -57,10 +67,20 @@ public:
 private:
     bool load_reporting(const char *path, const char *function, NoMemoryReport report,
                         size_t max_bytes = static_cast<size_t>(-1));
+    bool load_fd_reporting(int fd, const char *path, const char *function, NoMemoryReport report,
+                           size_t max_bytes);
+    // Takes over raw (size bytes from malloc, terminated): unpacks gzip (reading on from more_fd
+    // when it is not -1), drops a byte-order mark, keeps at most max_bytes.
+    void adopt(char *raw, size_t size, const char *path, int more_fd, const char *function,
+               NoMemoryReport report, size_t max_bytes);
 
     char *data_ = nullptr;
     size_t size_ = 0;
 };
+
+// The report for bytes that do not fit in memory: `report` when given, else ERROR59 naming
+// function.
+[[noreturn]] void report_no_memory_of(const char *function, FileText::NoMemoryReport report);
 
 // A read position over bytes in memory, with the steps of a text stream. Every read stops at
 // the end: nothing is read past the bytes it was given.

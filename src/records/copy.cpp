@@ -34,10 +34,10 @@ void copy_filename(MSA *dst, const MSA *src) {
 }
 
 MSA *new_record_like(const MSA *src, int rows, int columns) {
-    MSA *msa = MSAinit();
-    MSAalloc(msa, rows, columns, kCopyNameCapacity);
-    copy_filename(msa, src);
-    return msa;
+    RecordGuard msa(MSAinit());
+    MSAalloc(msa.get(), rows, columns, kCopyNameCapacity);
+    copy_filename(msa.get(), src);
+    return msa.release();
 }
 
 }  // namespace msakit
@@ -96,7 +96,8 @@ MSA *MSAduplicate_noflags(MSA *msa) {
 }
 
 MSA *MSAduplicate_empty(MSA *msa) {
-    MSA *copy = MSAinit();
+    msakit::RecordGuard guard(MSAinit());
+    MSA *copy = guard.get();
     std::fflush(nullptr);
     MSAalloc(copy, msa->maxseqnum, msa->maxseqlen, msakit::kCopyNameCapacity);
     msakit::copy_filename(copy, msa);
@@ -108,7 +109,7 @@ MSA *MSAduplicate_empty(MSA *msa) {
         copy->allgap[i] = msa->allgap[i];
         copy_name(copy->name[i], msa->name[i]);
     }
-    return copy;
+    return guard.release();
 }
 
 MSA *MSAmult(MSA *msa, int factor) {

@@ -24,4 +24,27 @@ void copy_filename(MSA *dst, const MSA *src);
 // A new record sized for rows x columns with the copy name capacity and src's file name.
 MSA *new_record_like(const MSA *src, int rows, int columns);
 
+// A record being built: released with MSAdestroy unless handed out with release(), so a report
+// that unwinds (inside a checked call) leaves nothing behind.
+class RecordGuard {
+public:
+    explicit RecordGuard(MSA *msa) : msa_(msa) {}
+    ~RecordGuard() { MSAdestroy(&msa_); }
+    RecordGuard(const RecordGuard &) = delete;
+    RecordGuard &operator=(const RecordGuard &) = delete;
+    MSA *get() const { return msa_; }
+    void reset(MSA *msa) {
+        MSAdestroy(&msa_);
+        msa_ = msa;
+    }
+    MSA *release() {
+        MSA *msa = msa_;
+        msa_ = nullptr;
+        return msa;
+    }
+
+private:
+    MSA *msa_;
+};
+
 }  // namespace msakit

@@ -1,0 +1,226 @@
+// The read calls that hand failures back: an alignment or distance matrix from a path, an open
+// descriptor or bytes in memory, recognised as getmsa recognises a file or read by the reader a
+// name picks; and the table of input formats by name.
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "msakit.h"
+#include "read/readers.h"
+#include "read/text.h"
+#include "records/checked.h"
+#include "records/fatal.h"
+#include "records/records.h"
+
+namespace msakit {
+namespace {
+
+// Whether `wanted` is the format's name or one of its blank-separated aliases, in any case.
+bool is_named(const msakit_format &format, const char *wanted) {
+    if (strcasecmp(wanted, format.name) == 0) return true;
+    const size_t length = std::strlen(wanted);
+    for (const char *alias = format.aliases; *alias != '\0';) {
+        const char *end = std::strchr(alias, ' ');
+        const size_t n = end != nullptr ? static_cast<size_t>(end - alias) : std::strlen(alias);
+        if (n == length && strncasecmp(alias, wanted, n) == 0) return true;
+        if (end == nullptr) break;
+        alias = end + 1;
+    }
+    return false;
+}
+
+const InputFormat *find_input_format(const char *name) {
+    size_t count = 0;
+    const InputFormat *formats = input_formats(&count);
+    for (size_t i = 0; i < count; ++i)
+        if (name != nullptr && is_named(formats[i].info, name)) return &formats[i];
+    return nullptr;
+}
+
+// "a2m (fasta, fa, fas, afa), clustal (aln), ..." for the report of an unknown name.
+std::string input_format_list() {
+    size_t count = 0;
+    const InputFormat *formats = input_formats(&count);
+    std::string list;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) list += ", ";
+        list += formats[i].info.name;
+        std::string aliases = formats[i].info.aliases;
+        if (aliases.empty()) continue;
+        for (size_t at = aliases.find(' '); at != std::string::npos; at = aliases.find(' ', at + 2))
+            aliases.replace(at, 1, ", ");
+        list += " (" + aliases + ")";
+    }
+    return list;
+}
+
+const InputFormat &named_input_format(const char *name) {
+    const InputFormat *format = find_input_format(name);
+    if (format == nullptr)
+        fatal_report(nullptr,
+                     "\n ERROR130: no input format is named \"%s\"; the formats are %s \n\n", name,
+                     input_format_list().c_str());
+    return *format;
+}
+
+// Where a read call's text comes from, and the name its reports give it.
+struct Source {
+    const char *name;
+    // Loads the whole input as `how` says; false (errno set) when it cannot be read.
+    bool (*load)(const Source &, FileText &, const TextLoading &);
+    const char *path;
+    int fd;
+    const void *data;
+    size_t size;
+};
+
+bool load_path(const Source &source, FileText &text, const TextLoading &how) {
+    return load_text(text, source.path, how);
+}
+
+bool load_descriptor(const Source &source, FileText &text, const TextLoading &how) {
+    return how.report != nullptr ? text.load_fd(source.fd, source.name, how.report)
+                                 : text.load_fd(source.fd, source.name, how.function);
+}
+
+bool load_bytes(const Source &source, FileText &text, const TextLoading &how) {
+    text.load_memory(source.data, source.size, source.name, how.function, how.report);
+    return true;
+}
+
+// The record from the source, with getmsa's recognition and reports when format is null, else
+// with the named reader's loading and reports. A path without a format is exactly getmsa.
+MSA *read_source(const Source &source, const char *format_name, const char **format_read) {
+    RecordGuard guard(nullptr);
+    const InputFormat *format = nullptr;
+    FileText text;
+    if (format_name != nullptr) {
+        format = &named_input_format(format_name);
+        if (!source.load(source, text, format->loading)) {
+            if (format->open_failure == OpenFailure::kNotFound15)
+                fatal_report(kPerror, "\n ERROR15: file \"%s\" not found. \n\n", source.name);
+            fatal_report(kPerror, "\n ERROR69: cannot open file \"%s\" \n", source.name);
+        }
+    } else if (source.path != nullptr) {
+        return read_recognised_path(source.path, format_read);
+    } else {
+        if (!source.load(source, text, TextLoading{"getmsa", nullptr}))
+            fatal_report(kPerror, "\n ERROR5: file \"%s\" not found. \n\n", source.name);
+        FirstLineFacts facts{};
+        format = detect_loaded(text, &facts);
+        if (format == nullptr) report_unrecognised_input(source.name, facts);
+    }
+    guard.reset(MSAinit());
+    if (format->preset_isdist) guard.get()->isdist = 1;
+    format->read_text(text, source.name, guard.get());
+    if (format_read != nullptr) *format_read = format->info.name;
+    return guard.release();
+}
+
+int read_checked(const Source &source, const char *format, MSA **msa, const char **format_read,
+                 msakit_error *err) {
+    if (msa != nullptr) *msa = nullptr;
+    if (format_read != nullptr) *format_read = nullptr;
+    MSA *result = nullptr;
+    const char *read_as = nullptr;
+    const int status = run_checked(err, "msakit_read", source.name,
+                                   [&] { result = read_source(source, format, &read_as); });
+    if (status != MSAKIT_OK) return status;
+    if (msa != nullptr)
+        *msa = result;
+    else
+        MSAdestroy(&result);
+    if (format_read != nullptr) *format_read = read_as;
+    return status;
+}
+
+// The name a descriptor goes by in messages when the caller gives none.
+struct DescriptorName {
+    char text[32];
+    DescriptorName(int fd, const char *standard) {
+        if (standard != nullptr)
+            copy_view(text, sizeof text, standard);
+        else
+            std::snprintf(text, sizeof text, "<fd %d>", fd);
+    }
+};
+
+}  // namespace
+}  // namespace msakit
+
+extern "C" {
+
+const msakit_format *msakit_input_formats(int *count) {
+    size_t n = 0;
+    const msakit::InputFormat *formats = msakit::input_formats(&n);
+    // The calls hand out the public part of each entry; a table of its own keeps the entries
+    // contiguous for the caller to walk.
+    static const auto table = [&] {
+        struct Table {
+            msakit_format entries[16];
+        } t{};
+        for (size_t i = 0; i < n && i < 16; ++i) t.entries[i] = formats[i].info;
+        return t;
+    }();
+    if (count != nullptr) *count = static_cast<int>(n);
+    return table.entries;
+}
+
+const msakit_format *msakit_input_format(const char *name) {
+    const msakit::InputFormat *format = name != nullptr ? msakit::find_input_format(name) : nullptr;
+    return format != nullptr ? &format->info : nullptr;
+}
+
+int msakit_read_path(const char *path, const char *format, MSA **msa, const char **format_read,
+                     msakit_error *err) {
+    const msakit::Source source{path != nullptr ? path : "",
+                                msakit::load_path,
+                                path != nullptr ? path : "",
+                                -1,
+                                nullptr,
+                                0};
+    return msakit::read_checked(source, format, msa, format_read, err);
+}
+
+int msakit_read_fd(int fd, const char *name, const char *format, MSA **msa,
+                   const char **format_read, msakit_error *err) {
+    const msakit::DescriptorName fallback(fd, fd == 0 ? "standard input" : nullptr);
+    const msakit::Source source{
+        name != nullptr ? name : fallback.text, msakit::load_descriptor, nullptr, fd, nullptr, 0};
+    return msakit::read_checked(source, format, msa, format_read, err);
+}
+
+int msakit_read_memory(const void *data, size_t size, const char *name, const char *format,
+                       MSA **msa, const char **format_read, msakit_error *err) {
+    const msakit::Source source{
+        name != nullptr ? name : "<memory>", msakit::load_bytes, nullptr, -1, data, size};
+    return msakit::read_checked(source, format, msa, format_read, err);
+}
+
+int msakit_detect_path(const char *path, const char **format, msakit_error *err) {
+    if (format != nullptr) *format = nullptr;
+    const char *found = nullptr;
+    const int status =
+        msakit::run_checked(err, "msaformat", path, [&] { found = msaformat(path); });
+    if (status == MSAKIT_OK && format != nullptr) *format = found;
+    return status;
+}
+
+int msakit_detect_memory(const void *data, size_t size, const char *name, const char **format,
+                         msakit_error *err) {
+    if (format != nullptr) *format = nullptr;
+    const char *shown = name != nullptr ? name : "<memory>";
+    const char *found = nullptr;
+    const int status = msakit::run_checked(err, "msaformat", shown, [&] {
+        msakit::FileText text;
+        text.load_memory(data, size, shown, "msaformat", nullptr);
+        const msakit::InputFormat *detected = msakit::detect_loaded(text, nullptr);
+        found = detected != nullptr ? detected->info.name : nullptr;
+    });
+    if (status == MSAKIT_OK && format != nullptr) *format = found;
+    return status;
+}
+
+}  // extern "C"
