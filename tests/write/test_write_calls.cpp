@@ -16,6 +16,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -794,4 +795,60 @@ TEST(WriteCalls, WriterCalledFromTheCallbackWritesItsOwnFile) {
     EXPECT_EQ(read_file(dir.file("from_callback.a2m")),
               memory_output("a2m", named("x"), &memory_status, nullptr));
     MSAdestroy(&msa);
+}
+
+// A non-blocking pipe that fills up is waited for while a reader empties it.
+TEST(WriteCalls, NonBlockingPipeIsWaitedFor) {
+    const int columns = 300000;
+    MSA *msa = make_record({{"a", std::string(columns, 'A')}}, columns);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+    std::string received;
+    std::thread reader([&] {
+        const int flags = fcntl(ends[0], F_GETFL);
+        fcntl(ends[0], F_SETFL, flags & ~O_NONBLOCK);
+        char buffer[8192];
+        ssize_t n;
+        while ((n = read(ends[0], buffer, sizeof buffer)) > 0) {
+            received.append(buffer, static_cast<size_t>(n));
+        }
+    });
+    msakit_error err = MSAKIT_ERROR_INIT;
+    EXPECT_EQ(msakit_write_fd(msa, ends[1], nullptr, "a2m", nullptr, &err), MSAKIT_OK)
+        << (err.text != nullptr ? err.text : "");
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    char *data = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(msakit_write_memory(msa, "a2m", nullptr, &data, &size, nullptr), MSAKIT_OK);
+    EXPECT_EQ(received, std::string(data, size));
+    MyFree(data);
+    msakit_error_clear(&err);
+    MSAdestroy(&msa);
+}
+
+// Threads writing at once each get their own output: the destination belongs to the thread.
+TEST(WriteCalls, ThreadsWriteTheirOwnOutputs) {
+    std::vector<std::string> expected;
+    std::vector<msakit_write_options> options;
+    for (const FormatWriter &w : format_writers()) {
+        expected.push_back(writer_file(w, 0, 70));
+        options.push_back(named(std::string("out") + w.extension));
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> failures(format_writers().size(), 0);
+    for (size_t i = 0; i < format_writers().size(); ++i) {
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < 20; ++k) {
+                int status = -1;
+                const char *format = format_writers()[i].format;
+                if (memory_output(format, options[i], &status, nullptr) != expected[i]) {
+                    ++failures[i];
+                }
+            }
+        });
+    }
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(failures, std::vector<int>(format_writers().size(), 0));
 }
