@@ -1,7 +1,8 @@
 // How the tool puts its outputs in place, end to end through the binary: files appear under
 // their final name only when complete (links at the target are replaced, never written
-// through), a killed or failed command leaves nothing behind, standard output is streamed and
-// its write errors are reported; format names in any case, --from and -q.
+// through), a refused, killed or failed command leaves nothing behind, standard input and
+// standard output are streamed (no file anywhere) and their errors are reported; format names
+// in any case, --from and -q.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -104,6 +105,19 @@ TEST_F(Outputs, ALinkAtTheTargetIsReplacedNeverWrittenThrough) {
     EXPECT_TRUE(fs::is_empty(tmp()));
 }
 
+TEST_F(Outputs, AnOpenDescriptorSeenThroughProcIsWrittenThroughNeverReplaced) {
+    // Standard output is a regular file here: /dev/stdout and /dev/fd/1 lead to it through
+    // /proc, and a rename in their place would replace the link instead of writing the file.
+    for (const std::string target : {"/dev/stdout", "/dev/fd/1"}) {
+        const auto r = run_tool({"convert", "../in/two.a2m", "--to", "clustal", "-o", target},
+                                work(), "", tmp());
+        EXPECT_EQ(r.exit_code, 0) << target << ": " << r.err;
+        EXPECT_EQ(r.out, kTwoRowsClustal) << target;
+    }
+    EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+    EXPECT_TRUE(fs::is_empty(work()));
+}
+
 TEST_F(Outputs, ANewFileTakesTheUsualModeAndNothingElseIsLeft) {
     const auto r = run_tool({"convert", "../in/two.a2m", "--to", "nexus"}, work(), "", tmp());
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -117,11 +131,13 @@ TEST_F(Outputs, ANewFileTakesTheUsualModeAndNothingElseIsLeft) {
 }
 
 TEST_F(Outputs, AFailedWriteNamesTheTargetAndLeavesNothing) {
-    // A device is written through, as the user asked; its failure names it.
+    // A device is written through, as the user asked; the writer's report names it.
     const auto full = run_tool({"convert", "../in/two.a2m", "--to", "nexus", "-o", "/dev/full"},
                                work(), "", tmp());
     EXPECT_EQ(full.exit_code, 1);
-    EXPECT_EQ(full.err, "msakit: cannot write /dev/full: No space left on device\n");
+    EXPECT_EQ(full.err,
+              "\n ERROR: No space left on device\n\n ERROR101: could not write file "
+              "\"/dev/full\" in function writenex(). \n\n");
     const auto null = run_tool({"convert", "../in/two.a2m", "--to", "nexus", "-o", "/dev/null"},
                                work(), "", tmp());
     EXPECT_EQ(null.exit_code, 0) << null.err;
@@ -244,15 +260,28 @@ TEST_F(Outputs, AReaderThatStopsEndsTheCommandQuietlyAndLeavesNothing) {
     EXPECT_TRUE(fs::is_empty(tmp()));
 }
 
+// The tool's own data fails with its message, what a writer of the library writes with the
+// writer's own report.
 TEST_F(Outputs, AWriteErrorOnStandardOutputExitsOne) {
-    const std::vector<std::vector<std::string>> commands = {
-        {"print", "../in/two.a2m"},
-        {"info", "../in/two.a2m"},
-        {"checksum", "../in/two.a2m"},
-        {"common", "../in/two.a2m", "../in/two.a2m"},
-        {"convert", "../in/two.a2m", "--to", "clustal", "-o", "-"},
+    const std::string tool_message =
+        "msakit: cannot write to standard output: No space left on device\n";
+    const auto writer_report = [](const std::string &function) {
+        return "\n ERROR: No space left on device\n\n ERROR101: could not write file \"standard "
+               "output\" in function " +
+               function + "(). \n\n";
     };
-    for (const auto &args : commands) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"print", "../in/two.a2m"}, tool_message},
+        {{"info", "../in/two.a2m"}, tool_message},
+        {{"checksum", "../in/two.a2m"}, tool_message},
+        {{"common", "../in/two.a2m", "../in/two.a2m"}, tool_message},
+        {{"convert", "../in/two.a2m", "--to", "clustal", "-o", "-"}, writer_report("writealn")},
+        {{"clean", "../in/two.a2m", "--to", "nexus", "--dedup", "-o", "-"},
+         writer_report("writenex")},
+        {{"widen", "../in/two.a2m", "--factor", "2", "--to", "a2m", "-o", "-"},
+         writer_report("writea2m")},
+    };
+    for (const auto &[args, err] : cases) {
         const auto r = msakit_test::run_in_child([&] {
             const int full = ::open("/dev/full", O_WRONLY);
             if (full < 0 || ::dup2(full, STDOUT_FILENO) < 0) _exit(126);
@@ -261,8 +290,104 @@ TEST_F(Outputs, AWriteErrorOnStandardOutputExitsOne) {
             exec_tool(args);
         });
         EXPECT_EQ(r.exit_code, 1) << args[0];
-        EXPECT_EQ(r.err, "msakit: cannot write to standard output: No space left on device\n")
-            << args[0];
+        EXPECT_EQ(r.err, err) << args[0];
+    }
+    EXPECT_TRUE(fs::is_empty(work()));
+    EXPECT_TRUE(fs::is_empty(tmp()));
+}
+
+// Runs the tool with standard input and standard output on pipes: `input` goes into the one,
+// and what comes out of the other is the result's `out`. The child ends as the tool ended.
+msakit_test::ChildResult run_tool_on_pipes(const std::vector<std::string> &args,
+                                           const std::string &cwd, const std::string &input,
+                                           const std::string &tmpdir) {
+    return msakit_test::run_in_child([&] {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) _exit(126);
+        const pid_t tool = ::fork();
+        if (tool == 0) {
+            ::setenv("TMPDIR", tmpdir.c_str(), 1);
+            if (::dup2(in[0], STDIN_FILENO) < 0 || ::dup2(out[1], STDOUT_FILENO) < 0 ||
+                ::chdir(cwd.c_str()) != 0) {
+                _exit(126);
+            }
+            ::close_range(3, ~0U, 0);
+            exec_tool(args);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        // The tool reads all of its input before it writes: the input goes in first.
+        for (std::size_t done = 0; done < input.size();) {
+            const ssize_t n = ::write(in[1], input.data() + done, input.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(in[1]);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+            if (::write(STDOUT_FILENO, buffer, static_cast<std::size_t>(n)) != n) _exit(125);
+        }
+        int status = 0;
+        ::waitpid(tool, &status, 0);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    });
+}
+
+TEST_F(Outputs, StandardInputToStandardOutputMakesNoFileAnywhere) {
+    // TMPDIR and the working folder are empty and closed to writing (for any user but root,
+    // who writes anyway: then their staying empty shows it).
+    ::chmod(tmp().c_str(), 0500);
+    ::chmod(work().c_str(), 0500);
+    const auto r =
+        run_tool_on_pipes({"convert", "-", "--to", "clustal", "-o", "-"}, work(), kTwoRows, tmp());
+    ::chmod(tmp().c_str(), 0700);
+    ::chmod(work().c_str(), 0700);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, kTwoRowsClustal);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::is_empty(work()));
+    EXPECT_TRUE(fs::is_empty(tmp()));
+    // A PHYLIP file on the pipe: the reader's progress line goes to standard error.
+    const auto phylip = run_tool_on_pipes({"convert", "-", "--to", "a2m", "-o", "-"}, work(),
+                                          "2 9\nalpha     ACGT-ACGT\nbeta      ACG--ACGT\n", tmp());
+    EXPECT_EQ(phylip.exit_code, 0) << phylip.err;
+    EXPECT_EQ(phylip.out, ">alpha\nACGT-ACGT\n>beta\nACG--ACGT\n\n");
+    EXPECT_EQ(phylip.err, "\nseqnum:2 seqlen:9");
+    // A read error on the pipe: the library's report, exit status 1, nothing on the output.
+    const auto junk =
+        run_tool_on_pipes({"convert", "-", "--to", "nexus", "-o", "-"}, work(), "hello\n", tmp());
+    EXPECT_EQ(junk.exit_code, 1);
+    EXPECT_EQ(junk.out, "");
+    EXPECT_NE(junk.err.find("\"standard input\""), std::string::npos) << junk.err;
+    EXPECT_EQ(junk.err.find(".msakit"), std::string::npos) << junk.err;
+    EXPECT_TRUE(fs::is_empty(work()));
+    EXPECT_TRUE(fs::is_empty(tmp()));
+}
+
+// Every command that writes a file refuses an existing one without --force: the file keeps its
+// bytes and nothing else is left in its folder.
+TEST_F(Outputs, ARefusedOutputLeavesTheTargetAsItWas) {
+    write_file(dir.file("in/tree.nwk"), "(alpha,beta);\n");
+    write_file(dir.file("in/names.tsv"), "alpha\tAlpha one\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"convert", "../in/two.a2m", "--to", "nexus"},
+        {"convert", "../in/two.a2m", "--to", "fasta", "--row", "2"},
+        {"clean", "../in/two.a2m", "--to", "phylip", "--phylip-names"},
+        {"merge", "../in/two.a2m", "../in/two.a2m", "--to", "clustal"},
+        {"combine", "../in/two.a2m", "1", "../in/two.a2m", "1", "--to", "a2m"},
+        {"widen", "../in/two.a2m", "--factor", "2", "--to", "msf"},
+        {"rename", "../in/tree.nwk", "--name-map", "../in/names.tsv"},
+    };
+    write_file(dir.file("work/keep.out"), "keep me\n");
+    for (std::vector<std::string> args : commands) {
+        args.insert(args.end(), {"-o", "keep.out"});
+        const auto r = run_tool(args, work(), "", tmp());
+        EXPECT_EQ(r.exit_code, 2) << args[0] << "\n" << r.err;
+        EXPECT_EQ(
+            r.err.substr(0, r.err.find('\n')),
+            "msakit " + args[0] + ": output file 'keep.out' exists; use --force to replace it");
+        EXPECT_EQ(read_file(dir.file("work/keep.out")), "keep me\n") << args[0];
+        EXPECT_EQ(listing(work()), std::vector<std::string>{"keep.out"}) << args[0];
     }
     EXPECT_TRUE(fs::is_empty(tmp()));
 }

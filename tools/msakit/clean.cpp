@@ -49,7 +49,7 @@ Window parse_window(const std::string &text, const char *option, int count) {
 }
 
 void run(const CleanOptions &options, bool max_gap_given) {
-    const Format &format = format_option(options.out.to);
+    const msakit_format &format = format_option(options.out.to);
     const Output output =
         choose_output(options.out.output, options.input, format.extension, options.out.force);
     if (output.to_stdout) keep_stdout_for_data();

@@ -27,7 +27,7 @@ struct Entry {
     char path[4096];
 };
 
-// A command makes at most a few: a copy of standard input, an output, a folder for a FIFO.
+// A command makes at most a few: an output, or explode's folder.
 constexpr int kEntries = 16;
 Entry entries[kEntries];
 
@@ -123,12 +123,6 @@ std::string new_private_folder(const std::string &parent, int *slot) {
     }
     *slot = remember_temporary(buffer.data(), true);
     return buffer.data();
-}
-
-std::string temporary_parent() {
-    const char *tmpdir = std::getenv("TMPDIR");
-    if (tmpdir && *tmpdir && std::strlen(tmpdir) < 180) return tmpdir;
-    return "/tmp";
 }
 
 }  // namespace msakit_tool

@@ -1,7 +1,7 @@
-// The files and folders a command makes for itself (temporary outputs, private folders) and
-// their removal whenever the command ends: on return, through exit() (a library failure), or
-// on SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ (a file size limit), after which the signal ends
-// the process as usual.
+// The files and folders a command makes for itself (an output before it is renamed into place,
+// the folder explode's files are made in) and their removal whenever the command ends: on
+// return, through exit() (a failure), or on SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ (a
+// file size limit), after which the signal ends the process as usual.
 #pragma once
 
 #include <string>
@@ -24,9 +24,5 @@ void remove_temporary(int slot);
 // A new folder of mode 0700 in `parent`, named ".msakit-XXXXXX" with random letters, registered
 // for removal.
 std::string new_private_folder(const std::string &parent, int *slot);
-
-// The folder for private files that are not outputs (a copy of standard input): $TMPDIR, or
-// /tmp when it is unset or too long for the writers' 251-character base names.
-std::string temporary_parent();
 
 }  // namespace msakit_tool

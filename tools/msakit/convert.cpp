@@ -20,60 +20,38 @@ struct ConvertOptions {
     bool has_width = false;
 };
 
-// The format's writer over a window, with the line width where the format takes one.
-void write_window(MSA *msa, int start, int len, const Format &format, int width,
-                  const std::string &base) {
-    if (format.write_width) {
-        format.write_width(msa, start, len, width, base.c_str());
-    } else {
-        format.write(msa, start, len, base.c_str());
-    }
-}
+// The library's report for a format that has no one-row form (psib, whose writer keeps its
+// all-gap marks in the deleted flags).
+constexpr int kNoOneRowForm = 135;
 
-// A distance matrix as NEXUS distances (--to nexus) or as a square PHYLIP matrix (--to phylip,
-// ".dist" when the output name is the input's).
-void write_distances(MSA *msa, const Format &format, const ConvertOptions &options, Output output) {
-    if (std::strcmp(format.name, "phylip") != 0) {
-        write_record(msa, format, output);
-        return;
-    }
-    if (!output.to_stdout && options.out.output.empty())
-        output = choose_output("", options.input, ".dist", options.out.force);
-    write_output(output, ".dist",
-                 [&](const std::string &base) { writephylipd(msa, base.c_str()); });
-}
-
-// Writes the single row `row` of msa in `format`: through the format's one-row writer where it
-// has one, otherwise by writing a record that holds only that row.
-void write_one_row(MSA *msa, int row, const Format &format, int width, const Output &output) {
-    if (format.write_width) {
-        Record marked(MSAduplicate(msa));
-        for (int i = 0; i < marked->seqnum; ++i) marked->deleted[i] = i == row ? 0 : 1;
-        write_output(output, format.extension, [&](const std::string &base) {
-            write_window(marked.get(), 0, marked->seqlen, format, width, base);
-        });
-        return;
-    }
-    if (format.write_row) {
-        write_output(output, format.extension,
-                     [&](const std::string &base) { format.write_row(msa, row, base.c_str()); });
-        return;
-    }
-    Record marked(MSAduplicate(msa));
-    for (int i = 0; i < marked->seqnum; ++i) marked->deleted[i] = i == row ? 0 : 1;
-    Record single(MSAduplicate_noflags(marked.get()));
-    write_record(single.get(), format, output);
+// Row options.row of msa in `format`: the library's one-row form, or for a format without one,
+// a record holding that row alone, written whole.
+void write_one_row(MSA *msa, const msakit_format &format, const msakit_write_options &options,
+                   int fd, const char *name) {
+    msakit_error err = MSAKIT_ERROR_INIT;
+    if (msakit_write_fd(msa, fd, name, format.name, &options, &err) == MSAKIT_OK) return;
+    if (err.number != kNoOneRowForm) write_failure(fd, err);
+    msakit_error_clear(&err);
+    Record marked = duplicate(msa);
+    for (int i = 0; i < marked->seqnum; ++i) marked->deleted[i] = i == options.row ? 0 : 1;
+    MSA *alone = nullptr;
+    checked(msakit_duplicate_noflags, marked.get(), &alone);
+    const Record single(alone);
+    msakit_write_options whole = MSAKIT_WRITE_OPTIONS_INIT;
+    whole.width = options.width;
+    write_to(single.get(), fd, name, format, whole);
 }
 
 void run(const ConvertOptions &options, bool window) {
     require_at_least("--start", options.start, 1);
     if (options.has_len) require_at_least("--len", options.len, 0);
-    const Format &format = format_option(options.out.to);
+    const msakit_format &format = format_option(options.out.to);
+    const bool fasta = std::strcmp(format.name, "fasta") == 0;
     if (options.has_width) {
         require_at_least("--width", options.width, 0);
-        if (!format.write_width) throw UsageError("--width applies to --to fasta");
+        if (!fasta) throw UsageError("--width applies to --to fasta");
     }
-    const Output output =
+    Output output =
         choose_output(options.out.output, options.input, format.extension, options.out.force);
     if (output.to_stdout) keep_stdout_for_data();
     if (!options.name_map.empty() && std::strcmp(format.name, "phylip-strict") != 0) {
@@ -82,7 +60,7 @@ void run(const ConvertOptions &options, bool window) {
     Record msa = load(options.input, false);
     if (!options.name_map.empty() && !msa->isdist) {
         if (!options.row.empty()) {
-            Record one(MSAduplicate(msa.get()));
+            Record one = duplicate(msa.get());
             const int row = row_reference(one.get(), options.row, options.input);
             for (int i = 0; i < one->seqnum; ++i) one->deleted[i] = i == row ? 0 : 1;
             write_strict_phylip_name_map(options.name_map, one.get());
@@ -94,23 +72,31 @@ void run(const ConvertOptions &options, bool window) {
         if (window || !options.row.empty()) {
             throw UsageError("--start, --len and --row apply to alignments, not distance matrices");
         }
-        write_distances(msa.get(), format, options, output);
+        // Named after the input, a matrix takes its own format's extension (".dist" for a
+        // square PHYLIP matrix).
+        const msakit_format *form = distance_form(format);
+        if (form != nullptr && !output.to_stdout && options.out.output.empty()) {
+            output = choose_output("", options.input, form->extension, options.out.force);
+        }
+        write_record(msa.get(), format, output);
         return;
     }
+    msakit_write_options written = MSAKIT_WRITE_OPTIONS_INIT;
+    written.width = options.width;
     if (!options.row.empty()) {
-        write_one_row(msa.get(), row_reference(msa.get(), options.row, options.input), format,
-                      options.width, output);
+        written.row = row_reference(msa.get(), options.row, options.input);
+        write_output(output, [&](int fd, const char *name) {
+            write_one_row(msa.get(), format, written, fd, name);
+        });
         return;
     }
-    const int start = options.start - 1;
-    if (start > msa->seqlen) {
+    written.start = options.start - 1;
+    if (written.start > msa->seqlen) {
         throw UsageError("--start " + std::to_string(options.start) + " lies beyond the " +
                          std::to_string(msa->seqlen) + " columns of " + options.input);
     }
-    const int len = options.has_len ? options.len : msa->seqlen - start;
-    write_output(output, format.extension, [&](const std::string &base) {
-        write_window(msa.get(), start, len, format, options.width, base);
-    });
+    written.len = options.has_len ? options.len : msa->seqlen - written.start;
+    write_record(msa.get(), format, output, written);
 }
 
 }  // namespace

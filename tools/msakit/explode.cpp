@@ -1,7 +1,7 @@
-// msakit explode: every row to a FASTA file of its own, named from a '|' field of its name
-// (writefasta_explode), in the current folder or the one given with -C. The library writes
-// into a private folder inside the target folder; each file is then renamed into place, so
-// files already there are replaced only with --force and never written through.
+// msakit explode: every row to a FASTA file of its own, named from a '|' field of its name,
+// in the current folder or the one given with -C. The library writes into a private folder
+// inside the target folder; each file is then renamed into place, so files already there are
+// replaced only with --force and never written through.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,9 +27,9 @@ struct ExplodeOptions {
 
 namespace fs = std::filesystem;
 
-// The file name writefasta_explode gives row `row`: its field, '/' made '_', and ".fst". The
-// field is scanned by the library's own scan_fasta_name, whose printed lines are dropped here
-// (the writer prints them once more).
+// The file name the library's FASTA export gives row `row`: its field, '/' made '_', and
+// ".fst". The field is scanned by the library's own scan_fasta_name, whose printed lines are
+// dropped here (the export traces them once more).
 std::string file_name_of(MSA *msa, int row, int field) {
     char buffer[64] = {};
     char *text = buffer;
@@ -80,19 +80,9 @@ void run(const ExplodeOptions &options) {
     Record msa = load(options.input, true);
     check_file_names(msa.get(), options.field);
     const fs::path target = options.directory.empty() ? fs::path(".") : fs::path(options.directory);
-    // The library names the files relative to the working folder: let it work in a private one.
     int slot = -1;
     const std::string staging = new_private_folder(target.string(), &slot);
-    const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (here < 0 || ::chdir(staging.c_str()) != 0) {
-        tool_failure(std::string("cannot change folder: ") + std::strerror(errno));
-    }
-    writefasta_explode(msa.get(), options.field);
-    std::fflush(stdout);
-    if (::fchdir(here) != 0) {
-        tool_failure(std::string("cannot change folder back: ") + std::strerror(errno));
-    }
-    ::close(here);
+    checked(msakit_write_explode, msa.get(), options.field, staging.c_str());
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(staging))
         names.push_back(entry.path().filename());

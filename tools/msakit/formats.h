@@ -1,39 +1,29 @@
-// The formats the tool knows: one table of output formats (names, aliases, file extensions and
-// the library writers behind them), and the library's own table of input formats, used by
-// every subcommand. Names are matched in any letter case.
+// The formats the tool offers, taken from the library's own tables: output formats for --to
+// (the alignment writers), input formats for --from, and their names as help texts list them.
+// Names are matched in any letter case, by the library.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "msakit.h"
 
 namespace msakit_tool {
 
-struct Format {
-    const char *name;                   // the name shown in help and messages
-    std::vector<const char *> aliases;  // further names accepted by --to
-    const char *extension;              // what the library's writer appends to a base name
-    void (*write)(MSA *, int start, int len, const char *base);
-    void (*write_row)(MSA *, int row, const char *base);  // null: no one-row writer
-    // The writer that takes a line width (convert --width); null: the format has none.
-    void (*write_width)(MSA *, int start, int len, int width, const char *base) = nullptr;
-};
-
 // The line width of FASTA output when --width is not given.
 inline constexpr int kDefaultFastaWidth = 60;
 
-// Every output format in the order the help lists them.
-const std::vector<Format> &formats();
+// The alignment output format named `name` (or one of its aliases), or null. Distance matrix
+// writers are not offered by name: a matrix goes to the distance form of the format asked for.
+const msakit_format *find_output_format(const std::string &name);
 
-// The output format named `name` (or one of its aliases) in any letter case, or null.
-const Format *find_format(const std::string &name);
+// The distance writer of the same family as an alignment format ("nexus" writes a matrix as
+// "nexus-distances"), or null when the family has none.
+const msakit_format *distance_form(const msakit_format &format);
 
-// "a2m (fasta), clustal (aln), ..." for help texts and messages.
-std::string format_names();
+// "fasta (fa, afa), a2m, clustal (aln), ..." for help texts and messages.
+std::string output_format_names();
 
-// The input format named `name` (or one of its aliases) in any letter case, or null: the
-// library's own table.
+// The input format named `name` (or one of its aliases), or null.
 const msakit_format *find_input_format(const std::string &name);
 
 // "a2m (fasta, fa, afa), clustal (aln), ..." for help texts and messages.

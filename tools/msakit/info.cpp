@@ -1,7 +1,6 @@
 // msakit info: what the library makes of a file (format, size, data type, gaps, duplicates,
 // GCG checksum), as text or JSON, optionally with one line per row.
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "tool.h"
@@ -36,21 +35,21 @@ struct Facts {
     std::vector<RowFacts> row_facts;
 };
 
-// The data type that writenex declares for this record. A window of no columns still makes
-// the writer guess from every row, and keeps the file small.
+// The data type that the NEXUS writer declares for this record. A window of no columns still
+// makes the writer guess from every row, and keeps the text small.
 std::string nexus_datatype(MSA *msa) {
-    const std::string base = private_folder() + "/datatype";
     Record copy = duplicate(msa);
-    writenex(copy.get(), 0, 0, base.c_str());
-    std::ifstream file(base + ".nex");
-    std::string line;
-    while (std::getline(file, line)) {
-        const auto at = line.find("datatype=");
-        if (at == std::string::npos) continue;
-        const auto from = at + 9;
-        return line.substr(from, line.find(' ', from) - from);
-    }
-    return "unknown";
+    msakit_write_options window = MSAKIT_WRITE_OPTIONS_INIT;
+    window.len = 0;
+    char *data = nullptr;
+    std::size_t size = 0;
+    checked(msakit_write_memory, copy.get(), "nexus", &window, &data, &size);
+    const std::string text(data, size);
+    MyFree(data);
+    const auto at = text.find("datatype=");
+    if (at == std::string::npos) return "unknown";
+    const auto from = at + 9;
+    return text.substr(from, text.find_first_of(" \n", from) - from);
 }
 
 Facts gather(const InfoOptions &options, MSA *msa, const std::string &format) {

@@ -11,9 +11,9 @@
 
 namespace {
 
-// Set when main returns. A process that ends inside a command instead (the library's fatal
-// report, or a failed write) still holds its records, which is no leak: LeakSanitizer is told
-// to check only runs that return from main.
+// Set when main returns. A process that ends inside a command instead (a library failure, or a
+// failed write) still holds its records, which is no leak: LeakSanitizer is told to check only
+// runs that return from main.
 bool returned_from_main = false;
 
 int finish(int status) {
@@ -73,8 +73,8 @@ int main(int argc, char **argv) {
         "print none of the library's progress lines (the data and the messages stay)");
     app.footer(
         "\nInput formats are detected from the first line, or named with --from: " +
-        msakit_tool::input_format_names() +
-        ".\nOutput formats (--to): " + msakit_tool::format_names() + "; names in any letter case" +
+        msakit_tool::input_format_names() + ".\nOutput formats (--to): " +
+        msakit_tool::output_format_names() + "; names in any letter case" +
         ".\n-o - writes to standard output; without -o the output is named after the input, "
         "with the\nformat's extension, in the current folder; an existing file is replaced only "
         "with --force.\nExit status: 0 done, 1 the library (or the system) failed, 2 usage "
@@ -96,13 +96,10 @@ int main(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
-        msakit_tool::restore_stdout();
         return finish(app.exit(e));
     } catch (const CLI::CallForAllHelp &e) {
-        msakit_tool::restore_stdout();
         return finish(app.exit(e));
     } catch (const CLI::CallForVersion &e) {
-        msakit_tool::restore_stdout();
         return finish(app.exit(e));
     } catch (const CLI::ParseError &e) {
         return finish(usage_error(named_command(argc, argv), e.what()));

@@ -30,7 +30,7 @@ struct MergeOptions {
 };
 
 void run_merge(const MergeOptions &options) {
-    const Format &format = format_option(options.out.to);
+    const msakit_format &format = format_option(options.out.to);
     const Output output = choose_output(options.out.output, options.inputs.front(),
                                         format.extension, options.out.force);
     if (output.to_stdout) keep_stdout_for_data();
@@ -50,7 +50,7 @@ struct CombineOptions {
 };
 
 void run_combine(const CombineOptions &options) {
-    const Format &format = format_option(options.out.to);
+    const msakit_format &format = format_option(options.out.to);
     const Output output =
         choose_output(options.out.output, options.a, format.extension, options.out.force);
     if (output.to_stdout) keep_stdout_for_data();

@@ -1,22 +1,13 @@
 // Writing and reading name maps, and the map of the names strict PHYLIP output gives.
 #include "name_map.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <sstream>
 
 namespace msakit_tool {
 
 void write_text(const Output &output, const std::string &text) {
-    write_output(output, "", [&](const std::string &file) {
-        std::FILE *out = std::fopen(file.c_str(), "wb");
-        const bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
-        if (!out || std::fclose(out) != 0 || !written) {
-            tool_failure("cannot write " +
-                         (output.to_stdout ? std::string("to standard output") : output.path) +
-                         ": " + std::strerror(errno));
-        }
+    write_output(output, [&](int fd, const char *) {
+        write_all(fd, text, output.to_stdout ? std::string("to standard output") : output.path);
     });
 }
 

@@ -1,165 +1,99 @@
 // Shared mechanics of the subcommands: library calls and their failures, loading (detection or
 // the reader --from names, standard input read as it comes), the output rules (-o, -o -, the
-// default name, --force), atomic file outputs, streaming to standard output, and the tool's data
-// channel there.
+// default name, --force), atomic file outputs and the routing of the library's progress lines.
 #include "tool.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <thread>
-#include <vector>
 
 #include "cleanup.h"
-#include "shown_names.h"
 
 namespace msakit_tool {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The tool's own output goes here; it is not 1 once the library's lines are moved away.
-int data_fd = STDOUT_FILENO;
+// Where the library's progress lines go: standard output, standard error, or nowhere (-1).
+int progress_fd = STDOUT_FILENO;
 bool quiet = false;
 
-// --from of the running command; empty: getmsa detects the format.
+// --from of the running command; empty: the library detects the format.
 std::string &from_option() {
     static std::string name;
     return name;
 }
 
-void write_all(int fd, const char *data, std::size_t size, const std::string &what) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            tool_failure("cannot write " + what + ": " + std::strerror(errno));
-        }
-        data += n;
+// A progress line as the library made it, written unbuffered so that it keeps its place among
+// the library's reports on standard error. A line that cannot be written is dropped, as the
+// library drops it: progress is never worth a failure.
+void on_progress(const char *line, void *) {
+    if (progress_fd < 0) return;
+    for (std::size_t size = std::strlen(line); size > 0;) {
+        const ssize_t n = ::write(progress_fd, line, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        line += n;
         size -= static_cast<std::size_t>(n);
     }
 }
 
-// Copies what `in` delivers to `out` until its end. Returns 0, or the errno of a failed write;
-// after a failed write the rest is read and dropped, so that a writer on the other end of a
-// FIFO can finish. A failed read ends with a message naming `source`.
-int copy_fd(int in, int out, const std::string &source) {
-    std::vector<char> buffer(1 << 20);
-    int failure = 0;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            tool_failure("cannot read " + source + ": " + std::strerror(errno));
-        }
-        if (n == 0) return failure;
-        for (ssize_t done = 0; failure == 0 && done < n;) {
-            const ssize_t w =
-                ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) failure = w < 0 ? errno : EIO;
-            done += w;
-        }
-    }
-}
-
-// The mode a new file gets from open(..., 0666): mkstemps makes its files 0600.
+// The mode a new file gets from open(..., 0666): mkstemp makes its files 0600.
 mode_t new_file_mode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
 
-// Streams the writer's bytes to `out` (named `shown` in the library's lines, `what` in the
-// tool's messages: "cannot write <what>"): the writer opens a FIFO in
-// a private folder, which goes as soon as it is open; a thread copies the bytes on as they
-// come, so `| head` ends the command at once and no copy of the output is ever stored.
-void stream_output(const char *extension, const std::function<void(const std::string &base)> &write,
-                   int out, const std::string &shown, const std::string &what) {
-    int folder_slot = -1;
-    const std::string base = new_private_folder(temporary_parent(), &folder_slot) + "/out";
-    const std::string fifo = base + extension;
-    if (::mkfifo(fifo.c_str(), 0600) != 0) {
-        tool_failure("cannot write " + what + ": " + std::strerror(errno));
+// Whether the target is a stream rather than a file: a FIFO, a device or a socket (a named pipe,
+// /dev/null), or an open descriptor seen through /proc (/dev/stdout, /dev/fd/N, the /dev/fd/N
+// of a process substitution). Replacing it would not write to the stream, and would put a file
+// in the place of /dev/stdout.
+bool stands_for_a_stream(const std::string &path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        return true;
     }
-    show_name_as(fifo, shown);
-    int failure = 0;
-    std::thread copier([&] {
-        int in;
-        do {
-            in = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
-        } while (in < 0 && errno == EINTR);
-        remove_temporary(folder_slot);
-        if (in < 0) {
-            failure = errno;
-            return;
-        }
-        // A FIFO of 64 KB switches between writer and copier for every block: 1 MB (the usual
-        // limit for an unprivileged process) makes streaming as fast as writing a file.
-        ::fcntl(in, F_SETPIPE_SZ, 1 << 20);
-        failure = copy_fd(in, out, "the output");
-        ::close(in);
-    });
-    write(base);
-    // A writer that never opened its file would leave the copier waiting: release it.
-    const int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (release >= 0) ::close(release);
-    copier.join();
-    std::fflush(stdout);
-    if (failure != 0) tool_failure("cannot write " + what + ": " + std::strerror(failure));
+    char link[6];
+    if (::readlink(path.c_str(), link, sizeof link) == 6 && std::memcmp(link, "/proc/", 6) == 0) {
+        return true;
+    }
+    const std::string folder = fs::path(path).parent_path().string();
+    struct statfs where {};
+    return ::statfs(folder.empty() ? "." : folder.c_str(), &where) == 0 &&
+           where.f_type == PROC_SUPER_MAGIC;
 }
 
-// Writes a file output atomically: a hidden name in the target's own folder (made with
-// O_EXCL, so nobody can have put a link there first), renamed into place when complete. A
-// target that is a FIFO, a device or a socket (a named pipe, /dev/null, the /dev/fd/N of a
-// process substitution) cannot be replaced and is written through instead.
-void write_file_output(const Output &output, const char *extension,
-                       const std::function<void(const std::string &base)> &write) {
-    struct stat info {};
-    if (::stat(output.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
-        !S_ISDIR(info.st_mode)) {
-        const int out = ::open(output.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (out < 0) tool_failure("cannot write " + output.path + ": " + std::strerror(errno));
-        stream_output(extension, write, out, output.path, output.path);
-        if (::close(out) != 0) {
-            tool_failure("cannot write " + output.path + ": " + std::strerror(errno));
-        }
-        return;
-    }
-    const fs::path target(output.path);
-    const std::string folder = target.parent_path().string();
-    std::string name = (folder.empty() ? "" : folder + "/") + ".msakit-XXXXXX" + extension;
-    const int fd = ::mkstemps(name.data(), static_cast<int>(std::strlen(extension)));
+// A file output: a hidden name in the target's own folder (made with O_EXCL, so nobody can
+// have put a link there first), registered for removal until it is renamed into place. The
+// tool makes this file itself rather than leave it to msakit_write_path, because a command
+// ended by SIGINT or SIGTERM while it writes must remove it, and only the tool's signal
+// handler can, knowing its name.
+void write_file_output(const Output &output,
+                       const std::function<void(int fd, const char *name)> &write) {
+    const std::string folder = fs::path(output.path).parent_path().string();
+    std::string name = (folder.empty() ? "" : folder + "/") + ".msakit-XXXXXX";
+    const int fd = ::mkstemp(name.data());
     if (fd < 0) tool_failure("cannot write " + output.path + ": " + std::strerror(errno));
     const int slot = remember_temporary(name, false);
-    if (::fchmod(fd, new_file_mode()) != 0 || ::close(fd) != 0) {
+    if (::fchmod(fd, new_file_mode()) != 0) {
         tool_failure("cannot write " + output.path + ": " + std::strerror(errno));
     }
-    show_name_as(name, output.path);
-    write(name.substr(0, name.size() - std::strlen(extension)));
-    std::fflush(stdout);
+    write(fd, output.path.c_str());
+    if (::close(fd) != 0) tool_failure("cannot write " + output.path + ": " + std::strerror(errno));
     place_file(name, output.path, output.force);
     forget_temporary(slot);
-}
-
-// A progress line of the library, written unbuffered where standard output stands now, so that
-// it keeps its place among the library's reports. A line that cannot be written is dropped, as
-// the library drops it: progress is never worth a failure.
-void on_progress(const char *line, void *) {
-    for (std::size_t size = std::strlen(line); size > 0;) {
-        const ssize_t n = ::write(STDOUT_FILENO, line, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        line += n;
-        size -= static_cast<std::size_t>(n);
-    }
 }
 
 std::map<std::string, std::string> &synopses() {
@@ -169,20 +103,16 @@ std::map<std::string, std::string> &synopses() {
 
 }  // namespace
 
-void tool_failure(const std::string &message) {
-    std::fprintf(stderr, "msakit: %s\n", message.c_str());
-    std::exit(1);
-}
-
-std::string private_folder() {
-    int slot = -1;
-    return new_private_folder(temporary_parent(), &slot);
-}
-
 void library_failure(msakit_error &err) {
     std::fflush(stdout);
     std::fputs(err.text != nullptr ? err.text : "", stderr);
     msakit_error_clear(&err);
+    std::exit(1);
+}
+
+void tool_failure(const std::string &message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "msakit: %s\n", message.c_str());
     std::exit(1);
 }
 
@@ -213,38 +143,15 @@ Record duplicate(MSA *msa) {
     return Record(copy);
 }
 
-void send_progress_lines() { msakit_set_progress(on_progress, nullptr); }
-
-std::string read_text(const std::string &path, const std::string &what) {
-    const bool standard_input = path == "-";
-    const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw UsageError("cannot read " + what + " " + path);
-    std::string text;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            if (!standard_input) ::close(fd);
-            throw UsageError("cannot read " + what + " " + path);
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (!standard_input) ::close(fd);
-    return text;
-}
-
 void add_from_option(CLI::App &command) {
     command
         .add_option("--from", from_option(),
                     "read the input(s) as this format, without detection: " + input_format_names())
         ->type_name("FMT")
         ->check([](const std::string &name) {
-            return find_input_format(name) != nullptr
-                       ? std::string()
-                       : "unknown input format '" + name + "' (formats: " + input_format_names() +
-                             ")";
+            return find_input_format(name) ? std::string()
+                                           : "unknown input format '" + name +
+                                                 "' (formats: " + input_format_names() + ")";
         });
 }
 
@@ -265,31 +172,15 @@ Output choose_output(const std::string &option, const std::string &input, const 
     return output;
 }
 
+void send_progress_lines() { msakit_set_progress(on_progress, nullptr); }
+
 void keep_stdout_for_data() {
-    if (data_fd != STDOUT_FILENO) return;
-    std::fflush(stdout);
-    data_fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    const int lines = quiet ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : STDERR_FILENO;
-    if (data_fd < 0 || lines < 0 || ::dup2(lines, STDOUT_FILENO) < 0) {
-        tool_failure(std::string("cannot set up standard output: ") + std::strerror(errno));
-    }
-    if (quiet) {
-        ::close(lines);
-    } else {
-        // The library's lines now share standard error with its messages: keep them in order.
-        std::setvbuf(stdout, nullptr, _IONBF, 0);
-    }
+    if (!quiet) progress_fd = STDERR_FILENO;
 }
 
 void set_quiet() {
     quiet = true;
-    keep_stdout_for_data();
-}
-
-void restore_stdout() {
-    if (data_fd == STDOUT_FILENO) return;
-    std::fflush(stdout);
-    ::dup2(data_fd, STDOUT_FILENO);
+    progress_fd = -1;
 }
 
 void place_file(const std::string &path, const std::string &target, bool force) {
@@ -313,32 +204,63 @@ void place_file(const std::string &path, const std::string &target, bool force) 
     tool_failure("cannot write " + target + ": " + std::strerror(error));
 }
 
-void write_output(const Output &output, const char *extension,
-                  const std::function<void(const std::string &base)> &write) {
+void write_output(const Output &output,
+                  const std::function<void(int fd, const char *name)> &write) {
     if (output.to_stdout) {
-        stream_output(extension, write, data_fd, "standard output", "to standard output");
-    } else {
-        write_file_output(output, extension, write);
-    }
-}
-
-void write_record(MSA *msa, const Format &format, const Output &output) {
-    if (msa->isdist) {
-        if (std::strcmp(format.name, "nexus") != 0) {
-            throw UsageError("a distance matrix is written only as nexus (--to nexus)");
-        }
-        write_output(output, ".nex",
-                     [&](const std::string &base) { writenexd(msa, base.c_str()); });
+        std::fflush(stdout);
+        write(STDOUT_FILENO, "standard output");
         return;
     }
-    write_output(output, format.extension,
-                 [&](const std::string &base) { format.write(msa, 0, msa->seqlen, base.c_str()); });
+    if (stands_for_a_stream(output.path)) {
+        const int out = ::open(output.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (out < 0) tool_failure("cannot write " + output.path + ": " + std::strerror(errno));
+        write(out, output.path.c_str());
+        if (::close(out) != 0) {
+            tool_failure("cannot write " + output.path + ": " + std::strerror(errno));
+        }
+        return;
+    }
+    write_file_output(output, write);
 }
 
-const Format &format_option(const std::string &name) {
-    const Format *format = find_format(name);
+void write_failure(int fd, msakit_error &err) {
+    // The library holds SIGPIPE back, so that a host is never killed by it; a command in a
+    // pipeline whose reader has gone (| head) ends of it all the same, quietly, as others do.
+    pollfd output{fd, 0, 0};
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) &&
+        ::poll(&output, 1, 0) == 1 && (output.revents & POLLERR) != 0) {
+        std::fflush(stderr);
+        ::raise(SIGPIPE);  // returns only when SIGPIPE is ignored: then the report follows
+    }
+    library_failure(err);
+}
+
+void write_to(MSA *msa, int fd, const char *name, const msakit_format &format,
+              const msakit_write_options &options) {
+    msakit_error err = MSAKIT_ERROR_INIT;
+    if (msakit_write_fd(msa, fd, name, format.name, &options, &err) != MSAKIT_OK) {
+        write_failure(fd, err);
+    }
+}
+
+void write_record(MSA *msa, const msakit_format &format, const Output &output,
+                  const msakit_write_options &options) {
+    const msakit_format *written = &format;
+    if (msa->isdist) {
+        written = distance_form(format);
+        if (written == nullptr) {
+            throw UsageError("a distance matrix is written only as nexus (--to nexus)");
+        }
+    }
+    write_output(output,
+                 [&](int fd, const char *name) { write_to(msa, fd, name, *written, options); });
+}
+
+const msakit_format &format_option(const std::string &name) {
+    const msakit_format *format = find_output_format(name);
     if (!format) {
-        throw UsageError("unknown format '" + name + "' (formats: " + format_names() + ")");
+        throw UsageError("unknown format '" + name + "' (formats: " + output_format_names() + ")");
     }
     return *format;
 }
@@ -364,24 +286,51 @@ void require_at_least(const char *option, long value, long minimum) {
     }
 }
 
+void write_all(int fd, const std::string &text, const std::string &what) {
+    const char *data = text.data();
+    for (std::size_t size = text.size(); size > 0;) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            tool_failure("cannot write " + what + ": " + std::strerror(errno));
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
 void print_data(const std::string &text) {
     std::fflush(stdout);
-    write_all(data_fd, text.data(), text.size(), "to standard output");
+    write_all(STDOUT_FILENO, text, "to standard output");
 }
 
 void print_library_data(const std::function<void()> &call) {
     std::fflush(stdout);
-    const int lines = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (lines < 0 || ::dup2(data_fd, STDOUT_FILENO) < 0) {
-        tool_failure(std::string("cannot set up standard output: ") + std::strerror(errno));
-    }
     call();
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    const int error = errno;
-    ::dup2(lines, STDOUT_FILENO);
-    ::close(lines);
-    if (!written)
-        tool_failure("cannot write to standard output: " + std::string(std::strerror(error)));
+    if (!written) {
+        tool_failure("cannot write to standard output: " + std::string(std::strerror(errno)));
+    }
+}
+
+std::string read_text(const std::string &path, const std::string &what) {
+    const bool standard_input = path == "-";
+    const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw UsageError("cannot read " + what + " " + path);
+    std::string text;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (!standard_input) ::close(fd);
+            throw UsageError("cannot read " + what + " " + path);
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!standard_input) ::close(fd);
+    return text;
 }
 
 CLI::App *add_command(CLI::App &app, const char *name, const char *description,
@@ -400,7 +349,7 @@ std::string command_synopsis(const std::string &name) {
 }
 
 void add_output_options(CLI::App &command, OutputOptions &options) {
-    command.add_option("--to", options.to, "output format: " + format_names())
+    command.add_option("--to", options.to, "output format: " + output_format_names())
         ->type_name("FMT")
         ->required();
     command

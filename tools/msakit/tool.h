@@ -1,5 +1,6 @@
-// What every subcommand shares: usage errors, loading an input through the library (--from),
-// choosing and writing the output file (or standard output) and the tool's data channel.
+// What every subcommand shares: usage errors, library calls whose failure ends the command
+// with the library's report, loading inputs (--from), the output rules and the writing of
+// outputs, and where the library's progress lines go.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -73,39 +74,39 @@ Output choose_output(const std::string &option, const std::string &input, const 
 // message on standard error after "msakit: ", exit status 1.
 [[noreturn]] void tool_failure(const std::string &message);
 
-// A new private folder (mode 0700) in $TMPDIR, removed when the command ends, however it ends.
-std::string private_folder();
-
-// Hands the library's progress lines to the tool, which writes them where standard output
-// stands (moved to standard error or nowhere by keep_stdout_for_data and set_quiet).
+// The library's progress lines go to standard output until keep_stdout_for_data, to standard
+// error after it (standard output then carries only the tool's data), nowhere after set_quiet.
 void send_progress_lines();
-
-// Sends the library's own standard output lines to standard error (or nowhere, with -q), so
-// that standard output carries only the tool's data (used with -o - and for reports).
 void keep_stdout_for_data();
-
-// -q: the library's progress lines on standard output go nowhere.
 void set_quiet();
-
-// Standard output as it came, for --help and --version after -q.
-void restore_stdout();
 
 // Places `path` at `target` (renames it): over an existing target only with `force`; without
 // it, an existing target is refused as a usage error and `path` is removed. The refusal and
 // the rename are one step, so nothing can slip in between.
 void place_file(const std::string &path, const std::string &target, bool force);
 
-// Runs `write(base)`, a library writer that appends `extension` to base. A file output is
-// written under a hidden temporary name in the target's folder and renamed into place when
-// complete; standard output receives the bytes through a FIFO as the writer makes them.
-void write_output(const Output &output, const char *extension,
-                  const std::function<void(const std::string &base)> &write);
+// Runs write(fd, name) with fd open on the output and name what messages call it. Standard
+// output is written as it is; a FIFO, a device or a socket at the target is written through;
+// any other target is made under a hidden temporary name in its folder and placed when write
+// returns, so a file under the target's name is never partial (place_file's rules).
+void write_output(const Output &output, const std::function<void(int fd, const char *name)> &write);
 
-// Writes an alignment (or a distance matrix, as NEXUS distances) in `format` to `output`.
-void write_record(MSA *msa, const Format &format, const Output &output);
+// Ends the command after a failed write to fd: of SIGPIPE when fd is a pipe or a socket whose
+// reader has gone, as a command in a pipeline ends; otherwise through library_failure.
+[[noreturn]] void write_failure(int fd, msakit_error &err);
 
-// The format named by --to, or a usage error listing the names.
-const Format &format_option(const std::string &name);
+// Writes msa in `format` with `options` to fd, which messages call `name`; a failure ends the
+// command through write_failure.
+void write_to(MSA *msa, int fd, const char *name, const msakit_format &format,
+              const msakit_write_options &options);
+
+// Writes msa in `format` with `options` (its window, its one row); a distance matrix in the
+// distance form of the format, a usage error when the format has none.
+void write_record(MSA *msa, const msakit_format &format, const Output &output,
+                  const msakit_write_options &options = MSAKIT_WRITE_OPTIONS_INIT);
+
+// The output format named by --to, or a usage error listing the names.
+const msakit_format &format_option(const std::string &name);
 
 // A row given as its name or as a number counted from 1; a usage error when neither fits.
 int row_reference(MSA *msa, const std::string &reference, const std::string &input);
@@ -113,16 +114,20 @@ int row_reference(MSA *msa, const std::string &reference, const std::string &inp
 // A usage error unless value >= minimum: "--start must be 1 or more, not 0".
 void require_at_least(const char *option, long value, long minimum);
 
+// Writes text to `fd`, checking the write: a failure ends the command naming `what` ("cannot
+// write <what>: <reason>").
+void write_all(int fd, const std::string &text, const std::string &what);
+
 // Writes text to standard output (the tool's own data), checking the write.
 void print_data(const std::string &text);
-
-// The whole of a text file, or of standard input for "-"; a usage error naming `what` ("the
-// tree") when it cannot be read.
-std::string read_text(const std::string &path, const std::string &what);
 
 // Runs a library call whose standard output lines are the tool's data (MSAprint), and checks
 // that they reached standard output.
 void print_library_data(const std::function<void()> &call);
+
+// The whole of a text file, or of standard input for "-"; a usage error naming `what` ("the
+// tree") when it cannot be read.
+std::string read_text(const std::string &path, const std::string &what);
 
 // The subcommands; each registers its options and the callback that runs it.
 void add_convert(CLI::App &app);

@@ -12,7 +12,7 @@ struct WidenOptions {
 
 void run(const WidenOptions &options) {
     require_at_least("--factor", options.factor, 0);
-    const Format &format = format_option(options.out.to);
+    const msakit_format &format = format_option(options.out.to);
     const Output output =
         choose_output(options.out.output, options.input, format.extension, options.out.force);
     if (output.to_stdout) keep_stdout_for_data();
