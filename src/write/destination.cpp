@@ -59,6 +59,7 @@ std::string random_suffix() {
 OutputDestination::~OutputDestination() { std::free(data); }
 
 bool OutputDestination::append(const char *bytes, size_t count) {
+    if (count == 0) return true;  // an empty flush, perhaps before any buffer exists
     if (count > capacity - size) {
         size_t wanted = capacity < 65536 ? 65536 : capacity;
         while (wanted - size < count) {
