@@ -582,17 +582,24 @@ MSAKIT_API int msakit_detect_memory(const void *data, size_t size, const char *n
 
 /* ---- Writing ---- */
 
-/* Which part of a record a write call writes. */
+/* Which part of a record a write call writes, and how. */
 typedef struct msakit_write_options {
     int start; /* the window's first column, from 0 (0 <= start <= seqlen) */
     int len;   /* the window's columns; negative: up to the alignment's end */
     int row;   /* negative: every row the writer writes; else the one-row form: only this row,
-                * over the whole length, as writea2m_seq does (deleted flags are 0 after) */
+                * over the whole length, as writea2m_seq does (deleted flags are 0 after); start
+                * must then be 0 and len negative */
     int width; /* characters per line of "fasta" output, 0 for one line; other formats ignore it */
+    int keep_existing; /* msakit_write_path: 1 refuses to replace an existing file or symbolic
+                        * link at the path (ERROR133), checked as the finished file is put in
+                        * place, so nothing made meanwhile is replaced; a device or FIFO is
+                        * written all the same, as the shell's noclobber does. 0 replaces. */
+    const char *name;  /* msakit_write_memory: what messages and MSF's header line call the
+                        * buffer (NULL: "<memory>"); the other calls ignore it */
 } msakit_write_options;
 
-/* The whole alignment, every row, FASTA lines of 60. */
-#define MSAKIT_WRITE_OPTIONS_INIT {0, -1, -1, 60}
+/* The whole alignment, every row, FASTA lines of 60, an existing file replaced. */
+#define MSAKIT_WRITE_OPTIONS_INIT {0, -1, -1, 60, 0, NULL}
 
 /* msakit_write_path / msakit_write_fd / msakit_write_memory: write a record in one of the
  * output formats, exactly the bytes its writer writes, to a path (as given: no extension is
@@ -601,18 +608,27 @@ typedef struct msakit_write_options {
  *   msa: the record; the writers change only its allgap marks (writepsib its deleted flags,
  *     the one-row form every deleted flag), as the fatal writers do.
  *   path, or fd and name, or data and size: the output. A path is written under a temporary
- *     name in its folder and renamed into place once the file is complete, so a failure never
- *     leaves a partial file and a symbolic link at path is replaced, not followed. name is what
- *     messages call the descriptor (NULL: "standard output" for fd 1, "<fd N>" otherwise).
- *   format: an output format's name or alias.
+ *     name in its folder (".<file name>.<12 characters>", created with the mode open(2) gives
+ *     a new file; an existing file's permissions are kept) and renamed into place once the
+ *     file is complete, so a failure never leaves a partial or a temporary file and a symbolic
+ *     link at path is replaced, not followed. A device or FIFO at path (/dev/null, /dev/stdout)
+ *     is written directly; a folder is refused. name is what messages call the descriptor
+ *     (NULL: "standard output" for fd 1, "<fd N>" otherwise). A write to a pipe whose reader
+ *     has gone fails with ERROR101 (EPIPE): SIGPIPE is held back during the call's writes.
+ *   format: an output format's name or alias, in any letter case (msakit_output_formats).
  *   options: the window and rows (NULL: MSAKIT_WRITE_OPTIONS_INIT).
  *   err: the error record (may be NULL).
  * Ownership: *data is a block from malloc, NUL-terminated behind its *size bytes, that the
  *   caller releases with MyFree; *data is NULL and *size 0 on failure.
  * Result: MSAKIT_OK, or the failure's status.
  * Errors: those of the format's writer, with the path or name in place of the base name
- *   plus extension; MSAKIT_E_ARGUMENT (ERROR131) for a format name no writer has, ERROR132
- *   for a one-row form of a distance format. */
+ *   plus extension (MSF's header line and writenexd's "written out" line name it too);
+ *   MSAKIT_E_ARGUMENT: ERROR131 for a format name no writer has, ERROR132 for a window or a
+ *   one-row form of a distance format, ERROR134 for a one-row form given a window, ERROR135
+ *   for a one-row form of "psib" (its writer chooses the rows itself), ERROR138 for a NULL
+ *   argument; MSAKIT_E_IO: ERROR133 for an existing file kept (keep_existing), ERROR136 for
+ *   a finished file that cannot be renamed into place; MSAKIT_E_MEMORY: ERROR59 when the
+ *   buffer cannot grow. */
 MSAKIT_API int msakit_write_path(MSA *msa, const char *path, const char *format,
                                  const msakit_write_options *options, msakit_error *err);
 MSAKIT_API int msakit_write_fd(MSA *msa, int fd, const char *name, const char *format,
@@ -624,7 +640,9 @@ MSAKIT_API int msakit_write_memory(MSA *msa, const char *format,
 /* msakit_write_explode: writefasta_explode into a folder of the caller's choosing.
  * Arguments: msa; field, as for writefasta_explode; folder, where the files go (NULL or "": the
  *   current folder); err. Ownership: nothing is handed out. Result: MSAKIT_OK or the failure's.
- * Errors: those of writefasta_explode. The field traces go to the progress callback. */
+ * Errors: those of writefasta_explode, naming each file as "<folder>/<file>"; MSAKIT_E_IO
+ *   (ERROR137) for a folder that cannot be opened; ERROR138 for a NULL record. The field
+ *   traces go to the progress callback. */
 MSAKIT_API int msakit_write_explode(MSA *msa, int field, const char *folder, msakit_error *err);
 
 /* ---- Records, copies and edits ---- */

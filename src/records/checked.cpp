@@ -30,6 +30,9 @@ int status_of_number(int number) {
         case 101:
         case 103:
         case 121:
+        case 133:
+        case 136:
+        case 137:
         case 181:
             return MSAKIT_E_IO;
         case 20:
@@ -56,6 +59,9 @@ int status_of_number(int number) {
         case 130:
         case 131:
         case 132:
+        case 134:
+        case 135:
+        case 138:
         case 175:
         case 176:
         case 180:

@@ -74,12 +74,9 @@ int scan_fasta_name(const char *name, char **field, int k) {
 }
 
 void writefasta_explode(MSA *msa, int field) {
-    char *path = static_cast<char *>(std::malloc(msakit::kOutputPathBytes));
-    if (path == nullptr) {
-        msakit::fatal_report(msakit::kPerror,
-                             "\n ERROR104: Could not allocate memory for outfile_name in "
-                             "function writefasta_explode(). \n\n");
-    }
+    // From the heap as it has always been; released however the export ends.
+    const msakit::HeapPath heap_path(104, "writefasta_explode");
+    char *path = heap_path.get();
     for (int r = 0; r < msa->seqnum; ++r) {
         scan_fasta_name(msa->name[r], &path, field);
         field_to_file_name(path);
@@ -88,7 +85,7 @@ void writefasta_explode(MSA *msa, int field) {
             msakit::fatal_report(msakit::kPerror,
                                  "\n ERROR103: cannot open file \"%s\" for writing in function "
                                  "writefasta_explode(). \n\n",
-                                 path);
+                                 out.name());
         }
         out.put('>');
         out.text(msa->name[r]);
@@ -96,7 +93,6 @@ void writefasta_explode(MSA *msa, int field) {
         write_letters(out, msa->seq[r]);
         out.close();
     }
-    MyFree(path);
 }
 
 }  // extern "C"

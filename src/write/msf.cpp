@@ -83,8 +83,10 @@ void writemsf(MSA *msa, int start, int len, const char *base) {
             total += checks[j];
         }
         const bool nucleotide = is_nucleotide(msa, from, to, lengths);
-        const char *file_name = std::strrchr(path, '/');
-        file_name = file_name == nullptr ? path : file_name + 1;
+        // The header names the file written: its last path component, or the name of the
+        // descriptor or buffer written to.
+        const char *file_name = std::strrchr(out.name(), '/');
+        file_name = file_name == nullptr ? out.name() : file_name + 1;
         out.text(nucleotide ? "!!NA_MULTIPLE_ALIGNMENT 1.0\n\n"
                             : "!!AA_MULTIPLE_ALIGNMENT 1.0\n\n");
         out.format(" %s MSF: %d Type: %c Check: %d ..\n\n", file_name, len, nucleotide ? 'N' : 'P',

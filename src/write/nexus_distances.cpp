@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "msakit.h"
-#include "write/nexus_names.h"
 #include "records/fatal.h"
+#include "write/nexus_names.h"
 #include "write/output.h"
 
 namespace {
@@ -53,7 +53,7 @@ void writenexd(MSA *msa, const char *base) {
     out.text("    ;\nend;\n\n");
     // Closed before the line on stdout, so a failed close is never announced as written.
     out.close();
-    msakit::progress("\n NEXUS file '%s' written out. \n", path);
+    msakit::progress("\n NEXUS file '%s' written out. \n", out.name());
 }
 
 }  // extern "C"

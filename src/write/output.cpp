@@ -1,5 +1,6 @@
 // The output conventions every writer calls, kept once: path building, window checks and cut,
-// all-gap marking, row selection, the one-row form and the checked, buffered output file.
+// all-gap marking, row selection, the one-row form and the checked, buffered output file with
+// its destinations.
 #include "write/output.h"
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 
 #include "records/fatal.h"
 #include "records/host.h"
+#include "write/destination.h"
 
 namespace msakit {
 
@@ -51,7 +53,7 @@ void open_output(OutputFile &out, char *path, const char *base, const char *exte
                  const char *function, int open_error) {
     build_output_path(path, base, extension, function);
     if (!out.open(path, function)) {
-        fatal_report(kPerror, "\n ERROR%d: file \"%s\" not found. \n\n", open_error, path);
+        fatal_report(kPerror, "\n ERROR%d: file \"%s\" not found. \n\n", open_error, out.name());
     }
 }
 
@@ -100,8 +102,7 @@ std::vector<int> row_lengths(const MSA *msa) {
     return lengths;
 }
 
-void write_one_row(MSA *msa, int row, const char *base,
-                   void (*writer)(MSA *, int, int, const char *), const char *function) {
+void keep_only_row(MSA *msa, int row, const char *function) {
     if (row < 0 || row >= msa->seqnum) {
         fatal_report(nullptr,
                      "\n ERROR102: row %d is outside the %d rows of the alignment in function "
@@ -110,23 +111,74 @@ void write_one_row(MSA *msa, int row, const char *base,
     }
     for (int i = 0; i < msa->seqnum; ++i) msa->deleted[i] = 1;
     msa->deleted[row] = 0;
-    writer(msa, 0, msa->seqlen, base);
+}
+
+void clear_deleted_flags(MSA *msa) {
     for (int i = 0; i < msa->seqnum; ++i) msa->deleted[i] = 0;
 }
 
+namespace {
+
+int open_for_writing(int folder, const char *path) {
+    int fd;
+    do {
+        fd = ::openat(folder, path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// A descriptor of the caller's is written only when it is open for writing.
+bool is_open_for_writing(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) return false;
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 OutputFile::~OutputFile() {
-    // Only reached without close() when a caller returns early; nothing is reported then.
-    if (fd_ >= 0) ::close(fd_);
+    // Only reached without close() when a caller returns early or a report unwinds the writer;
+    // nothing is reported then, and no partial file takes an exact path's place.
+    if (fd_ >= 0 && sink_ == Sink::owned_file) ::close(fd_);
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
 bool OutputFile::open(const char *path, const char *function) {
-    path_ = path;
+    name_ = path;
     function_ = function;
     used_ = 0;
-    do {
-        fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd_ < 0 && errno == EINTR);
-    return fd_ >= 0;
+    sink_ = Sink::owned_file;
+    destination_ = current_destination();
+    if (destination_ == nullptr) {
+        fd_ = open_for_writing(AT_FDCWD, path);
+        return fd_ >= 0;
+    }
+    name_ = destination_->name;
+    switch (destination_->kind) {
+        case OutputDestination::Kind::exact_path:
+            fd_ = open_replacement(destination_->name, &temporary_);
+            return fd_ >= 0;
+        case OutputDestination::Kind::descriptor:
+            sink_ = Sink::borrowed_descriptor;
+            if (!is_open_for_writing(destination_->fd)) return false;
+            fd_ = destination_->fd;
+            return true;
+        case OutputDestination::Kind::memory:
+            sink_ = Sink::memory;
+            return true;
+        case OutputDestination::Kind::folder:
+            shown_ = destination_->name;
+            if (shown_.back() != '/') shown_ += '/';
+            shown_ += path;
+            name_ = shown_.c_str();
+            fd_ = open_for_writing(destination_->fd, path);
+            return fd_ >= 0;
+    }
+    return false;
 }
 
 void OutputFile::write_large(const char *text, size_t count) {
@@ -201,8 +253,19 @@ void OutputFile::flush() {
 }
 
 void OutputFile::write_through(const char *data, size_t count) {
+    if (sink_ == Sink::memory) {
+        if (!destination_->append(data, count)) {
+            errno = ENOMEM;
+            fatal_report(kPerror, "\n ERROR59: could not allocate memory in function %s(). \n\n",
+                         function_);
+        }
+        return;
+    }
     while (count > 0) {
-        const ssize_t n = ::write(fd_, data, count);
+        // Inside a write call the descriptor may be a pipe: its reader's going must not end
+        // the host.
+        const ssize_t n = destination_ != nullptr ? write_without_sigpipe(fd_, data, count)
+                                                  : ::write(fd_, data, count);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO;
@@ -215,15 +278,37 @@ void OutputFile::write_through(const char *data, size_t count) {
 
 void OutputFile::close() {
     flush();
+    if (sink_ != Sink::owned_file) {
+        fd_ = -1;  // the caller's descriptor stays open
+        return;
+    }
     const int fd = fd_;
     fd_ = -1;
     // No retry on EINTR: Linux releases the descriptor whatever close reports.
     if (::close(fd) != 0) failed("close");
+    if (!temporary_.empty()) put_in_place();
+}
+
+void OutputFile::put_in_place() {
+    const bool keep_existing = destination_->keep_existing;
+    if (msakit::put_in_place(temporary_, name_, keep_existing) != 0) {
+        if (keep_existing && errno == EEXIST) {
+            fatal_report(nullptr,
+                         "\n ERROR133: file \"%s\" already exists and is kept: the output of "
+                         "function %s() is not written there. \n\n",
+                         name_, function_);
+        }
+        fatal_report(kPerror,
+                     "\n ERROR136: could not put the finished file \"%s\" in place in function "
+                     "%s(). \n\n",
+                     name_, function_);
+    }
+    temporary_.clear();
 }
 
 void OutputFile::failed(const char *what) const {
     fatal_report(kPerror, "\n ERROR101: could not %s file \"%s\" in function %s(). \n\n", what,
-                 path_, function_);
+                 name_, function_);
 }
 
 }  // namespace msakit

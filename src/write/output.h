@@ -1,10 +1,12 @@
 // What every writer shares: the output path (base name plus extension), the checks of the
 // window and the row, the window cut, the all-gap marking, row selection, the one-row form and
-// the buffered output file whose every write and whose close are checked.
+// the buffered output file whose every write and whose close are checked, written to the file
+// named by base name plus extension or to the thread's destination (write/destination.h).
 #pragma once
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "msakit.h"
@@ -39,8 +41,9 @@ private:
 
 class OutputFile;
 
-// Builds path from base and extension and opens out on it; a file that cannot be opened ends
-// with "ERROR<open_error>: file \"<path>\" not found." after the system's reason.
+// Builds path from base and extension and opens out on it (or on the thread's destination); a
+// file that cannot be opened ends with "ERROR<open_error>: file \"<name>\" not found." after
+// the system's reason, name being out.name().
 void open_output(OutputFile &out, char *path, const char *base, const char *extension,
                  const char *function, int open_error);
 
@@ -79,14 +82,30 @@ std::vector<int> row_lengths(const MSA *msa);
 // record with rows has no distance matrix to write.
 void check_distance_record(const MSA *msa, const char *function);
 
-// The one-row form: marks every row but `row` deleted, writes the whole record with `writer`,
-// then clears every deleted flag (earlier flags are not restored). ERROR102 for a row outside
-// the record.
-void write_one_row(MSA *msa, int row, const char *base,
-                   void (*writer)(MSA *, int, int, const char *), const char *function);
+// The one-row form: marks every row but `row` deleted, writes the whole record with
+// write(msa, 0, seqlen), then clears every deleted flag (earlier flags are not restored).
+// ERROR102 for a row outside the record, naming `function`.
+void keep_only_row(MSA *msa, int row, const char *function);
+void clear_deleted_flags(MSA *msa);
+template <class Write>
+void write_one_row(MSA *msa, int row, const char *function, Write &&write) {
+    keep_only_row(msa, row, function);
+    write(msa, 0, msa->seqlen);
+    clear_deleted_flags(msa);
+}
+inline void write_one_row(MSA *msa, int row, const char *base,
+                          void (*writer)(MSA *, int, int, const char *), const char *function) {
+    write_one_row(msa, row, function,
+                  [&](MSA *record, int start, int len) { writer(record, start, len, base); });
+}
+
+struct OutputDestination;
 
 // An output file written through a 64 KB buffer in large blocks. Every write and the close are
-// checked; a failure ends with ERROR101 naming the file and the writer.
+// checked; a failure ends with ERROR101 naming the file and the writer. Inside an msakit_write_
+// call the file is the call's destination: an exact path, written under a temporary name that
+// close() renames into place and that is removed when the writer fails before; the caller's
+// descriptor, left open; or the call's memory buffer.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -94,9 +113,12 @@ public:
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
-    // Creates or replaces path for writing; false, with errno set, when it cannot be opened.
-    // path must stay valid until close().
+    // Creates or replaces path for writing (path inside the destination's folder for a folder
+    // destination, the destination itself for the others); false, with errno set, when it
+    // cannot be opened. path must stay valid until close().
     bool open(const char *path, const char *function);
+    // What messages call the file: the path opened, or the destination's path or name.
+    const char *name() const { return name_; }
 
     void put(char c) {
         if (used_ == kBufferBytes) flush();
@@ -131,7 +153,9 @@ public:
     // a matrix of millions of values; printf keeps the spelling of infinities and NaNs.
     void fixed(double value, int decimals, size_t width);
 
-    // Writes what is buffered and closes the file; ERROR101 when either fails.
+    // Writes what is buffered and closes the file; ERROR101 when either fails. An exact path is
+    // then renamed into place (ERROR136 when that fails, ERROR133 when it exists and the
+    // destination keeps existing files).
     void close();
 
 private:
@@ -140,9 +164,16 @@ private:
     void write_large(const char *text, size_t count);
     void write_through(const char *data, size_t count);
     [[noreturn]] void failed(const char *what) const;
+    void put_in_place();
+
+    enum class Sink { owned_file, borrowed_descriptor, memory };
 
     int fd_ = -1;
-    const char *path_ = "";
+    Sink sink_ = Sink::owned_file;
+    OutputDestination *destination_ = nullptr;
+    std::string temporary_;  // the exact path's temporary name until it is renamed into place
+    std::string shown_;      // a file in a destination folder, as messages name it
+    const char *name_ = "";
     const char *function_ = "";
     size_t used_ = 0;
     char buffer_[kBufferBytes];

@@ -24,7 +24,6 @@ bool g_in_child = false;
 extern "C" int __lsan_is_turned_off() { return g_in_child ? 1 : 0; }
 
 namespace msakit_test {
-namespace {
 
 std::string slurp_fd(int fd) {
     std::string text;
@@ -34,6 +33,8 @@ std::string slurp_fd(int fd) {
     while ((got = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(got));
     return text;
 }
+
+namespace {
 
 int scratch_fd() {
     FILE *f = std::tmpfile();

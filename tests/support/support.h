@@ -34,6 +34,9 @@ private:
     std::string path_;
 };
 
+// Everything a descriptor holds, read from its start (where it can seek) to its end.
+std::string slurp_fd(int fd);
+
 void write_file(const std::string &path, const std::string &content);
 std::string read_file(const std::string &path);
 

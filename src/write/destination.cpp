@@ -1,0 +1,168 @@
+// The destinations of the msakit_write_ calls: the thread's current destination, temporary
+// files renamed into place, the growing memory buffer and writes that never raise SIGPIPE.
+#include "write/destination.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace msakit {
+namespace {
+
+thread_local OutputDestination *t_destination = nullptr;
+
+// The part of a temporary name taken from the target's file name: long names are cut so that
+// the temporary name stays within the 255 bytes a file name may have.
+constexpr size_t kTemporaryStemMax = 200;
+constexpr int kTemporaryAttempts = 100;
+
+// Twelve characters of a file name that no other writer is likely to draw.
+std::string random_suffix() {
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<unsigned long long> counter{0};
+    unsigned char bytes[12];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // No entropy yet (early boot): the time, the process and a counter, mixed (splitmix64).
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        unsigned long long x = static_cast<unsigned long long>(now.tv_nsec) ^
+                               (static_cast<unsigned long long>(getpid()) << 32) ^
+                               counter.fetch_add(1);
+        for (unsigned char &b : bytes) {
+            x += 0x9E3779B97F4A7C15ULL;
+            unsigned long long z = x;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+            b = static_cast<unsigned char>(z ^ (z >> 31));
+        }
+    }
+    std::string suffix(sizeof bytes, 'x');
+    for (size_t i = 0; i < sizeof bytes; ++i) suffix[i] = kChars[bytes[i] % (sizeof kChars - 1)];
+    return suffix;
+}
+
+}  // namespace
+
+OutputDestination::~OutputDestination() { std::free(data); }
+
+bool OutputDestination::append(const char *bytes, size_t count) {
+    if (count > capacity - size) {
+        size_t wanted = capacity < 65536 ? 65536 : capacity;
+        while (wanted - size < count) {
+            if (wanted > static_cast<size_t>(-1) / 2) return false;
+            wanted *= 2;
+        }
+        char *grown = static_cast<char *>(std::realloc(data, wanted));
+        if (grown == nullptr) return false;
+        data = grown;
+        capacity = wanted;
+    }
+    std::memcpy(data + size, bytes, count);
+    size += count;
+    return true;
+}
+
+char *OutputDestination::take_memory(size_t *taken_size) {
+    static constexpr char kNul = '\0';
+    if (!append(&kNul, 1)) return nullptr;
+    char *taken = data;
+    *taken_size = size - 1;
+    data = nullptr;
+    size = capacity = 0;
+    return taken;
+}
+
+DestinationScope::DestinationScope(OutputDestination &destination) : outer_(t_destination) {
+    t_destination = &destination;
+}
+
+DestinationScope::~DestinationScope() { t_destination = outer_; }
+
+OutputDestination *current_destination() { return t_destination; }
+
+int open_replacement(const char *path, std::string *temporary) {
+    temporary->clear();
+    struct stat existing {};
+    const bool exists = lstat(path, &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+        int fd;
+        do {
+            fd = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        return fd;
+    }
+    const char *slash = std::strrchr(path, '/');
+    const std::string folder(path, slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1);
+    std::string stem(slash == nullptr ? path : slash + 1);
+    if (stem.empty()) {
+        errno = EISDIR;  // "folder/" names a folder, not a file
+        return -1;
+    }
+    if (stem.size() > kTemporaryStemMax) stem.resize(kTemporaryStemMax);
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        *temporary = folder + "." + stem + "." + random_suffix();
+        int fd;
+        do {
+            fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                        0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            // The new file takes the place of the old one: it keeps the old one's permissions.
+            if (exists && S_ISREG(existing.st_mode)) fchmod(fd, existing.st_mode & 07777);
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    temporary->clear();
+    return -1;
+}
+
+int put_in_place(const std::string &temporary, const char *path, bool keep_existing) {
+    if (!keep_existing) return std::rename(temporary.c_str(), path);
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+    // A file system without RENAME_NOREPLACE: link() refuses an existing name just as well.
+    if (link(temporary.c_str(), path) != 0) return -1;
+    unlink(temporary.c_str());
+    return 0;
+}
+
+ssize_t write_without_sigpipe(int fd, const char *data, size_t count) {
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    // A SIGPIPE already pending is the host's: it is left for the host to receive.
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+    sigset_t old_mask;
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &old_mask);
+    const ssize_t n = ::write(fd, data, count);
+    const int saved_errno = errno;
+    if (n < 0 && saved_errno == EPIPE && !was_pending) {
+        const timespec no_wait{};
+        while (sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    errno = saved_errno;
+    return n;
+}
+
+}  // namespace msakit

@@ -1,0 +1,73 @@
+// Where a writer's output goes when it is not the file named by base name plus extension: an
+// exact path (written under a temporary name and renamed into place), an open descriptor, a
+// growing memory buffer, or a folder for the per-row files. The msakit_write_ calls set one for
+// the writer they run; OutputFile consults it when it opens, so no writer's signature changes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace msakit {
+
+struct OutputDestination {
+    enum class Kind { exact_path, descriptor, memory, folder };
+
+    Kind kind = Kind::exact_path;
+    // What messages call the output: the path, the descriptor's or the buffer's name, the folder.
+    const char *name = "";
+    int fd = -1;                 // descriptor: the caller's; folder: the open folder
+    bool keep_existing = false;  // exact path: refuse to replace an existing file
+
+    // memory: the bytes written so far, from malloc, handed to the caller by take_memory().
+    char *data = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+
+    OutputDestination() = default;
+    ~OutputDestination();
+    OutputDestination(const OutputDestination &) = delete;
+    OutputDestination &operator=(const OutputDestination &) = delete;
+
+    // Appends bytes to the memory buffer; false (nothing appended) when memory runs out.
+    bool append(const char *bytes, size_t count);
+    // The buffer, NUL-terminated behind its size bytes, now the caller's (MyFree); null when
+    // memory runs out for the NUL.
+    char *take_memory(size_t *taken_size);
+};
+
+// Makes `destination` the one every OutputFile of this thread opens until the scope ends.
+class DestinationScope {
+public:
+    explicit DestinationScope(OutputDestination &destination);
+    ~DestinationScope();
+    DestinationScope(const DestinationScope &) = delete;
+    DestinationScope &operator=(const DestinationScope &) = delete;
+
+private:
+    OutputDestination *outer_;
+};
+
+// The destination of this thread's writes, null when a writer writes base name plus extension.
+OutputDestination *current_destination();
+
+// A file being written in place of `path`: created in path's folder under a fresh name that
+// nothing else uses (O_EXCL), with the mode open(O_CREAT, 0666) gives there (the umask and a
+// folder's default ACL apply); an existing regular file's permission bits are carried over.
+// An existing device, FIFO or socket at path is opened and written directly, as a shell
+// redirection does; an existing folder is refused with EISDIR. The descriptor, or -1 with
+// errno set; *temporary receives the temporary name ("" when path is written directly).
+int open_replacement(const char *path, std::string *temporary);
+
+// Puts the complete temporary file in place of path: a rename, which replaces a symbolic link
+// at path instead of following it. With keep_existing, an existing path is left as it is and
+// the result is EEXIST (renameat2 RENAME_NOREPLACE, or link and unlink where the file system
+// lacks it). 0, or -1 with errno set; the temporary file is still there after a failure.
+int put_in_place(const std::string &temporary, const char *path, bool keep_existing);
+
+// write(2) on a descriptor of the caller's with SIGPIPE held back on this thread: a pipe whose
+// reader has gone gives EPIPE, reported like any failed write, instead of ending the host.
+ssize_t write_without_sigpipe(int fd, const char *data, size_t count);
+
+}  // namespace msakit
