@@ -1,9 +1,10 @@
 """Reading a large alignment into Python: msakit.read against Bio.AlignIO.read on the same file.
 
 Generates an alignment of about --megabytes MB (rows of --columns residues and gaps, written by
-msakit in --format), reads it with both, and prints the times and their ratio. msakit's time
-includes building every row and name as a Python str, so both sides end with the same data in
-Python objects. Run from the top of the tree after building:
+msakit in --format), reads it with both, and prints the times and their ratios: msakit.read
+alone (the rows stay in the library's record until asked for), and msakit.read with every row
+and name built as a Python str, so that both sides end with the same data in Python objects.
+Run from the top of the tree after building:
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python_read.py [--megabytes 100]
 """
@@ -60,6 +61,9 @@ def main():
         print(f"{options.format}: {rows} rows x {options.columns} columns, {size:.1f} MB "
               f"(seed {options.seed})")
 
+        def read_only():
+            assert msakit.read(path).nrows == rows
+
         def with_msakit():
             alignment = msakit.read(path)
             assert len(alignment.rows) == rows and len(alignment.names) == rows
@@ -68,11 +72,14 @@ def main():
             alignment = AlignIO.read(path, FORMATS[options.format])
             assert len(alignment) == rows
 
+        alone = best_time(read_only, options.repeats)
+        print(f"msakit.read:                  {alone:.3f} s")
         ours = best_time(with_msakit, options.repeats)
         print(f"msakit.read + rows and names: {ours:.3f} s")
         theirs = best_time(with_biopython, 1)
         print(f"Bio.AlignIO.read:             {theirs:.3f} s")
-        print(f"ratio: {theirs / ours:.1f} times faster")
+        print(f"ratio: {theirs / alone:.1f} times faster (read alone), "
+              f"{theirs / ours:.1f} times faster (with every str built)")
 
 
 if __name__ == "__main__":

@@ -23,6 +23,10 @@ class Error(Exception):
         self.status = status
         self.text = message if text is None else text
 
+    def __reduce__(self):
+        # Keeps the attributes through pickling (multiprocessing, concurrent.futures).
+        return (type(self), (str(self), self.number, self.file, self.line, self.status, self.text))
+
 
 Segment = namedtuple("Segment", "length seq1 start1 end1 seq2 start2 end2")
 Segment.__doc__ = """The longest run of equal residues that a row of one alignment shares with a

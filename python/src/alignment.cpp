@@ -1,5 +1,6 @@
 // msakit.Alignment: rows and names of a record, indexing and slicing by rows and columns, the
 // writers, the library's edits and checksums as methods, and the Biopython conversions.
+#include <malloc.h>
 #include <pybind11/stl.h>
 
 #include <algorithm>
@@ -120,13 +121,14 @@ py::object get_item(Alignment &self, py::handle index) {
 
 // Gives every name of rows 0..seqnum-1 a buffer of at least needed(length) bytes: the renaming
 // edits write into the names in place, and a record read from a file may hold no more than
-// its longest name.
+// its longest name. Every name buffer comes from malloc (the record does not store its name
+// capacity, so the allocator is asked what one holds, as the library's own copies do).
 template <class Needed>
 void make_room_in_names(MSA *msa, Needed needed) {
     for (int i = 0; i < msa->seqnum; ++i) {
         const size_t length = std::strlen(msa->name[i]);
         const size_t bytes = needed(length);
-        if (bytes <= length + 1) continue;
+        if (bytes <= malloc_usable_size(msa->name[i])) continue;
         char *name = static_cast<char *>(std::calloc(bytes, 1));
         if (name == nullptr) throw std::bad_alloc();
         std::memcpy(name, msa->name[i], length);

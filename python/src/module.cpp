@@ -51,6 +51,22 @@ py::object read_input(py::handle source, std::optional<std::string> format,
         status = without_gil([&] {
             return msakit_read_path(path.c_str(), wanted, &msa, &format_read, &error.error);
         });
+    } else if (!PyObject_CheckBuffer(source.ptr()) && py::hasattr(source, "read")) {
+        // A file object: its contents from where it stands (read here, so what its buffer
+        // already holds is not skipped), named as the object names itself.
+        py::object contents = source.attr("read")();
+        if (!PyObject_CheckBuffer(contents.ptr())) {
+            throw py::type_error(
+                "msakit.read takes a binary file object: this one's read() "
+                "gives " +
+                std::string(py::str(py::type::handle_of(contents).attr("__name__"))) +
+                " (open the file with \"rb\")");
+        }
+        if (!name && py::hasattr(source, "name")) {
+            py::object own = source.attr("name");
+            if (py::isinstance<py::str>(own)) name = py::cast<std::string>(own);
+        }
+        return read_input(contents, format, name);
     } else if (PyObject_CheckBuffer(source.ptr())) {
         std::string label = name ? *name : std::string();
         HeldBuffer buffer(source);
@@ -60,8 +76,8 @@ py::object read_input(py::handle source, std::optional<std::string> format,
         });
     } else {
         throw py::type_error(
-            "msakit.read takes a path (str or os.PathLike) or the file's bytes, "
-            "not " +
+            "msakit.read takes a path (str or os.PathLike), the file's bytes or a binary file "
+            "object, not " +
             std::string(py::str(py::type::handle_of(source).attr("__name__"))));
     }
     check(status, error);
@@ -140,7 +156,8 @@ PYBIND11_MODULE(_msakit, module) {
                py::arg("name") = py::none(),
                R"(Reads one alignment (an Alignment) or distance matrix (a DistanceMatrix).
 
-source is a path (str or os.PathLike) or the file's contents (bytes, bytearray, memoryview);
+source is a path (str or os.PathLike), the file's contents (bytes, bytearray, memoryview) or
+a binary file object (read from where it stands, e.g. sys.stdin.buffer);
 gzip-compressed input is unpacked. format names the reader (msakit.input_formats(), any
 letter case); None recognises the format from the text. name is what messages call bytes
 (default "<memory>"). Raises msakit.Error on an unreadable or malformed input.)");

@@ -2,7 +2,8 @@
 msakit.Error with the fatal function's exact report, prints nothing, and the interpreter reads
 the next file as if nothing had happened."""
 import gzip
-import pathlib
+import io
+import pickle
 import subprocess
 import sys
 
@@ -84,8 +85,33 @@ def test_an_unknown_format_name_is_an_argument_error(examples):
 
 
 def test_a_source_that_is_neither_a_path_nor_bytes_is_a_type_error():
-    with pytest.raises(TypeError, match="path .* or the file's bytes"):
+    with pytest.raises(TypeError, match="path .*, the file's bytes or a binary file object"):
         msakit.read(42)
+
+
+def test_a_binary_file_object_is_read_from_where_it_stands(examples, tmp_path):
+    path = examples / "dna_taxa.phy"
+    with open(path, "rb") as stream:
+        assert msakit.read(stream).rows == msakit.read(path).rows
+    broken = tmp_path / "broken.fa"
+    broken.write_bytes(b"junk\n>a\nACGT\n>b\nAC\n")
+    with open(broken, "rb") as stream:
+        stream.readline()  # what the object's buffer already holds is read too
+        with pytest.raises(msakit.Error) as raised:
+            msakit.read(stream)
+    assert raised.value.file == str(broken)
+    assert raised.value.number == 80
+    with pytest.raises(TypeError):
+        msakit.read(io.StringIO(">a\nAC\n"))
+
+
+def test_an_error_survives_pickling():
+    with pytest.raises(msakit.Error) as raised:
+        msakit.read(b"")
+    copy = pickle.loads(pickle.dumps(raised.value))
+    assert (copy.number, copy.file, copy.line, copy.status, copy.text, str(copy)) == (
+        raised.value.number, raised.value.file, raised.value.line, raised.value.status,
+        raised.value.text, str(raised.value))
 
 
 def test_bytes_name_their_source_in_messages():
