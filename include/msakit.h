@@ -613,8 +613,10 @@ typedef struct msakit_write_options {
  *     file is complete, so a failure never leaves a partial or a temporary file and a symbolic
  *     link at path is replaced, not followed. A device or FIFO at path (/dev/null, /dev/stdout)
  *     is written directly; a folder is refused. name is what messages call the descriptor
- *     (NULL: "standard output" for fd 1, "<fd N>" otherwise). A write to a pipe whose reader
- *     has gone fails with ERROR101 (EPIPE): SIGPIPE is held back during the call's writes.
+ *     (NULL: "standard output" for fd 1, "<fd N>" otherwise); the bytes go to the descriptor
+ *     from where it stands, past anything the host still holds in a stdio buffer on it (call
+ *     fflush first). A descriptor set non-blocking is waited for. A write to a pipe whose
+ *     reader has gone fails with ERROR101 (EPIPE): SIGPIPE is held back during the writes.
  *   format: an output format's name or alias, in any letter case (msakit_output_formats).
  *   options: the window and rows (NULL: MSAKIT_WRITE_OPTIONS_INIT).
  *   err: the error record (may be NULL).

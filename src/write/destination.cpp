@@ -3,10 +3,12 @@
 #include "write/destination.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -57,6 +59,7 @@ std::string random_suffix() {
 OutputDestination::~OutputDestination() { std::free(data); }
 
 bool OutputDestination::append(const char *bytes, size_t count) {
+    if (count == 0) return true;  // an empty flush, perhaps before any buffer exists
     if (count > capacity - size) {
         size_t wanted = capacity < 65536 ? 65536 : capacity;
         while (wanted - size < count) {
@@ -89,25 +92,60 @@ DestinationScope::DestinationScope(OutputDestination &destination) : outer_(t_de
 
 DestinationScope::~DestinationScope() { t_destination = outer_; }
 
-OutputDestination *current_destination() { return t_destination; }
+OutputDestination *claim_destination() {
+    OutputDestination *destination = t_destination;
+    // A folder receives every file of the export; the others one writer's file, so a writer
+    // that a progress callback calls meanwhile writes its own file, as it would elsewhere.
+    if (destination != nullptr && destination->kind != OutputDestination::Kind::folder) {
+        t_destination = nullptr;
+    }
+    return destination;
+}
+
+namespace {
+
+int open_directly(const char *path) {
+    int fd;
+    do {
+        fd = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Whether path stands for a stream rather than a file: a device, FIFO or socket, itself or at
+// the end of a link, or an open descriptor seen through /proc (/dev/stdout, /dev/fd/N and
+// /proc/self/fd/N are links into /proc). Replacing those would not write to the stream, and
+// would put a file in the place of /dev/stdout.
+bool stands_for_a_stream(const char *path, const struct stat &entry, bool reaches,
+                         const struct stat &target, const std::string &folder) {
+    if (!S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode)) return true;
+    if (!S_ISLNK(entry.st_mode)) return false;
+    if (reaches && !S_ISREG(target.st_mode)) return true;
+    char link[16];
+    const ssize_t n = readlink(path, link, sizeof link);
+    if (n >= 6 && std::memcmp(link, "/proc/", 6) == 0) return true;
+    struct statfs where {};
+    return statfs(folder.empty() ? "." : folder.c_str(), &where) == 0 &&
+           where.f_type == PROC_SUPER_MAGIC;
+}
+
+}  // namespace
 
 int open_replacement(const char *path, std::string *temporary) {
     temporary->clear();
-    struct stat existing {};
-    const bool exists = lstat(path, &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) {
-        errno = EISDIR;
+    struct stat entry {};
+    const bool exists = lstat(path, &entry) == 0;
+    struct stat target {};
+    const bool reaches = stat(path, &target) == 0;
+    if (reaches && S_ISDIR(target.st_mode)) {
+        errno = EISDIR;  // a folder, or a link to one
         return -1;
-    }
-    if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
-        int fd;
-        do {
-            fd = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-        return fd;
     }
     const char *slash = std::strrchr(path, '/');
     const std::string folder(path, slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1);
+    if (exists && stands_for_a_stream(path, entry, reaches, target, folder)) {
+        return open_directly(path);
+    }
     std::string stem(slash == nullptr ? path : slash + 1);
     if (stem.empty()) {
         errno = EISDIR;  // "folder/" names a folder, not a file
@@ -123,7 +161,7 @@ int open_replacement(const char *path, std::string *temporary) {
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
             // The new file takes the place of the old one: it keeps the old one's permissions.
-            if (exists && S_ISREG(existing.st_mode)) fchmod(fd, existing.st_mode & 07777);
+            if (exists && S_ISREG(entry.st_mode)) fchmod(fd, entry.st_mode & 07777);
             return fd;
         }
         if (errno != EEXIST) break;

@@ -49,14 +49,17 @@ private:
     OutputDestination *outer_;
 };
 
-// The destination of this thread's writes, null when a writer writes base name plus extension.
-OutputDestination *current_destination();
+// The destination of the file a writer is opening, null when it writes base name plus
+// extension. An exact path, a descriptor or a buffer takes one file: the next file opened on
+// this thread in the same scope goes to its base name again.
+OutputDestination *claim_destination();
 
 // A file being written in place of `path`: created in path's folder under a fresh name that
 // nothing else uses (O_EXCL), with the mode open(O_CREAT, 0666) gives there (the umask and a
 // folder's default ACL apply); an existing regular file's permission bits are carried over.
-// An existing device, FIFO or socket at path is opened and written directly, as a shell
-// redirection does; an existing folder is refused with EISDIR. The descriptor, or -1 with
+// A path that stands for a stream (a device, FIFO or socket, a link to one, /dev/stdout and
+// other links into /proc) is opened and written directly, as a shell redirection does; a
+// folder, or a link to one, is refused with EISDIR. The descriptor, or -1 with
 // errno set; *temporary receives the temporary name ("" when path is written directly).
 int open_replacement(const char *path, std::string *temporary);
 

@@ -4,6 +4,7 @@
 #include "write/output.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,6 +139,18 @@ bool is_open_for_writing(int fd) {
     return true;
 }
 
+// Waits for room on a non-blocking descriptor; false when poll itself fails.
+bool wait_until_writable(int fd) {
+    pollfd entry{fd, POLLOUT, 0};
+    int ready;
+    do {
+        ready = ::poll(&entry, 1, -1);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) return false;
+    errno = EAGAIN;
+    return true;
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() {
@@ -152,7 +165,7 @@ bool OutputFile::open(const char *path, const char *function) {
     function_ = function;
     used_ = 0;
     sink_ = Sink::owned_file;
-    destination_ = current_destination();
+    destination_ = claim_destination();
     if (destination_ == nullptr) {
         fd_ = open_for_writing(AT_FDCWD, path);
         return fd_ >= 0;
@@ -267,6 +280,11 @@ void OutputFile::write_through(const char *data, size_t count) {
         const ssize_t n = destination_ != nullptr ? write_without_sigpipe(fd_, data, count)
                                                   : ::write(fd_, data, count);
         if (n < 0 && errno == EINTR) continue;
+        // A caller's non-blocking descriptor (a socket, a pipe) is waited for, not failed.
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && destination_ != nullptr &&
+            wait_until_writable(fd_)) {
+            continue;
+        }
         if (n <= 0) {
             if (n == 0) errno = EIO;
             failed("write");

@@ -16,6 +16,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -731,4 +732,123 @@ TEST(WriteCalls, OutputFormatTable) {
     }
     EXPECT_EQ(msakit_output_format(nullptr), nullptr);
     EXPECT_STREQ(msakit_output_format("fa")->aliases, "fa afa");
+}
+
+// Paths that stand for streams are written through, never replaced: a link to /dev/null, a
+// link into /proc (as /dev/stdout is) and /proc/self/fd/N itself.
+TEST(WriteCalls, StreamPathsAreWrittenThrough) {
+    ScratchDir dir;
+    MSA *msa = test_record();
+    std::filesystem::create_symlink("/dev/null", dir.file("null.aln"));
+    msakit_write_options options = MSAKIT_WRITE_OPTIONS_INIT;
+    options.keep_existing = 1;
+    EXPECT_EQ(msakit_write_path(msa, dir.file("null.aln").c_str(), "aln", &options, nullptr),
+              MSAKIT_OK);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("null.aln")));
+
+    int status = -1;
+    const std::string expected = memory_output("aln", named("x"), &status, nullptr);
+    const int memfd = memfd_create("out", MFD_CLOEXEC);
+    ASSERT_GE(memfd, 0);
+    const std::string fd_path = "/proc/self/fd/" + std::to_string(memfd);
+    std::filesystem::create_symlink(fd_path, dir.file("stdout-like"));
+    EXPECT_EQ(msakit_write_path(msa, dir.file("stdout-like").c_str(), "aln", nullptr, nullptr),
+              MSAKIT_OK);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("stdout-like")));
+    EXPECT_EQ(msakit_test::slurp_fd(memfd), expected);
+    ASSERT_EQ(ftruncate(memfd, 0), 0);
+    EXPECT_EQ(msakit_write_path(msa, fd_path.c_str(), "aln", nullptr, nullptr), MSAKIT_OK);
+    EXPECT_EQ(msakit_test::slurp_fd(memfd), expected);
+    close(memfd);
+    EXPECT_EQ(folder_entries(dir.path()), (std::set<std::string>{"null.aln", "stdout-like"}));
+    MSAdestroy(&msa);
+}
+
+namespace {
+
+struct CallbackWrite {
+    MSA *msa;
+    std::string base;
+};
+
+void write_from_callback(const char *, void *user) {
+    const auto *job = static_cast<const CallbackWrite *>(user);
+    writea2m(job->msa, 0, 70, job->base.c_str());
+}
+
+}  // namespace
+
+// A writer that the progress callback calls during a write call writes its own file; the
+// call's path receives only the call's output.
+TEST(WriteCalls, WriterCalledFromTheCallbackWritesItsOwnFile) {
+    ScratchDir dir;
+    MSA *msa = test_record();
+    CallbackWrite job{msa, dir.file("from_callback")};
+    msakit_set_progress(write_from_callback, &job);
+    const int status =
+        msakit_write_path(msa, dir.file("d.nex").c_str(), "nexus-distances", nullptr, nullptr);
+    msakit_set_progress(nullptr, nullptr);
+    EXPECT_EQ(status, MSAKIT_OK);
+    int memory_status = -1;
+    EXPECT_EQ(read_file(dir.file("d.nex")),
+              memory_output("nexus-distances", named("d.nex"), &memory_status, nullptr));
+    EXPECT_EQ(read_file(dir.file("from_callback.a2m")),
+              memory_output("a2m", named("x"), &memory_status, nullptr));
+    MSAdestroy(&msa);
+}
+
+// A non-blocking pipe that fills up is waited for while a reader empties it.
+TEST(WriteCalls, NonBlockingPipeIsWaitedFor) {
+    const int columns = 300000;
+    MSA *msa = make_record({{"a", std::string(columns, 'A')}}, columns);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+    std::string received;
+    std::thread reader([&] {
+        const int flags = fcntl(ends[0], F_GETFL);
+        fcntl(ends[0], F_SETFL, flags & ~O_NONBLOCK);
+        char buffer[8192];
+        ssize_t n;
+        while ((n = read(ends[0], buffer, sizeof buffer)) > 0) {
+            received.append(buffer, static_cast<size_t>(n));
+        }
+    });
+    msakit_error err = MSAKIT_ERROR_INIT;
+    EXPECT_EQ(msakit_write_fd(msa, ends[1], nullptr, "a2m", nullptr, &err), MSAKIT_OK)
+        << (err.text != nullptr ? err.text : "");
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    char *data = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(msakit_write_memory(msa, "a2m", nullptr, &data, &size, nullptr), MSAKIT_OK);
+    EXPECT_EQ(received, std::string(data, size));
+    MyFree(data);
+    msakit_error_clear(&err);
+    MSAdestroy(&msa);
+}
+
+// Threads writing at once each get their own output: the destination belongs to the thread.
+TEST(WriteCalls, ThreadsWriteTheirOwnOutputs) {
+    std::vector<std::string> expected;
+    std::vector<msakit_write_options> options;
+    for (const FormatWriter &w : format_writers()) {
+        expected.push_back(writer_file(w, 0, 70));
+        options.push_back(named(std::string("out") + w.extension));
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> failures(format_writers().size(), 0);
+    for (size_t i = 0; i < format_writers().size(); ++i) {
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < 20; ++k) {
+                int status = -1;
+                const char *format = format_writers()[i].format;
+                if (memory_output(format, options[i], &status, nullptr) != expected[i]) {
+                    ++failures[i];
+                }
+            }
+        });
+    }
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(failures, std::vector<int>(format_writers().size(), 0));
 }
