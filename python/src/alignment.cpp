@@ -29,14 +29,6 @@ Span span_of(const py::slice &slice, Py_ssize_t size) {
     return span;
 }
 
-Py_ssize_t position_of(py::handle index, Py_ssize_t size, const char *what) {
-    Py_ssize_t position = py::cast<Py_ssize_t>(index);
-    if (position < 0) position += size;
-    if (position < 0 || position >= size)
-        throw py::index_error(std::string(what) + " out of range");
-    return position;
-}
-
 // A new record of the chosen rows and columns of msa: names, deleted flags and the file name
 // go along; the checksums too when every column does (they are of the whole row).
 MSA *sub_record(const MSA *msa, const Span &rows, const Span &columns) {

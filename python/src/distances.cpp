@@ -78,10 +78,7 @@ value; memoryview(dm) (and numpy.asarray(dm)) is a read-only n x n view of doubl
         Locks lock({&self.record()});
         const MSA *msa = matrix_of(self);
         auto position = [&](py::handle value) {
-            Py_ssize_t at = py::cast<Py_ssize_t>(value);
-            if (at < 0) at += msa->seqnum;
-            if (at < 0 || at >= msa->seqnum) throw py::index_error("taxon index out of range");
-            return at;
+            return position_of(value, msa->seqnum, "taxon index");
         };
         if (py::isinstance<py::tuple>(index)) {
             py::tuple pair = py::reinterpret_borrow<py::tuple>(index);

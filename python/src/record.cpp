@@ -105,6 +105,16 @@ Locks::Locks(std::vector<Record *> records) {
     }
 }
 
+Py_ssize_t position_of(py::handle index, Py_ssize_t size, const char *what) {
+    // Any integer-like index (__index__); a float or a string is a TypeError, as for a list.
+    Py_ssize_t position = PyNumber_AsSsize_t(index.ptr(), PyExc_IndexError);
+    if (position == -1 && PyErr_Occurred()) throw py::error_already_set();
+    if (position < 0) position += size;
+    if (position < 0 || position >= size)
+        throw py::index_error(std::string(what) + " out of range");
+    return position;
+}
+
 size_t row_length(const MSA *msa, int row) {
     const char *text = msa->seq[row];
     const size_t limit = msa->seqlen > 0 ? static_cast<size_t>(msa->seqlen) : 0;

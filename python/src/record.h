@@ -73,6 +73,10 @@ private:
     std::vector<std::unique_lock<std::mutex>> held_;
 };
 
+// A Python index (negative from the end) into size entries, checked: IndexError naming `what`
+// outside, TypeError for an index that is no integer.
+Py_ssize_t position_of(py::handle index, Py_ssize_t size, const char *what);
+
 // The length of a row as stored: up to seqlen or its terminator.
 size_t row_length(const MSA *msa, int row);
 

@@ -113,6 +113,12 @@ def test_an_index_of_three_parts_is_refused(alignment):
         alignment[0, 1, 2]
 
 
+@pytest.mark.parametrize("index", [1.0, "a", (0, 1.5), (slice(None), "b")])
+def test_an_index_that_is_no_integer_is_a_type_error(alignment, index):
+    with pytest.raises(TypeError):
+        alignment[index]
+
+
 def test_deleted_flags_are_visible_settable_and_go_with_slices(alignment):
     alignment.deleted = [False, True, False, True]
     assert alignment.deleted == [False, True, False, True]
