@@ -55,13 +55,24 @@ size_t count_residues(std::string_view text, size_t from, size_t to) {
 
 struct A2mShape {
     size_t rows = 0;
-    size_t columns = 0;  // the first row's residues
+    size_t columns = 0;       // the first row's residues
+    size_t longest_name = 0;  // the longest header line behind its '>'
+    // The name buffers hold the longest name, and never less than the 127 characters every
+    // reader's record holds: one buffer of the full 8192 per row made a 100 MB file of short
+    // rows take 2.6 GB.
+    int name_capacity() const {
+        return static_cast<int>(
+            std::min<size_t>(std::max<size_t>(longest_name, 127), kA2mNameCapacity));
+    }
 };
 
 A2mShape measure(std::string_view text) {
     A2mShape shape;
     const size_t first = next_header(text, 0);
-    for (size_t at = first; at < text.size(); at = next_header(text, at + 1)) ++shape.rows;
+    for (size_t at = first; at < text.size(); at = next_header(text, at + 1)) {
+        ++shape.rows;
+        shape.longest_name = std::max(shape.longest_name, line_end(text, at + 1) - (at + 1));
+    }
     if (first < text.size()) {
         const size_t body = line_end(text, first);
         shape.columns = count_residues(text, body, next_header(text, body));
@@ -247,7 +258,7 @@ void expand_dotless_or_report(std::string_view text, const char *path, const A2m
         }
         msa->maxseqlen = msa->seqlen = columns;
     } else {
-        MSAalloc(msa, count_to_int(shape.rows, function), columns, kA2mNameCapacity);
+        MSAalloc(msa, count_to_int(shape.rows, function), columns, shape.name_capacity());
     }
     without_exceptions(function, [&] { fill_dotless_rows(text, layout, upper, msa); });
 }
@@ -266,7 +277,7 @@ void read_a2m(const FileText &file, const char *path, MSA *msa, bool upper, bool
         mismatch = walk_rows(text, shape.columns, upper, nullptr);
     const bool sized = !mismatch.found;
     if (sized) {
-        MSAalloc(msa, rows, columns, kA2mNameCapacity);
+        MSAalloc(msa, rows, columns, shape.name_capacity());
         mismatch = walk_rows(text, shape.columns, upper, msa);
     }
     if (mismatch.found)
