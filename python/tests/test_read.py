@@ -254,3 +254,29 @@ def test_the_format_lists_name_every_reader_and_writer():
 def test_the_version_is_the_library_s():
     assert msakit.__version__ == msakit.version()
     assert msakit.version().count(".") == 2
+
+
+def a2m_residues(body):
+    """The A2M rule: every byte of a row's lines but NUL and whitespace is a residue."""
+    return bytes(b for b in body if b not in b"\0 \t\n\v\f\r")
+
+
+@pytest.mark.parametrize(
+    "lines",
+    [
+        [b"ACGTACGT", b"ACGTACGT"],  # lines of whole eight-byte words
+        [b"ACGTACG", b"ACGTACGTA"],  # and of words and a tail
+        [b"ACGT ACGT", b"ACG\tTACGTA"],  # blanks and tabs inside lines
+        [b"ACGTACGT\r", b"ACGTACGT\r"],  # CR LF line ends
+        [b"AC\x01GTACGT", b"ACGT\x1fACG"],  # control bytes are residues
+        [b"AC\xc3\xa9TACG", b"\xffCGTACGTA"],  # so are bytes of 0x80 and above
+        [b"ACG\0TACGTA", b"ACGTACGT  "],  # a NUL is passed over
+        [b"A" * 64 + b" " + b"C" * 63, b"G" * 130],  # long lines, a blank late in one
+    ],
+)
+def test_a2m_rows_take_every_byte_but_nul_and_whitespace(lines):
+    body = b"\n".join(lines) + b"\n"
+    residues = a2m_residues(body)
+    other = b"-" * len(residues)
+    alignment = msakit.read(b">first\n" + body + b">second\n" + other + b"\n")
+    assert alignment.rows == [residues.decode("latin-1"), other.decode()]
