@@ -62,26 +62,40 @@ void raise_error(int status, const msakit_error &error) {
     throw py::error_already_set();
 }
 
+namespace {
+
+// A tuple of one str per row, made by text(row) (a new reference, or null with an exception).
+template <class Text>
+py::object tuple_of_rows(int count, Text text) {
+    py::object tuple = py::reinterpret_steal<py::object>(PyTuple_New(count));
+    if (!tuple) throw py::error_already_set();
+    for (int i = 0; i < count; ++i) {
+        PyObject *item = text(i);
+        if (item == nullptr) throw py::error_already_set();
+        PyTuple_SET_ITEM(tuple.ptr(), i, item);
+    }
+    return tuple;
+}
+
+}  // namespace
+
 py::tuple Record::names() {
     if (!names_) {
-        const int count = msa_->seqnum;
-        py::tuple names(count);
-        for (int i = 0; i < count; ++i) {
-            names[static_cast<size_t>(i)] = name_text(msa_->name[i], std::strlen(msa_->name[i]));
-        }
-        names_ = names;
+        names_ = tuple_of_rows(msa_->seqnum, [&](int i) {
+            const char *name = msa_->name[i];
+            return PyUnicode_DecodeUTF8(name, static_cast<Py_ssize_t>(std::strlen(name)),
+                                        "surrogateescape");
+        });
     }
     return py::reinterpret_borrow<py::tuple>(names_);
 }
 
 py::tuple Record::rows() {
     if (!rows_) {
-        const int count = msa_->seqnum;
-        py::tuple rows(count);
-        for (int i = 0; i < count; ++i) {
-            rows[static_cast<size_t>(i)] = row_text(msa_->seq[i], row_length(msa_, i));
-        }
-        rows_ = rows;
+        rows_ = tuple_of_rows(msa_->seqnum, [&](int i) {
+            return PyUnicode_DecodeLatin1(msa_->seq[i],
+                                          static_cast<Py_ssize_t>(row_length(msa_, i)), nullptr);
+        });
     }
     return py::reinterpret_borrow<py::tuple>(rows_);
 }
