@@ -4,7 +4,9 @@ Generates an alignment of about --megabytes MB (rows of --columns residues and g
 msakit in --format), reads it with both, and prints the times and their ratios: msakit.read
 alone (the rows stay in the library's record until asked for), and msakit.read with every row
 and name built as a Python str, so that both sides end with the same data in Python objects.
-Run from the top of the tree after building:
+The ratio depends on the shape: Biopython's cost is mostly per record, msakit's per byte, so
+many short rows (--columns 300) favour msakit more than few long ones. Run from the top of the
+tree after building:
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python_read.py [--megabytes 100]
 """
