@@ -1,8 +1,6 @@
 // The read calls that hand failures back: an alignment or distance matrix from a path, an open
 // descriptor or bytes in memory, recognised as getmsa recognises a file or read by the reader a
 // name picks; and the table of input formats by name.
-#include <strings.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,48 +10,22 @@
 #include "read/text.h"
 #include "records/checked.h"
 #include "records/fatal.h"
+#include "records/format_names.h"
 #include "records/records.h"
 
 namespace msakit {
 namespace {
 
-// Whether `wanted` is the format's name or one of its blank-separated aliases, in any case.
-bool is_named(const msakit_format &format, const char *wanted) {
-    if (strcasecmp(wanted, format.name) == 0) return true;
-    const size_t length = std::strlen(wanted);
-    for (const char *alias = format.aliases; *alias != '\0';) {
-        const char *end = std::strchr(alias, ' ');
-        const size_t n = end != nullptr ? static_cast<size_t>(end - alias) : std::strlen(alias);
-        if (n == length && strncasecmp(alias, wanted, n) == 0) return true;
-        if (end == nullptr) break;
-        alias = end + 1;
-    }
-    return false;
-}
-
 const InputFormat *find_input_format(const char *name) {
     size_t count = 0;
     const InputFormat *formats = input_formats(&count);
-    for (size_t i = 0; i < count; ++i)
-        if (name != nullptr && is_named(formats[i].info, name)) return &formats[i];
-    return nullptr;
+    return find_named_format(formats, count, name);
 }
 
-// "a2m (fasta, fa, fas, afa), clustal (aln), ..." for the report of an unknown name.
 std::string input_format_list() {
     size_t count = 0;
     const InputFormat *formats = input_formats(&count);
-    std::string list;
-    for (size_t i = 0; i < count; ++i) {
-        if (i > 0) list += ", ";
-        list += formats[i].info.name;
-        std::string aliases = formats[i].info.aliases;
-        if (aliases.empty()) continue;
-        for (size_t at = aliases.find(' '); at != std::string::npos; at = aliases.find(' ', at + 2))
-            aliases.replace(at, 1, ", ");
-        list += " (" + aliases + ")";
-    }
-    return list;
+    return format_name_list(formats, count);
 }
 
 const InputFormat &named_input_format(const char *name) {
@@ -136,17 +108,6 @@ int read_checked(const Source &source, const char *format, MSA **msa, const char
     return status;
 }
 
-// The name a descriptor goes by in messages when the caller gives none.
-struct DescriptorName {
-    char text[32];
-    DescriptorName(int fd, const char *standard) {
-        if (standard != nullptr)
-            copy_view(text, sizeof text, standard);
-        else
-            std::snprintf(text, sizeof text, "<fd %d>", fd);
-    }
-};
-
 }  // namespace
 }  // namespace msakit
 
@@ -186,9 +147,9 @@ int msakit_read_path(const char *path, const char *format, MSA **msa, const char
 
 int msakit_read_fd(int fd, const char *name, const char *format, MSA **msa,
                    const char **format_read, msakit_error *err) {
-    const msakit::DescriptorName fallback(fd, fd == 0 ? "standard input" : nullptr);
+    const msakit::DescriptorName fallback(fd, 0, "standard input");
     const msakit::Source source{
-        name != nullptr ? name : fallback.text, msakit::load_descriptor, nullptr, fd, nullptr, 0};
+        msakit::descriptor_name(name, fallback), msakit::load_descriptor, nullptr, fd, nullptr, 0};
     return msakit::read_checked(source, format, msa, format_read, err);
 }
 

@@ -10,6 +10,7 @@
 #include "msakit.h"
 #include "records/checked.h"
 #include "records/fatal.h"
+#include "records/format_names.h"
 #include "write/destination.h"
 #include "write/formats.h"
 #include "write/output.h"
@@ -126,12 +127,8 @@ int msakit_write_path(MSA *msa, const char *path, const char *format,
 
 int msakit_write_fd(MSA *msa, int fd, const char *name, const char *format,
                     const msakit_write_options *options, msakit_error *err) {
-    char numbered[32];
-    if (name == nullptr && fd == STDOUT_FILENO) name = "standard output";
-    if (name == nullptr) {
-        std::snprintf(numbered, sizeof numbered, "<fd %d>", fd);
-        name = numbered;
-    }
+    const msakit::DescriptorName fallback(fd, STDOUT_FILENO, "standard output");
+    name = msakit::descriptor_name(name, fallback);
     return msakit::run_checked(err, "msakit_write_fd", name, [&] {
         msakit::OutputDestination destination;
         destination.kind = msakit::OutputDestination::Kind::descriptor;

@@ -2,7 +2,7 @@
 // caller that names an output format (the write calls, the tool) asks this table.
 #include "write/formats.h"
 
-#include <strings.h>
+#include "records/format_names.h"
 
 #include <array>
 #include <cstddef>
@@ -60,28 +60,10 @@ constexpr std::array<msakit_format, kOutputFormatCount> kPublicFormats = [] {
     return view;
 }();
 
-// Whether `wanted` is one of the blank-separated words of `words`, in any letter case.
-bool is_one_of(const char *wanted, const char *words) {
-    const size_t length = std::strlen(wanted);
-    for (const char *word = words; *word != '\0';) {
-        const size_t n = std::strcspn(word, " ");
-        if (n == length && n > 0 && strncasecmp(word, wanted, n) == 0) return true;
-        word += n;
-        word += std::strspn(word, " ");
-    }
-    return false;
-}
-
 }  // namespace
 
 const OutputFormat *find_output_format(const char *name) {
-    if (name == nullptr) return nullptr;
-    for (const OutputFormat &format : kOutputFormats) {
-        if (strcasecmp(name, format.info.name) == 0 || is_one_of(name, format.info.aliases)) {
-            return &format;
-        }
-    }
-    return nullptr;
+    return find_named_format(kOutputFormats, std::size(kOutputFormats), name);
 }
 
 const OutputFormat *output_format_table(int *count) {
@@ -90,23 +72,7 @@ const OutputFormat *output_format_table(int *count) {
 }
 
 std::string output_format_names() {
-    std::string text;
-    for (const OutputFormat &format : kOutputFormats) {
-        if (!text.empty()) text += ", ";
-        text += format.info.name;
-        if (format.info.aliases[0] != '\0') {
-            text += " (";
-            for (const char *c = format.info.aliases; *c != '\0'; ++c) {
-                if (*c == ' ') {
-                    text += ", ";
-                } else {
-                    text += *c;
-                }
-            }
-            text += ")";
-        }
-    }
-    return text;
+    return format_name_list(kOutputFormats, std::size(kOutputFormats));
 }
 
 }  // namespace msakit
