@@ -2,10 +2,11 @@
 # Installs the build in BUILD_DIR into a scratch prefix and checks the installed copy from
 # outside: the outside C program in CONSUMER_DIR built with find_package(msakit) and with
 # pkg-config msakit, the header compiled as C++, libmsakit.so loaded alone by dlopen and by
-# Python's ctypes, and the installed tool; then the prefix is moved and everything but the
-# CMake build is checked again (msakit.pc and the RUNPATHs are relative to where they stand).
+# Python's ctypes, the installed tool, and the Python module when PYTHON_MODULE is 1; then the
+# prefix is moved and everything but the CMake build is checked again (msakit.pc and the
+# RUNPATHs are relative to where they stand).
 set -euo pipefail
-build_dir=$1 consumer_dir=$2 cc=$3 cxx=$4 version=$5
+build_dir=$1 consumer_dir=$2 cc=$3 cxx=$4 version=$5 python_module=${6:-0}
 host_tests=$(cd "$(dirname "$0")/../host" && pwd)
 examples=$(cd "$(dirname "$0")/../../examples" && pwd)
 work=$(mktemp -d)
@@ -50,6 +51,18 @@ check_prefix() {
   shown=$(env -u LD_LIBRARY_PATH "$prefix/bin/msakit" convert "$examples/globins.aln" --to fasta \
            -o -)
   [ "${shown:0:1}" = ">" ] || { echo "installed tool wrote no FASTA: $shown"; exit 1; }
+  # The installed Python package imports from the prefix and finds libmsakit.so there.
+  if [ "$python_module" = 1 ]; then
+    local module
+    module=$(find "$prefix" -name '_msakit*.so' | head -n 1)
+    [ -n "$module" ] || { echo "the Python module is not installed under $prefix"; exit 1; }
+    shown=$(env -u LD_LIBRARY_PATH PYTHONPATH="$(dirname "$(dirname "$module")")" \
+            /usr/bin/python3 -c 'import sys, msakit
+aln = msakit.read(sys.argv[2])
+assert msakit.__file__.startswith(sys.argv[1] + "/"), msakit.__file__
+print(msakit.version(), aln.nrows)' "$prefix" "$examples/globins.aln")
+    [ "$shown" = "$version 6" ] || { echo "installed Python module says: $shown"; exit 1; }
+  fi
 }
 
 check_prefix "$work/prefix"
