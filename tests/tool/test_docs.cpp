@@ -8,9 +8,21 @@
 #include <filesystem>
 #include <sstream>
 
+#include "msakit.h"
 #include "tool_runner.h"
 
 namespace {
+
+// Runs a program with its arguments in a child; its status and streams.
+msakit_test::ChildResult run_program(const std::vector<std::string> &argv) {
+    return msakit_test::run_in_child([&] {
+        std::vector<char *> args;
+        for (const std::string &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        _exit(127);
+    });
+}
 
 std::vector<std::string> listed_commands() {
     msakit_test::ScratchDir dir;
@@ -104,56 +116,70 @@ TEST(Docs, HelpExamplesRun) {
     EXPECT_GE(examples, 10);
 }
 
-// The README's C example compiles as C11 without warnings against the built libraries, and
-// loads, cleans and writes the example alignment.
-TEST(Docs, ReadmeCExampleBuildsAndRuns) {
-    if (msakit_test::built_with_asan()) GTEST_SKIP() << "the libraries need the sanitizer runtime";
-    const std::string compiler = "/usr/bin/cc";
-    if (::access(compiler.c_str(), X_OK) != 0) GTEST_SKIP() << "no C compiler at " << compiler;
+// A C program of the README, found by its first lines, built as C11 without warnings against
+// the built libraries in dir; returns the program's path.
+std::string build_readme_c_program(const std::string &first_lines,
+                                   const msakit_test::ScratchDir &dir) {
     const std::string readme =
         msakit_test::read_file(std::string(MSAKIT_SOURCE_DIR) + "/README.md");
-    const auto start = readme.find("```c\n#include <msakit.h>\n\nint main");
-    ASSERT_NE(start, std::string::npos);
+    const auto start = readme.find("```c\n" + first_lines);
+    EXPECT_NE(start, std::string::npos) << first_lines;
+    if (start == std::string::npos) return "";
     const auto end = readme.find("```\n", start + 4);
     const std::string code = readme.substr(start + 5, end - start - 5);
-    EXPECT_LE(std::count(code.begin(), code.end(), '\n'), 12);
-    msakit_test::ScratchDir dir;
+    EXPECT_LE(std::count(code.begin(), code.end(), '\n'), 15);
     msakit_test::write_file(dir.file("example.c"), code);
     const std::string lib =
         (std::filesystem::path(msakit_tool_test::tool_path()).parent_path().parent_path() / "lib")
             .string();
-    const std::vector<std::string> build = {compiler,
-                                            "-std=c11",
-                                            "-Wall",
-                                            "-Wextra",
-                                            "-Werror",
-                                            "-I" + std::string(MSAKIT_SOURCE_DIR) + "/include",
-                                            "-I" + lib + "/../include",  // msakit_version.h
-                                            dir.file("example.c"),
-                                            "-L" + lib,
-                                            "-Wl,-rpath," + lib,
-                                            "-lmsakit",
-                                            "-lmsakit_host",
-                                            "-o",
-                                            dir.file("example")};
-    auto run = [&](const std::vector<std::string> &argv) {
-        return msakit_test::run_in_child([&] {
-            std::vector<char *> args;
-            for (const std::string &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            _exit(127);
-        });
-    };
-    const auto built = run(build);
-    ASSERT_EQ(built.exit_code, 0) << built.err;
-    const auto ran =
-        run({dir.file("example"), std::string(MSAKIT_SOURCE_DIR) + "/examples/globins.aln",
-             dir.file("out")});
+    const auto built = run_program({"/usr/bin/cc", "-std=c11", "-Wall", "-Wextra", "-Werror",
+                                    "-I" + std::string(MSAKIT_SOURCE_DIR) + "/include",
+                                    "-I" + lib + "/../include",  // msakit_version.h
+                                    dir.file("example.c"), "-L" + lib, "-Wl,-rpath," + lib,
+                                    "-lmsakit", "-lmsakit_host", "-o", dir.file("example")});
+    EXPECT_EQ(built.exit_code, 0) << built.err;
+    return dir.file("example");
+}
+
+bool no_c_compiler_here() {
+    return msakit_test::built_with_asan() || ::access("/usr/bin/cc", X_OK) != 0;
+}
+
+// The README's first C example loads, cleans and writes the example alignment.
+TEST(Docs, ReadmeCExampleBuildsAndRuns) {
+    if (no_c_compiler_here()) GTEST_SKIP() << "no C compiler, or a sanitizer build";
+    msakit_test::ScratchDir dir;
+    const std::string program = build_readme_c_program("#include <msakit.h>\n\nint main", dir);
+    ASSERT_FALSE(program.empty());
+    const auto ran = run_program(
+        {program, std::string(MSAKIT_SOURCE_DIR) + "/examples/globins.aln", dir.file("out")});
     EXPECT_EQ(ran.exit_code, 0) << ran.err;
     const auto info = msakit_tool_test::run_tool({"info", dir.file("out.nex")}, dir.path());
     EXPECT_EQ(info.exit_code, 0) << info.err;
     EXPECT_NE(info.out.find("format: nexus\nrows: 6\n"), std::string::npos) << info.out;
+}
+
+// The README's example of the calls that hand failures back: a good file is converted, a
+// broken one gives the reader's message and the status as exit status, and nothing else is
+// printed.
+TEST(Docs, ReadmeCheckedCallsExampleBuildsAndRuns) {
+    if (no_c_compiler_here()) GTEST_SKIP() << "no C compiler, or a sanitizer build";
+    msakit_test::ScratchDir dir;
+    const std::string program =
+        build_readme_c_program("#include <msakit.h>\n#include <stdio.h>\n", dir);
+    ASSERT_FALSE(program.empty());
+    const auto good = run_program(
+        {program, std::string(MSAKIT_SOURCE_DIR) + "/examples/globins.aln", dir.file("out.nex")});
+    EXPECT_EQ(good.exit_code, 0) << good.err;
+    EXPECT_EQ(good.out + good.err, "");
+    const auto info = msakit_tool_test::run_tool({"info", dir.file("out.nex")}, dir.path());
+    EXPECT_NE(info.out.find("format: nexus\nrows: 6\n"), std::string::npos) << info.out;
+    msakit_test::write_file(dir.file("broken.fasta"), ">a\nACGT\n>b\nAC\n");
+    const auto bad = run_program({program, dir.file("broken.fasta"), dir.file("x.nex")});
+    EXPECT_EQ(bad.exit_code, MSAKIT_E_FORMAT);
+    EXPECT_EQ(bad.err, "\n ERROR80: file \"" + dir.file("broken.fasta") +
+                           "\": sequence 2 has 2 characters, expected 4 \n\n (ERROR80)\n");
+    EXPECT_EQ(::access(dir.file("x.nex").c_str(), F_OK), -1);
 }
 
 }  // namespace
