@@ -3,6 +3,7 @@
 // and takes every byte that is not whitespace up to the next such '>'. Rows of unequal length
 // are refused unless they are dotless A2M, which is expanded to its full width.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,18 +21,18 @@
 namespace msakit {
 namespace {
 
-constexpr int kA2mNameCapacity = 8192;
+// The longest name kept: a longer header line is cut to it.
+constexpr size_t kA2mNameMax = 8192;
 
-// The next row header at or after `from`, which is a line start: a '>' at the file's first byte
-// or right after a line feed. A '>' anywhere else is an ordinary character. size when none.
+// The next row header at or after `from`: a '>' at the file's first byte or right after a line
+// feed. A '>' anywhere else is an ordinary character. size when none.
 size_t next_header(std::string_view text, size_t from) {
-    if (from < text.size() && text[from] == '>' && (from == 0 || text[from - 1] == '\n'))
-        return from;
     while (from < text.size()) {
-        const void *feed = std::memchr(text.data() + from, '\n', text.size() - from);
-        if (feed == nullptr) break;
-        from = static_cast<size_t>(static_cast<const char *>(feed) - text.data()) + 1;
-        if (from < text.size() && text[from] == '>') return from;
+        const void *mark = std::memchr(text.data() + from, '>', text.size() - from);
+        if (mark == nullptr) break;
+        const size_t at = static_cast<size_t>(static_cast<const char *>(mark) - text.data());
+        if (at == 0 || text[at - 1] == '\n') return at;
+        from = at + 1;
     }
     return text.size();
 }
@@ -45,50 +46,144 @@ size_t line_end(std::string_view text, size_t from) {
 
 // Residues are the bytes other than whitespace; NUL bytes are passed over too, so that every
 // stored row stays a whole C string.
-bool is_residue(unsigned char c) { return c != '\0' && !is_space(c); }
+constexpr bool is_residue(unsigned char c) { return c != '\0' && !is_space(c); }
 
-size_t count_residues(std::string_view text, size_t from, size_t to) {
+// is_residue as a table, for the bytes at or below ' ' (all others are residues).
+struct ResidueTable {
+    unsigned char keep[256];
+    constexpr ResidueTable() : keep() {
+        for (int c = 0; c < 256; ++c) keep[c] = is_residue(static_cast<unsigned char>(c)) ? 1 : 0;
+    }
+};
+constexpr ResidueTable kResidues;
+
+unsigned char stored(unsigned char c, bool upper) {
+    return upper && c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
+uint64_t load_word(const char *p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Whether none of the n bytes at p is ' ' or below: then all are residues (every byte
+// is_residue drops is ' ' or below) and the line is copied whole. Eight bytes a step, and one
+// flag for the whole line (no early exit): a byte below 0x21 sets a high bit in
+// (word - 0x21...) & ~word, and no other byte does unless such a byte comes before it.
+bool residues_only(const char *p, size_t n) {
+    uint64_t low = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t word = load_word(p + i);
+        low |= (word - 0x21 * kEveryByte) & ~word;
+    }
+    if ((low & kHighBits) != 0) return false;
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) <= ' ') return false;
+    return true;
+}
+
+// Copies n bytes, upper-casing the ASCII letters among them when asked, eight bytes a step:
+// per byte, bit 7 of (b & 0x7f) + 0x1f says b >= 'a', of (b & 0x7f) + 0x05 says b > 'z'; no
+// sum carries into the next byte, and bytes above 127 stay as they are.
+void copy_residues(char *out, const char *p, size_t n, bool upper) {
+    std::memcpy(out, p, n);
+    if (!upper) return;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t word = load_word(out + i);
+        const uint64_t seven = word & ~kHighBits;
+        const uint64_t from_a = seven + (0x80 - 'a') * kEveryByte;
+        const uint64_t past_z = seven + (0x80 - 'z' - 1) * kEveryByte;
+        const uint64_t upper_word = word ^ ((from_a & ~past_z & ~word & kHighBits) >> 2);
+        std::memcpy(out + i, &upper_word, sizeof upper_word);
+    }
+    for (; i < n; ++i) out[i] = static_cast<char>(stored(static_cast<unsigned char>(out[i]), true));
+}
+
+// The residues of the row whose header line ends at `body` (its line feed, or size), up to the
+// next header, whose position goes to *next. Stored at out as far as they fit in room (upper-
+// cased when asked); counted in any case, so a row of another length is measured whole. Lines
+// are found with memchr; a line of residues only, the usual case, is copied whole, and so is
+// one whose only other byte is the CR of a CR LF end. Other lines go byte by byte.
+size_t take_residues(std::string_view text, size_t body, char *out, size_t room, bool upper,
+                     size_t *next) {
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const char *line = body < text.size() ? begin + body + 1 : end;
     size_t count = 0;
-    for (size_t i = from; i < to; ++i) count += is_residue(static_cast<unsigned char>(text[i]));
+    while (line < end && *line != '>') {
+        const void *feed = std::memchr(line, '\n', static_cast<size_t>(end - line));
+        const char *const stop = feed != nullptr ? static_cast<const char *>(feed) : end;
+        size_t n = static_cast<size_t>(stop - line);
+        if (n > 0 && stop[-1] == '\r') --n;
+        if (residues_only(line, n)) {
+            if (out != nullptr && count + n <= room) copy_residues(out + count, line, n, upper);
+            count += n;
+        } else {
+            for (const char *p = line; p < stop; ++p) {
+                const unsigned char c = static_cast<unsigned char>(*p);
+                if (kResidues.keep[c] == 0) continue;
+                if (out != nullptr && count < room)
+                    out[count] = static_cast<char>(stored(c, upper));
+                ++count;
+            }
+        }
+        line = stop < end ? stop + 1 : end;
+    }
+    *next = static_cast<size_t>(line - begin);
     return count;
 }
 
 struct A2mShape {
     size_t rows = 0;
-    size_t columns = 0;  // the first row's residues
+    size_t columns = 0;        // the first row's residues
+    size_t name_capacity = 0;  // the longest name kept plus one, never under kMinNameCapacity
 };
 
-A2mShape measure(std::string_view text) {
-    A2mShape shape;
-    const size_t first = next_header(text, 0);
-    for (size_t at = first; at < text.size(); at = next_header(text, at + 1)) ++shape.rows;
-    if (first < text.size()) {
-        const size_t body = line_end(text, first);
-        shape.columns = count_residues(text, body, next_header(text, body));
-    }
-    return shape;
-}
-
 // A row header's name: the rest of its line behind the '>', without the carriage return of a
-// CR LF line end, cut to the name capacity (the rest of the header line is dropped, never read
-// as residues). Ends the process with ERROR7 for an empty name. *name_stop receives the line's
-// end, where the row's residues start.
-std::string_view row_name(std::string_view text, size_t at, size_t row, size_t *name_stop) {
+// CR LF line end, cut to kA2mNameMax (the rest of the header line is dropped, never read as
+// residues). *name_stop receives the line's end, where the row's residues start.
+std::string_view header_name(std::string_view text, size_t at, size_t *name_stop) {
     const size_t name_start = at + 1;
     *name_stop = line_end(text, name_start);
     size_t name_length = *name_stop - name_start;
     if (name_length > 0 && text[*name_stop - 1] == '\r') --name_length;
-    if (name_length > static_cast<size_t>(kA2mNameCapacity)) name_length = kA2mNameCapacity;
-    const std::string_view name = text.substr(name_start, name_length);
+    return text.substr(name_start, std::min(name_length, kA2mNameMax));
+}
+
+A2mShape measure(std::string_view text) {
+    A2mShape shape;
+    size_t longest_name = 0;
+    const size_t first = next_header(text, 0);
+    for (size_t at = first; at < text.size();) {
+        ++shape.rows;
+        size_t name_stop = 0;
+        longest_name = std::max(longest_name, header_name(text, at, &name_stop).size());
+        at = next_header(text, name_stop);
+    }
+    shape.name_capacity = std::max(longest_name + 1, kMinNameCapacity);
+    if (first < text.size()) {
+        size_t name_stop = 0;
+        size_t next = 0;
+        header_name(text, first, &name_stop);
+        shape.columns = take_residues(text, name_stop, nullptr, 0, false, &next);
+    }
+    return shape;
+}
+
+// The name of the row whose header is at `at`; ends the process with ERROR7 for an empty name.
+std::string_view row_name(std::string_view text, size_t at, size_t row, size_t *name_stop) {
+    const std::string_view name = header_name(text, at, name_stop);
     // A NUL byte ends the name as every string function would see it.
     if (name.empty() || name[0] == '\0')
         fatal_report(nullptr, "\n ERROR7: sequence %d in a2m file has no name. \n\n",
                      static_cast<int>(row + 1));
     return name;
-}
-
-unsigned char stored(unsigned char c, bool upper) {
-    return upper && c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
 
 // The first row whose length differs from the first row's, and that length.
@@ -100,23 +195,21 @@ struct RowMismatch {
 
 // Reads every row in turn; each row's name is checked, then its length against the first
 // row's, and the walk stops at the first row of another length. With msa null only the checks
-// run (for a file that cannot hold what it would size).
+// run (for a file that cannot hold what it would size). Every byte of a stored row is written:
+// its residues and both bytes behind them.
 RowMismatch walk_rows(std::string_view text, size_t columns, bool upper, MSA *msa) {
     size_t row = 0;
     for (size_t at = next_header(text, 0); at < text.size(); ++row) {
         size_t name_stop = 0;
         const std::string_view name = row_name(text, at, row, &name_stop);
-        const size_t next = next_header(text, name_stop);
-        const size_t length = count_residues(text, name_stop, next);
+        char *const out = msa != nullptr ? msa->seq[row] : nullptr;
+        size_t next = 0;
+        const size_t length = take_residues(text, name_stop, out, columns, upper, &next);
         if (length != columns) return {row, length, true};
-        if (msa != nullptr) {
-            copy_view(msa->name[row], static_cast<size_t>(kA2mNameCapacity) + 1, name);
-            char *out = msa->seq[row];
-            for (size_t i = name_stop; i < next; ++i) {
-                const unsigned char c = static_cast<unsigned char>(text[i]);
-                if (is_residue(c)) *out++ = static_cast<char>(stored(c, upper));
-            }
-            *out = '\0';
+        if (out != nullptr) {
+            copy_view(msa->name[row], name.size() + 1, name);
+            out[columns] = '\0';
+            out[columns + 1] = '\0';
         }
         at = next;
     }
@@ -201,7 +294,7 @@ void fill_dotless_rows(std::string_view text, const DotlessLayout &layout, bool 
     for (size_t at = next_header(text, 0); at < text.size(); ++row) {
         size_t name_stop = 0;
         const std::string_view name = row_name(text, at, row, &name_stop);
-        copy_view(msa->name[row], static_cast<size_t>(kA2mNameCapacity) + 1, name);
+        copy_view(msa->name[row], name.size() + 1, name);
         const size_t next = next_header(text, name_stop);
         residues.clear();
         for (size_t i = name_stop; i < next; ++i)
@@ -247,7 +340,8 @@ void expand_dotless_or_report(std::string_view text, const char *path, const A2m
         }
         msa->maxseqlen = msa->seqlen = columns;
     } else {
-        MSAalloc(msa, count_to_int(shape.rows, function), columns, kA2mNameCapacity);
+        MSAalloc(msa, count_to_int(shape.rows, function), columns,
+                 count_to_int(shape.name_capacity, function));
     }
     without_exceptions(function, [&] { fill_dotless_rows(text, layout, upper, msa); });
 }
@@ -266,7 +360,8 @@ void read_a2m(const FileText &file, const char *path, MSA *msa, bool upper, bool
         mismatch = walk_rows(text, shape.columns, upper, nullptr);
     const bool sized = !mismatch.found;
     if (sized) {
-        MSAalloc(msa, rows, columns, kA2mNameCapacity);
+        size_record(msa, rows, columns, count_to_int(shape.name_capacity, function),
+                    RowBytes::kUnset);
         mismatch = walk_rows(text, shape.columns, upper, msa);
     }
     if (mismatch.found)

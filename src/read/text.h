@@ -11,7 +11,7 @@ namespace msakit {
 
 // Whitespace as the C locale classifies it: blank, tab, line feed, vertical tab, form feed,
 // carriage return. Bytes above 127 are never whitespace.
-inline bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Regular files of at least this size are mapped: below it one read costs less than setting up
 // and tearing down a mapping.
