@@ -70,61 +70,72 @@ uint64_t load_word(const char *p) {
     return word;
 }
 
-// Whether none of the n bytes at p is ' ' or below: then all are residues (every byte
-// is_residue drops is ' ' or below) and the line is copied whole. Eight bytes a step, and one
-// flag for the whole line (no early exit): a byte below 0x21 sets a high bit in
-// (word - 0x21...) & ~word, and no other byte does unless such a byte comes before it.
-bool residues_only(const char *p, size_t n) {
+// The ASCII letters of word upper-cased, other bytes (those above 127 too) as they are: per
+// byte, bit 7 of (b & 0x7f) + 0x1f says b >= 'a', of (b & 0x7f) + 0x05 says b > 'z'; no sum
+// carries into the next byte.
+uint64_t upper_cased(uint64_t word) {
+    const uint64_t seven = word & ~kHighBits;
+    const uint64_t from_a = seven + (0x80 - 'a') * kEveryByte;
+    const uint64_t past_z = seven + (0x80 - 'z' - 1) * kEveryByte;
+    return word ^ ((from_a & ~past_z & ~word & kHighBits) >> 2);
+}
+
+// Copies the n bytes at p to out (when out is not null; upper-cased when asked) and tells
+// whether all of them are residues, none ' ' or below (every byte is_residue drops is). When
+// they are not, out holds bytes to be written again. Eight bytes a step with one flag for the
+// whole line, no early exit: a byte below 0x21 sets a high bit in (word - 0x21...) & ~word,
+// and no other byte does unless such a byte comes before it.
+bool copy_if_residues(char *out, const char *p, size_t n, bool upper) {
     uint64_t low = 0;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        const uint64_t word = load_word(p + i);
+        uint64_t word = load_word(p + i);
         low |= (word - 0x21 * kEveryByte) & ~word;
+        if (out == nullptr) continue;
+        if (upper) word = upper_cased(word);
+        std::memcpy(out + i, &word, sizeof word);
     }
-    if ((low & kHighBits) != 0) return false;
-    for (; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) <= ' ') return false;
-    return true;
-}
-
-// Copies n bytes, upper-casing the ASCII letters among them when asked, eight bytes a step:
-// per byte, bit 7 of (b & 0x7f) + 0x1f says b >= 'a', of (b & 0x7f) + 0x05 says b > 'z'; no
-// sum carries into the next byte, and bytes above 127 stay as they are.
-void copy_residues(char *out, const char *p, size_t n, bool upper) {
-    std::memcpy(out, p, n);
-    if (!upper) return;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const uint64_t word = load_word(out + i);
-        const uint64_t seven = word & ~kHighBits;
-        const uint64_t from_a = seven + (0x80 - 'a') * kEveryByte;
-        const uint64_t past_z = seven + (0x80 - 'z' - 1) * kEveryByte;
-        const uint64_t upper_word = word ^ ((from_a & ~past_z & ~word & kHighBits) >> 2);
-        std::memcpy(out + i, &upper_word, sizeof upper_word);
+    bool residues = (low & kHighBits) == 0;
+    for (; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        residues = residues && c > ' ';
+        if (out != nullptr) out[i] = static_cast<char>(stored(c, upper));
     }
-    for (; i < n; ++i) out[i] = static_cast<char>(stored(static_cast<unsigned char>(out[i]), true));
+    return residues;
 }
 
 // The residues of the row whose header line ends at `body` (its line feed, or size), up to the
 // next header, whose position goes to *next. Stored at out as far as they fit in room (upper-
-// cased when asked); counted in any case, so a row of another length is measured whole. Lines
-// are found with memchr; a line of residues only, the usual case, is copied whole, and so is
-// one whose only other byte is the CR of a CR LF end. Other lines go byte by byte.
+// cased when asked); counted in any case, so a row of another length is measured whole. A line
+// of residues only, the usual case, is copied whole, and so is one whose only other byte is the
+// CR of a CR LF end; other lines go byte by byte. Lines of a file mostly share one width, so
+// the previous line's width is tried first: a line feed there, with no byte ' ' or below in
+// front of it, is the line's end without a search.
 size_t take_residues(std::string_view text, size_t body, char *out, size_t room, bool upper,
                      size_t *next) {
     const char *const begin = text.data();
     const char *const end = begin + text.size();
     const char *line = body < text.size() ? begin + body + 1 : end;
     size_t count = 0;
+    size_t width = 0;  // of the line before, with its CR
+    // Copies the line's first n bytes when they are all residues; false otherwise.
+    auto take_whole = [&](size_t n) {
+        char *const to = out != nullptr && count + n <= room ? out + count : nullptr;
+        if (!copy_if_residues(to, line, n, upper)) return false;
+        count += n;
+        return true;
+    };
+    auto without_cr = [&](size_t n) { return n > 0 && line[n - 1] == '\r' ? n - 1 : n; };
     while (line < end && *line != '>') {
+        if (width > 0 && width < static_cast<size_t>(end - line) && line[width] == '\n' &&
+            take_whole(without_cr(width))) {
+            line += width + 1;
+            continue;
+        }
         const void *feed = std::memchr(line, '\n', static_cast<size_t>(end - line));
         const char *const stop = feed != nullptr ? static_cast<const char *>(feed) : end;
-        size_t n = static_cast<size_t>(stop - line);
-        if (n > 0 && stop[-1] == '\r') --n;
-        if (residues_only(line, n)) {
-            if (out != nullptr && count + n <= room) copy_residues(out + count, line, n, upper);
-            count += n;
-        } else {
+        width = static_cast<size_t>(stop - line);
+        if (!take_whole(without_cr(width))) {
             for (const char *p = line; p < stop; ++p) {
                 const unsigned char c = static_cast<unsigned char>(*p);
                 if (kResidues.keep[c] == 0) continue;
