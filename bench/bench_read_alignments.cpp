@@ -95,14 +95,18 @@ void BM_getmsa_clustal(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-// The floor under every reader: the file's bytes taken into memory with one read.
+// The floor under every reader: the file's bytes taken into memory (mapped) and one byte of
+// each page read.
 void BM_load_bytes_only(benchmark::State &state) {
     const std::string path = files().path(".aln");
     const auto bytes = static_cast<int64_t>(std::filesystem::file_size(path));
     for (auto _ : state) {
         msakit::FileText text;
         if (!text.load(path.c_str(), "bench")) std::abort();
-        benchmark::DoNotOptimize(text.data());
+        unsigned sum = 0;
+        for (size_t i = 0; i < text.size(); i += 4096)
+            sum += static_cast<unsigned char>(text.data()[i]);
+        benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(state.iterations() * bytes);
 }

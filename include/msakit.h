@@ -99,8 +99,10 @@ MSAKIT_API char *strtolower(char *text);
  * Exits (ERROR59) when memory runs out. */
 MSAKIT_API MSA *MSAinit(void);
 /* Sizes a record fresh from MSAinit for nseq rows of seqlen residues and names of namelen
- * characters; every row, name, flag and checksum starts as 0/"". Exits with ERROR59 when
- * memory runs out, ERROR45 on a negative count. */
+ * characters (row buffers of seqlen + 2 bytes, name buffers of namelen + 2); every row, name,
+ * flag and checksum starts as 0/"". Exits with ERROR59 when memory runs out, ERROR45 on a
+ * negative count. Name buffers of records the readers build hold the longest name + 1
+ * bytes, at least 128, so each of them takes a name of 127 characters. */
 MSAKIT_API void MSAalloc(MSA *msa, int nseq, int seqlen, int namelen);
 /* Adds a zero-filled seqnum x seqnum matrix and sets isdist; returns msa. Exits (ERROR59)
  * when memory runs out. */
@@ -182,14 +184,17 @@ MSAKIT_API void readmsf(const char *path, MSA *msa);
 MSAKIT_API void readstockholm(const char *path, MSA *msa);
 /* A2M/FASTA readers: size and fill a record fresh from MSAinit (the caller keeps owning it).
  * A row starts at a '>' that begins a line; its name is the rest of that line (a CR before the
- * line feed dropped, cut to 8192 characters) and its residues every other non-blank byte up to
- * the next such '>'. reada2m keeps residues as they stand and stores the path in filename;
- * reada2m2 upper-cases them and leaves filename empty. Rows of unequal length that are
- * dotless A2M (HMMER's A2M: every row holds the same number of match characters, upper case
- * and '-', and only letters and '-') are expanded with '.' in the insert columns, placed as
- * HMMER's aligned FASTA places them. Exits with ERROR69 (unreadable file), ERROR7 (a row
- * without a name) or ERROR80 (a row whose length differs from the first's, other than dotless
- * A2M). */
+ * line feed dropped, cut to 8192 characters; name capacity: the longest plus one, at least
+ * 128) and its residues every other non-blank byte up to the next such '>'. A file of 1 MiB
+ * or more is mapped, not copied, so loading needs about the record's memory and not the
+ * file's on top (a file cut shorter by another process while it is read can end the process
+ * with SIGBUS, as with any mapped file). reada2m keeps residues as they stand and stores
+ * the path in filename; reada2m2 upper-cases them and leaves filename empty. Rows of unequal
+ * length that are dotless A2M (HMMER's A2M: every row holds the same number of match
+ * characters, upper case and '-', and only letters and '-') are expanded with '.' in the
+ * insert columns, placed as HMMER's aligned FASTA places them. Exits with ERROR69
+ * (unreadable file), ERROR7 (a row without a name) or ERROR80 (a row whose length differs
+ * from the first's, other than dotless A2M). */
 MSAKIT_API void reada2m(const char *path, MSA *msa);
 MSAKIT_API void reada2m2(const char *path, MSA *msa);
 /* CLUSTAL reader: sizes and fills a record fresh from MSAinit (the caller keeps owning it).

@@ -21,18 +21,18 @@
 namespace msakit {
 namespace {
 
-constexpr int kA2mNameCapacity = 8192;
+// The longest name kept: a longer header line is cut to it.
+constexpr size_t kA2mNameMax = 8192;
 
-// The next row header at or after `from`, which is a line start: a '>' at the file's first byte
-// or right after a line feed. A '>' anywhere else is an ordinary character. size when none.
+// The next row header at or after `from`: a '>' at the file's first byte or right after a line
+// feed. A '>' anywhere else is an ordinary character. size when none.
 size_t next_header(std::string_view text, size_t from) {
-    if (from < text.size() && text[from] == '>' && (from == 0 || text[from - 1] == '\n'))
-        return from;
     while (from < text.size()) {
-        const void *feed = std::memchr(text.data() + from, '\n', text.size() - from);
-        if (feed == nullptr) break;
-        from = static_cast<size_t>(static_cast<const char *>(feed) - text.data()) + 1;
-        if (from < text.size() && text[from] == '>') return from;
+        const void *mark = std::memchr(text.data() + from, '>', text.size() - from);
+        if (mark == nullptr) break;
+        const size_t at = static_cast<size_t>(static_cast<const char *>(mark) - text.data());
+        if (at == 0 || text[at - 1] == '\n') return at;
+        from = at + 1;
     }
     return text.size();
 }
@@ -46,100 +46,155 @@ size_t line_end(std::string_view text, size_t from) {
 
 // Residues are the bytes other than whitespace; NUL bytes are passed over too, so that every
 // stored row stays a whole C string.
-bool is_residue(unsigned char c) { return c != '\0' && !is_space(c); }
+constexpr bool is_residue(unsigned char c) { return c != '\0' && !is_space(c); }
 
-// Whether a byte of the n at p is below '!': every whitespace byte and NUL is, and a line
-// without one is residues from end to end. Eight bytes at a time (bytes of 0x80 and above are
-// never reported, as they are residues).
-bool has_byte_below_bang(const char *p, size_t n) {
-    constexpr uint64_t kOnes = 0x0101010101010101u;
-    constexpr uint64_t kHigh = 0x8080808080808080u;
+// is_residue as a table, for the bytes at or below ' ' (all others are residues).
+struct ResidueTable {
+    unsigned char keep[256];
+    constexpr ResidueTable() : keep() {
+        for (int c = 0; c < 256; ++c) keep[c] = is_residue(static_cast<unsigned char>(c)) ? 1 : 0;
+    }
+};
+constexpr ResidueTable kResidues;
+
+unsigned char stored(unsigned char c, bool upper) {
+    return upper && c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
+uint64_t load_word(const char *p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// The ASCII letters of word upper-cased, other bytes (those above 127 too) as they are: per
+// byte, bit 7 of (b & 0x7f) + 0x1f says b >= 'a', of (b & 0x7f) + 0x05 says b > 'z'; no sum
+// carries into the next byte.
+uint64_t upper_cased(uint64_t word) {
+    const uint64_t seven = word & ~kHighBits;
+    const uint64_t from_a = seven + (0x80 - 'a') * kEveryByte;
+    const uint64_t past_z = seven + (0x80 - 'z' - 1) * kEveryByte;
+    return word ^ ((from_a & ~past_z & ~word & kHighBits) >> 2);
+}
+
+// Copies the n bytes at p to out (when out is not null; upper-cased when asked) and tells
+// whether all of them are residues, none ' ' or below (every byte is_residue drops is). When
+// they are not, out holds bytes to be written again. Eight bytes a step with one flag for the
+// whole line, no early exit: a byte below 0x21 sets a high bit in (word - 0x21...) & ~word,
+// and no other byte does unless such a byte comes before it.
+bool copy_if_residues(char *out, const char *p, size_t n, bool upper) {
+    uint64_t low = 0;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, p + i, 8);
-        if (((word - kOnes * '!') & ~word & kHigh) != 0) return true;
+        uint64_t word = load_word(p + i);
+        low |= (word - 0x21 * kEveryByte) & ~word;
+        if (out == nullptr) continue;
+        if (upper) word = upper_cased(word);
+        std::memcpy(out + i, &word, sizeof word);
     }
+    bool residues = (low & kHighBits) == 0;
     for (; i < n; ++i) {
-        if (static_cast<unsigned char>(p[i]) < '!') return true;
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        residues = residues && c > ' ';
+        if (out != nullptr) out[i] = static_cast<char>(stored(c, upper));
     }
-    return false;
+    return residues;
 }
 
-// Calls run(pointer, length) for the residues of text[from, to) in order: a line of residues
-// only (the usual case) as one run, the residues of any other line one by one. Taking lines
-// whole reads a 100 MB file of 5000-column rows in 2.7 times fewer instructions.
-template <class Run>
-void for_each_residue_run(std::string_view text, size_t from, size_t to, Run run) {
-    const char *data = text.data();
-    while (from < to) {
-        const void *feed = std::memchr(data + from, '\n', to - from);
-        const size_t stop =
-            feed != nullptr ? static_cast<size_t>(static_cast<const char *>(feed) - data) : to;
-        if (!has_byte_below_bang(data + from, stop - from)) {
-            run(data + from, stop - from);
-        } else {
-            for (size_t i = from; i < stop; ++i) {
-                if (is_residue(static_cast<unsigned char>(data[i]))) run(data + i, 1);
+// The residues of the row whose header line ends at `body` (its line feed, or size), up to the
+// next header, whose position goes to *next. Stored at out as far as they fit in room (upper-
+// cased when asked); counted in any case, so a row of another length is measured whole. A line
+// of residues only, the usual case, is copied whole, and so is one whose only other byte is the
+// CR of a CR LF end; other lines go byte by byte. Lines of a file mostly share one width, so
+// the previous line's width is tried first: a line feed there, with no byte ' ' or below in
+// front of it, is the line's end without a search.
+size_t take_residues(std::string_view text, size_t body, char *out, size_t room, bool upper,
+                     size_t *next) {
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const char *line = body < text.size() ? begin + body + 1 : end;
+    size_t count = 0;
+    size_t width = 0;  // of the line before, with its CR
+    // Copies the line's first n bytes when they are all residues; false otherwise.
+    auto take_whole = [&](size_t n) {
+        char *const to = out != nullptr && count + n <= room ? out + count : nullptr;
+        if (!copy_if_residues(to, line, n, upper)) return false;
+        count += n;
+        return true;
+    };
+    auto without_cr = [&](size_t n) { return n > 0 && line[n - 1] == '\r' ? n - 1 : n; };
+    while (line < end && *line != '>') {
+        if (width > 0 && width < static_cast<size_t>(end - line) && line[width] == '\n' &&
+            take_whole(without_cr(width))) {
+            line += width + 1;
+            continue;
+        }
+        const void *feed = std::memchr(line, '\n', static_cast<size_t>(end - line));
+        const char *const stop = feed != nullptr ? static_cast<const char *>(feed) : end;
+        width = static_cast<size_t>(stop - line);
+        if (!take_whole(without_cr(width))) {
+            for (const char *p = line; p < stop; ++p) {
+                const unsigned char c = static_cast<unsigned char>(*p);
+                if (kResidues.keep[c] == 0) continue;
+                if (out != nullptr && count < room)
+                    out[count] = static_cast<char>(stored(c, upper));
+                ++count;
             }
         }
-        from = stop + 1;
+        line = stop < end ? stop + 1 : end;
     }
-}
-
-size_t count_residues(std::string_view text, size_t from, size_t to) {
-    size_t count = 0;
-    for_each_residue_run(text, from, to, [&](const char *, size_t length) { count += length; });
+    *next = static_cast<size_t>(line - begin);
     return count;
 }
 
 struct A2mShape {
     size_t rows = 0;
-    size_t columns = 0;       // the first row's residues
-    size_t longest_name = 0;  // the longest header line behind its '>'
-    // The name buffers hold the longest name, and never less than the 127 characters every
-    // reader's record holds: one buffer of the full 8192 per row made a 100 MB file of short
-    // rows take 2.6 GB.
-    int name_capacity() const {
-        return static_cast<int>(
-            std::min<size_t>(std::max<size_t>(longest_name, 127), kA2mNameCapacity));
-    }
+    size_t columns = 0;        // the first row's residues
+    size_t name_capacity = 0;  // the longest name kept plus one, never under kMinNameCapacity
 };
 
-A2mShape measure(std::string_view text) {
-    A2mShape shape;
-    const size_t first = next_header(text, 0);
-    for (size_t at = first; at < text.size(); at = next_header(text, at + 1)) {
-        ++shape.rows;
-        shape.longest_name = std::max(shape.longest_name, line_end(text, at + 1) - (at + 1));
-    }
-    if (first < text.size()) {
-        const size_t body = line_end(text, first);
-        shape.columns = count_residues(text, body, next_header(text, body));
-    }
-    return shape;
-}
-
 // A row header's name: the rest of its line behind the '>', without the carriage return of a
-// CR LF line end, cut to the name capacity (the rest of the header line is dropped, never read
-// as residues). Ends the process with ERROR7 for an empty name. *name_stop receives the line's
-// end, where the row's residues start.
-std::string_view row_name(std::string_view text, size_t at, size_t row, size_t *name_stop) {
+// CR LF line end, cut to kA2mNameMax (the rest of the header line is dropped, never read as
+// residues). *name_stop receives the line's end, where the row's residues start.
+std::string_view header_name(std::string_view text, size_t at, size_t *name_stop) {
     const size_t name_start = at + 1;
     *name_stop = line_end(text, name_start);
     size_t name_length = *name_stop - name_start;
     if (name_length > 0 && text[*name_stop - 1] == '\r') --name_length;
-    if (name_length > static_cast<size_t>(kA2mNameCapacity)) name_length = kA2mNameCapacity;
-    const std::string_view name = text.substr(name_start, name_length);
+    return text.substr(name_start, std::min(name_length, kA2mNameMax));
+}
+
+A2mShape measure(std::string_view text) {
+    A2mShape shape;
+    size_t longest_name = 0;
+    const size_t first = next_header(text, 0);
+    for (size_t at = first; at < text.size();) {
+        ++shape.rows;
+        size_t name_stop = 0;
+        longest_name = std::max(longest_name, header_name(text, at, &name_stop).size());
+        at = next_header(text, name_stop);
+    }
+    shape.name_capacity = std::max(longest_name + 1, kMinNameCapacity);
+    if (first < text.size()) {
+        size_t name_stop = 0;
+        size_t next = 0;
+        header_name(text, first, &name_stop);
+        shape.columns = take_residues(text, name_stop, nullptr, 0, false, &next);
+    }
+    return shape;
+}
+
+// The name of the row whose header is at `at`; ends the process with ERROR7 for an empty name.
+std::string_view row_name(std::string_view text, size_t at, size_t row, size_t *name_stop) {
+    const std::string_view name = header_name(text, at, name_stop);
     // A NUL byte ends the name as every string function would see it.
     if (name.empty() || name[0] == '\0')
         fatal_report(nullptr, "\n ERROR7: sequence %d in a2m file has no name. \n\n",
                      static_cast<int>(row + 1));
     return name;
-}
-
-unsigned char stored(unsigned char c, bool upper) {
-    return upper && c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
 
 // The first row whose length differs from the first row's, and that length.
@@ -151,28 +206,21 @@ struct RowMismatch {
 
 // Reads every row in turn; each row's name is checked, then its length against the first
 // row's, and the walk stops at the first row of another length. With msa null only the checks
-// run (for a file that cannot hold what it would size).
+// run (for a file that cannot hold what it would size). Every byte of a stored row is written:
+// its residues and both bytes behind them.
 RowMismatch walk_rows(std::string_view text, size_t columns, bool upper, MSA *msa) {
     size_t row = 0;
     for (size_t at = next_header(text, 0); at < text.size(); ++row) {
         size_t name_stop = 0;
         const std::string_view name = row_name(text, at, row, &name_stop);
-        const size_t next = next_header(text, name_stop);
-        const size_t length = count_residues(text, name_stop, next);
+        char *const out = msa != nullptr ? msa->seq[row] : nullptr;
+        size_t next = 0;
+        const size_t length = take_residues(text, name_stop, out, columns, upper, &next);
         if (length != columns) return {row, length, true};
-        if (msa != nullptr) {
-            copy_view(msa->name[row], static_cast<size_t>(kA2mNameCapacity) + 1, name);
-            char *out = msa->seq[row];
-            for_each_residue_run(text, name_stop, next, [&](const char *run, size_t length) {
-                std::memcpy(out, run, length);
-                out += length;
-            });
-            *out = '\0';
-            if (upper) {
-                for (char *c = msa->seq[row]; c < out; ++c) {
-                    *c = static_cast<char>(stored(static_cast<unsigned char>(*c), true));
-                }
-            }
+        if (out != nullptr) {
+            copy_view(msa->name[row], name.size() + 1, name);
+            out[columns] = '\0';
+            out[columns + 1] = '\0';
         }
         at = next;
     }
@@ -257,7 +305,7 @@ void fill_dotless_rows(std::string_view text, const DotlessLayout &layout, bool 
     for (size_t at = next_header(text, 0); at < text.size(); ++row) {
         size_t name_stop = 0;
         const std::string_view name = row_name(text, at, row, &name_stop);
-        copy_view(msa->name[row], static_cast<size_t>(kA2mNameCapacity) + 1, name);
+        copy_view(msa->name[row], name.size() + 1, name);
         const size_t next = next_header(text, name_stop);
         residues.clear();
         for (size_t i = name_stop; i < next; ++i)
@@ -303,7 +351,8 @@ void expand_dotless_or_report(std::string_view text, const char *path, const A2m
         }
         msa->maxseqlen = msa->seqlen = columns;
     } else {
-        MSAalloc(msa, count_to_int(shape.rows, function), columns, shape.name_capacity());
+        MSAalloc(msa, count_to_int(shape.rows, function), columns,
+                 count_to_int(shape.name_capacity, function));
     }
     without_exceptions(function, [&] { fill_dotless_rows(text, layout, upper, msa); });
 }
@@ -322,7 +371,8 @@ void read_a2m(const FileText &file, const char *path, MSA *msa, bool upper, bool
         mismatch = walk_rows(text, shape.columns, upper, nullptr);
     const bool sized = !mismatch.found;
     if (sized) {
-        MSAalloc(msa, rows, columns, shape.name_capacity());
+        size_record(msa, rows, columns, count_to_int(shape.name_capacity, function),
+                    RowBytes::kUnset);
         mismatch = walk_rows(text, shape.columns, upper, msa);
     }
     if (mismatch.found)

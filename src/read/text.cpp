@@ -1,7 +1,9 @@
-// Loading a file's bytes with one read, and the line and token steps of the text cursor.
+// Loading a file's bytes (mapped, or with one read), and the line and token steps of the text
+// cursor.
 #include "read/text.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,20 +19,32 @@
 
 namespace msakit {
 
-FileText::~FileText() { std::free(data_); }
+FileText::~FileText() { release(); }
 
-FileText::FileText(FileText &&other) noexcept : data_(other.data_), size_(other.size_) {
-    other.data_ = nullptr;
-    other.size_ = 0;
+void FileText::release() {
+    if (map_bytes_ != 0)
+        ::munmap(block_, map_bytes_);
+    else
+        std::free(block_);
+    block_ = data_ = nullptr;
+    map_bytes_ = size_ = 0;
+}
+
+FileText::FileText(FileText &&other) noexcept
+    : block_(other.block_), map_bytes_(other.map_bytes_), data_(other.data_), size_(other.size_) {
+    other.block_ = other.data_ = nullptr;
+    other.map_bytes_ = other.size_ = 0;
 }
 
 FileText &FileText::operator=(FileText &&other) noexcept {
     if (this != &other) {
-        std::free(data_);
+        release();
+        block_ = other.block_;
+        map_bytes_ = other.map_bytes_;
         data_ = other.data_;
         size_ = other.size_;
-        other.data_ = nullptr;
-        other.size_ = 0;
+        other.block_ = other.data_ = nullptr;
+        other.map_bytes_ = other.size_ = 0;
     }
     return *this;
 }
@@ -107,7 +121,7 @@ bool FileText::load(const char *path, NoMemoryReport report_no_memory) {
 }
 
 void FileText::truncate(size_t n) {
-    if (data_ == nullptr || n >= size_) return;
+    if (data_ == nullptr || n >= size_) return;  // a mapped page written here becomes private
     size_ = n;
     data_[n] = '\0';
 }
@@ -126,6 +140,24 @@ constexpr size_t kByteOrderMarkBytes = 3;
 bool is_gzip(const char *data, size_t size) {
     return size >= 2 && static_cast<unsigned char>(data[0]) == 0x1f &&
            static_cast<unsigned char>(data[1]) == 0x8b;
+}
+
+// How many bytes of a byte-order mark open the text: they are passed over by an offset.
+size_t byte_order_mark_bytes(const char *data, size_t size) {
+    return size >= kByteOrderMarkBytes &&
+                   std::memcmp(data, kByteOrderMark, kByteOrderMarkBytes) == 0
+               ? kByteOrderMarkBytes
+               : 0;
+}
+
+// Whether the file holds gzip's magic bytes at offset at (such a file is unpacked, not mapped).
+bool file_is_gzip(int fd, size_t at) {
+    char magic[2];
+    ssize_t got;
+    do {
+        got = ::pread(fd, magic, sizeof magic, static_cast<off_t>(at));
+    } while (got < 0 && errno == EINTR);
+    return got == 2 && is_gzip(magic, 2);
 }
 
 struct FreeBytes {
@@ -296,14 +328,23 @@ bool FileText::load_fd_reporting(int fd, const char *path, const char *function,
     // An empty regular file still gets a small buffer, so that a read past a size that grew
     // meanwhile has room; streams of unknown size start at 64 KiB. A descriptor handed over
     // may stand anywhere in its file: only what lies ahead of it is read.
+    const size_t whole = static_cast<size_t>(-1);
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         const off_t at = ::lseek(fd, 0, SEEK_CUR);
         const off_t ahead = at >= 0 && at <= info.st_size ? info.st_size - at : info.st_size;
         expected = ahead > 0 ? static_cast<size_t>(ahead) : 64;
+        // A whole large file is mapped; a head is only a few bytes, read as before. The
+        // descriptor is left at the end of what was taken, as a read would leave it.
+        if (max_bytes == whole && at >= 0 && ahead > 0 &&
+            static_cast<size_t>(ahead) >= kMapFromBytes &&
+            !file_is_gzip(fd, static_cast<size_t>(at)) &&
+            map(fd, static_cast<size_t>(at), static_cast<size_t>(ahead))) {
+            ::lseek(fd, at + ahead, SEEK_SET);
+            return true;
+        }
     }
     const NoMemory no_memory{function, report};
     // A head leaves room for a byte-order mark in front of it.
-    const size_t whole = static_cast<size_t>(-1);
     const size_t wanted =
         max_bytes < whole - kByteOrderMarkBytes ? max_bytes + kByteOrderMarkBytes : whole;
     char *raw = nullptr;
@@ -311,6 +352,38 @@ bool FileText::load_fd_reporting(int fd, const char *path, const char *function,
     if (!read_all(fd, expected, wanted, no_memory, &raw, &size)) return false;
     // A whole file is read already; a head reads on from the file only as far as needed.
     adopt(raw, size, path, wanted == whole ? -1 : fd, function, report, max_bytes);
+    return true;
+}
+
+bool FileText::map(int fd, size_t at, size_t size) {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t start = at - at % page;  // mappings start on a page
+    const size_t lead = at - start;
+    // Anonymous zero pages reserve room for the text and its terminator; the file is mapped
+    // over their start. Past the file's end its last page reads as zeros, and a file that ends
+    // on a page boundary has the reserve's next page behind it.
+    const size_t reserve = (lead + size + 1 + page - 1) / page * page;
+    void *base =
+        ::mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return false;
+    void *mapped = ::mmap(base, lead + size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd,
+                          static_cast<off_t>(start));
+    if (mapped == MAP_FAILED) {
+        ::munmap(base, reserve);
+        return false;
+    }
+    // The whole text is about to be read front to back: read ahead early and far.
+    ::madvise(base, lead + size, MADV_SEQUENTIAL);
+    ::madvise(base, lead + size, MADV_WILLNEED);
+    release();
+    block_ = static_cast<char *>(base);
+    map_bytes_ = reserve;
+    const size_t skip = byte_order_mark_bytes(block_ + lead, size);
+    data_ = block_ + lead + skip;
+    size_ = size - skip;
+    // The terminator is written, not trusted: bytes appended to the file meanwhile would show
+    // in the rest of its last page. This makes that one page private.
+    data_[size_] = '\0';
     return true;
 }
 
@@ -325,17 +398,15 @@ void FileText::adopt(char *raw, size_t size, const char *path, int more_fd, cons
         Bytes packed = std::move(data);
         inflate_gzip(path, more_fd, std::move(packed), size, wanted, no_memory, &data, &size);
     }
-    if (size >= kByteOrderMarkBytes &&
-        std::memcmp(data.get(), kByteOrderMark, kByteOrderMarkBytes) == 0) {
-        std::memmove(data.get(), data.get() + kByteOrderMarkBytes, size - kByteOrderMarkBytes + 1);
-        size -= kByteOrderMarkBytes;
-    }
+    const size_t skip = byte_order_mark_bytes(data.get(), size);
+    size -= skip;
     if (size > max_bytes) {
         size = max_bytes;
-        data.get()[size] = '\0';
+        data.get()[skip + size] = '\0';
     }
-    std::free(data_);
-    data_ = data.release();
+    release();
+    block_ = data.release();
+    data_ = block_ + skip;
     size_ = size;
 }
 

@@ -1,6 +1,7 @@
-// The readers' shared text machinery: a whole file taken into memory with one read, and a small
-// cursor over its bytes with the stream steps the readers are written in (next byte, step back,
-// positions to return to, fgets-style line pieces, whitespace skipping, width-cut tokens).
+// The readers' shared text machinery: a whole file taken into memory (mapped when it is a large
+// regular file, read otherwise), and a small cursor over its bytes with the stream steps the
+// readers are written in (next byte, step back, positions to return to, fgets-style line pieces,
+// whitespace skipping, width-cut tokens).
 #pragma once
 
 #include <cstddef>
@@ -10,10 +11,22 @@ namespace msakit {
 
 // Whitespace as the C locale classifies it: blank, tab, line feed, vertical tab, form feed,
 // carriage return. Bytes above 127 are never whitespace.
-inline bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Regular files of at least this size are mapped: below it one read costs less than setting up
+// and tearing down a mapping.
+inline constexpr size_t kMapFromBytes = size_t{1} << 20;
 
 // A file's bytes in memory, NUL-terminated behind the last byte (data()[size()] == '\0'), so
 // code that walks them as a C string stops at the end. Released when the object goes.
+//
+// A regular file of kMapFromBytes or more that is not gzip-compressed is mapped privately and
+// writable rather than read: its pages come from the page cache, so loading costs no copy and
+// no memory of its own, and a reader that rewrites the text in place gets a private copy of
+// just the pages it writes. Smaller files, pipes, other descriptors and gzip-compressed files
+// are read into a buffer. As with any mapped file, a file that another process cuts shorter
+// while it is loaded can end the process with SIGBUS when a reader reaches its lost pages;
+// files below kMapFromBytes never can.
 class FileText {
 public:
     FileText() = default;
@@ -29,7 +42,7 @@ public:
     // line is dropped. A compressed stream cut short or corrupt ends the process with its
     // report (ERROR121, ERROR122) naming the path.
     //
-    // Reads the whole file at path (regular files, /proc/self/fd/N of a memfd, pipes). Returns
+    // Loads the whole file at path (regular files, /proc/self/fd/N of a memfd, pipes). Returns
     // false when it cannot be opened or read, with errno telling why, so the reader can write
     // its own perror line and message. Ends the process with the ERROR59 report naming
     // `function` when the bytes do not fit in memory.
@@ -63,17 +76,30 @@ public:
     const char *data() const { return data_ != nullptr ? data_ : ""; }
     size_t size() const { return size_; }
     std::string_view view() const { return {data(), size_}; }
+    // Whether the text is a mapping of its file (what the tests and benchmarks look at).
+    bool mapped() const { return map_bytes_ != 0; }
 
 private:
     bool load_reporting(const char *path, const char *function, NoMemoryReport report,
                         size_t max_bytes = static_cast<size_t>(-1));
     bool load_fd_reporting(int fd, const char *path, const char *function, NoMemoryReport report,
                            size_t max_bytes);
-    // Takes over raw (size bytes from malloc, terminated): unpacks gzip (reading on from more_fd
-    // when it is not -1), drops a byte-order mark, keeps at most max_bytes.
+    // Takes over raw (size bytes from malloc, terminated; size + 1 bytes or more): unpacks gzip
+    // (reading on from more_fd when it is not -1), drops a byte-order mark, keeps at most
+    // max_bytes.
     void adopt(char *raw, size_t size, const char *path, int more_fd, const char *function,
                NoMemoryReport report, size_t max_bytes);
 
+    // Maps the `size` bytes of the regular file fd from offset `at` on, NUL-terminated; false
+    // (nothing changed) when the system does not map it, and the caller reads it instead.
+    bool map(int fd, size_t at, size_t size);
+    void release();
+
+    // The allocation that holds the text: a malloc block, or a mapping of map_bytes_ bytes.
+    // data_ lies inside it (behind a dropped byte-order mark, or the file offset's rest of a
+    // page).
+    char *block_ = nullptr;
+    size_t map_bytes_ = 0;
     char *data_ = nullptr;
     size_t size_ = 0;
 };

@@ -6,10 +6,9 @@
 #include "msakit.h"
 #include "records/fatal.h"
 #include "records/host.h"
+#include "records/records.h"
 
 namespace {
-
-constexpr size_t kFilenameBytes = 4096;
 
 [[noreturn]] void out_of_memory(const char *function) {
     msakit::fatal_report(msakit::kPerror,
@@ -38,15 +37,7 @@ void release_array(T **&array, int count) {
 
 }  // namespace
 
-extern "C" {
-
-MSA *MSAinit(void) {
-    MSA *msa = zeroed<MSA>(1, "MSAinit");
-    msa->filename = zeroed<char>(kFilenameBytes, "MSAinit");
-    return msa;
-}
-
-void MSAalloc(MSA *msa, int nseq, int seqlen, int namelen) {
+void msakit::size_record(MSA *msa, int nseq, int seqlen, int namelen, RowBytes rows_start) {
     if (nseq < 0 || seqlen < 0 || namelen < 0) {
         msakit::fatal_report(nullptr,
                              "\n ERROR45: cannot size an alignment of %d rows of %d columns with "
@@ -69,11 +60,24 @@ void MSAalloc(MSA *msa, int nseq, int seqlen, int namelen) {
     const size_t row_bytes = static_cast<size_t>(seqlen) + 2;
     const size_t name_bytes = static_cast<size_t>(namelen) + 2;
     for (int i = 0; i < nseq; ++i) {
-        msa->seq[i] = static_cast<char *>(std::calloc(row_bytes, 1));
+        msa->seq[i] = static_cast<char *>(
+            rows_start == RowBytes::kZeroed ? std::calloc(row_bytes, 1) : std::malloc(row_bytes));
         if (msa->seq[i] == nullptr) out_of_memory("MSAalloc");
         msa->name[i] = static_cast<char *>(std::calloc(name_bytes, 1));
         if (msa->name[i] == nullptr) out_of_memory("MSAalloc");
     }
+}
+
+extern "C" {
+
+MSA *MSAinit(void) {
+    MSA *msa = zeroed<MSA>(1, "MSAinit");
+    msa->filename = zeroed<char>(static_cast<size_t>(msakit::kFilenameBytes), "MSAinit");
+    return msa;
+}
+
+void MSAalloc(MSA *msa, int nseq, int seqlen, int namelen) {
+    msakit::size_record(msa, nseq, seqlen, namelen, msakit::RowBytes::kZeroed);
 }
 
 MSA *DISTalloc(MSA *msa) {

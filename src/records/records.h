@@ -21,6 +21,10 @@ void copy_name(char *dst, const char *src);
 void copy_name_to_fit(char *dst, const char *src);
 // Copies src's file name into dst's filename buffer.
 void copy_filename(MSA *dst, const MSA *src);
+// MSAalloc, for readers that write every byte of each row right after (its residues and both
+// terminators): row bytes are left unset there instead of zeroed first. Names are zeroed.
+enum class RowBytes { kZeroed, kUnset };
+void size_record(MSA *msa, int nseq, int seqlen, int namelen, RowBytes rows_start);
 // A new record sized for rows x columns with the copy name capacity and src's file name.
 MSA *new_record_like(const MSA *src, int rows, int columns);
 

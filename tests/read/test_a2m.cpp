@@ -1,12 +1,18 @@
 // A2M readers: rows and names as stored by reada2m and reada2m2, line-start headers, CR LF
-// names, dotless A2M expanded as hmmalign fills its insert columns, and the fatal reports (no
-// name, ragged rows, unreadable file).
+// names, dotless A2M expanded as hmmalign fills its insert columns, the fatal reports (no
+// name, ragged rows, unreadable file), name buffers sized to the names, and the row walk
+// against a plain byte-by-byte reading of random files.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "msakit.h"
+#include "read/text.h"
 #include "read_fixture.h"
 
 namespace {
@@ -188,6 +194,166 @@ TEST(A2m, FatalReports) {
     }
     msakit_test::expect_missing_file_report(reada2m, "\n ERROR69: cannot open file \"%s\" \n");
     msakit_test::expect_missing_file_report(reada2m2, "\n ERROR69: cannot open file \"%s\" \n");
+}
+
+// Name buffers hold the longest name read plus one, never under 128 bytes; the 8192-character
+// cut stays the longest name kept.
+TEST(A2m, NameBuffersFitTheLongestName) {
+    struct Case {
+        const char *title;
+        size_t longest;  // of the names in the file
+        size_t kept;     // of the longest name stored
+    };
+    const Case cases[] = {
+        {"short names: the floor of 128", 5, 5},
+        {"a name of 300", 300, 300},
+        {"a name past the cut", 9000, 8192},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string input = ">" + std::string(c.longest, 'n') + "\nAC\n>b\nAG\n";
+        for (msakit_test::Reader reader : {reada2m, reada2m2}) {
+            ReadResult read(reader, input);
+            EXPECT_EQ(std::strlen(read->name[0]), c.kept);
+            const size_t capacity = std::max<size_t>(c.kept + 1, 128);
+            for (int k = 0; k < read->seqnum; ++k) {
+                EXPECT_GE(malloc_usable_size(read->name[k]), capacity);
+                EXPECT_LT(malloc_usable_size(read->name[k]), capacity + 64);
+            }
+        }
+    }
+}
+
+// A plain reading of the rules, one byte at a time: a row starts at a '>' that begins a line,
+// its name is the rest of the line (a final CR dropped, cut to 8192 characters, ending at a
+// NUL), its residues every byte up to the next such '>' that is neither whitespace nor NUL.
+struct Reading {
+    Strings names;
+    Strings rows;
+};
+
+Reading read_plainly(const std::string &text, bool upper_case) {
+    Reading reading;
+    bool in_name = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '>' && (i == 0 || text[i - 1] == '\n')) {
+            reading.names.emplace_back();
+            reading.rows.emplace_back();
+            in_name = true;
+        } else if (in_name) {
+            if (c == '\n')
+                in_name = false;
+            else
+                reading.names.back() += static_cast<char>(c);
+        } else if (!reading.rows.empty() && c != '\0' && c != ' ' && !(c >= '\t' && c <= '\r')) {
+            const bool lower = c >= 'a' && c <= 'z';
+            reading.rows.back() += static_cast<char>(upper_case && lower ? c - 32 : c);
+        }
+    }
+    for (std::string &name : reading.names) {
+        if (!name.empty() && name.back() == '\r') name.pop_back();
+        name.resize(std::min<size_t>(name.size(), 8192));
+        name.resize(std::strlen(name.c_str()));
+    }
+    return reading;
+}
+
+// A random A2M text of `rows` rows of `residues` residues each (one row `short_by` shorter),
+// maybe behind a line of text before the first row,
+// in lines of random lengths with LF or CR LF ends, blanks, tabs, NULs and other bytes mixed in,
+// bytes next to the letters' ranges and above 127, and '>' inside names and lines.
+std::string random_a2m(std::mt19937 &random, int rows, size_t residues, bool preamble = true,
+                       int short_row = -1, size_t short_by = 0) {
+    const std::string kept =
+        std::string("ACGTacgtxyzXYZ-.*>@[`{~\x01\x1f\x21\x7f\x80\xe9\xff") + std::string("09|", 3);
+    const std::string dropped = std::string(" \t\r\v\f\0", 6);
+    auto pick = [&random](const std::string &from) {
+        return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
+    };
+    auto chance = [&random](int percent) {
+        return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+    };
+    std::string text = preamble && chance(20) ? "text before the first row >x\n" : "";
+    for (int r = 0; r < rows; ++r) {
+        text += ">s" + std::to_string(r);
+        for (int k = std::uniform_int_distribution<int>(0, 12)(random); k > 0; --k)
+            text += chance(15) ? pick(dropped) : pick(kept);
+        text += chance(30) ? "\r\n" : "\n";
+        size_t left = r == short_row ? residues - short_by : residues;
+        while (left > 0) {
+            const size_t longest = chance(10) ? 300 : 70;
+            size_t line = std::min(left, std::uniform_int_distribution<size_t>(1, longest)(random));
+            left -= line;
+            bool first = true;
+            while (line > 0) {
+                if (chance(8)) {
+                    text += pick(dropped);
+                    continue;
+                }
+                char c = pick(kept);
+                if (first && c == '>') c = 'A';  // at a line start it would begin a row
+                text += c;
+                first = false;
+                --line;
+            }
+            if (chance(5)) text += " \t";
+            text += chance(30) ? "\r\n" : "\n";
+            if (chance(5)) text += chance(50) ? "\n" : " \n";
+        }
+    }
+    if (chance(50) && !text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// The readers' walk (lines found a line at a time, residue runs copied whole) must store
+// exactly what the plain reading gives, for both readers, on files read and on files large
+// enough to be mapped; a row of another length is reported as the plain reading counts it.
+TEST(A2m, RowWalkMatchesAPlainReading) {
+    for (unsigned seed = 1; seed <= 160; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const bool large = seed % 40 == 0;
+        const int rows = large ? 12 : std::uniform_int_distribution<int>(1, 6)(random);
+        const size_t residues =
+            large ? 110000 : std::uniform_int_distribution<size_t>(0, 400)(random);
+        const std::string text = random_a2m(random, rows, residues);
+        if (large) {
+            ASSERT_GE(text.size(), msakit::kMapFromBytes);
+        }
+        for (bool upper_case : {false, true}) {
+            const Reading expected = read_plainly(text, upper_case);
+            ASSERT_EQ(expected.rows.size(), static_cast<size_t>(rows));
+            ReadResult read(upper_case ? reada2m2 : reada2m, text);
+            EXPECT_EQ(read.names(), expected.names);
+            EXPECT_EQ(read.rows(), expected.rows);
+            EXPECT_EQ(read->seqlen, static_cast<int>(residues));
+        }
+    }
+    // One row shorter: the report names it and its length. A '.' keeps the file from being
+    // read as dotless A2M.
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const int rows = std::uniform_int_distribution<int>(2, 6)(random);
+        const int short_row = std::uniform_int_distribution<int>(1, rows - 1)(random);
+        const size_t residues = std::uniform_int_distribution<size_t>(2, 300)(random);
+        const size_t short_by = std::uniform_int_distribution<size_t>(1, residues)(random);
+        const std::string text =
+            ">dots\n." + std::string(residues - 1, 'A') + "\n" +
+            random_a2m(random, rows - 1, residues, false, short_row - 1, short_by);
+        const Reading expected = read_plainly(text, false);
+        MSA *msa = nullptr;
+        msakit_error err = MSAKIT_ERROR_INIT;
+        ASSERT_NE(
+            msakit_read_memory(text.data(), text.size(), "random", "a2m", &msa, nullptr, &err),
+            MSAKIT_OK);
+        EXPECT_EQ(std::string(err.text),
+                  "\n ERROR80: file \"random\": sequence " + std::to_string(short_row + 1) +
+                      " has " + std::to_string(expected.rows[short_row].size()) +
+                      " characters, expected " + std::to_string(residues) + " \n\n");
+        msakit_error_clear(&err);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The readers' text machinery: loading files (regular, memfd, missing, a directory,
-// gzip-compressed, with a byte-order mark) and the cursor's line pieces and tokens, checked
-// against what stdio's fgets and sscanf do.
+// gzip-compressed, with a byte-order mark, large files mapped) and the cursor's line pieces and
+// tokens, checked against what stdio's fgets and sscanf do.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -56,6 +57,90 @@ TEST(FileText, LoadsTheHeadOfAFile) {
         EXPECT_EQ(head.view(), std::string("0123456789").substr(0, max_bytes));
         EXPECT_EQ(head.data()[head.size()], '\0');
     }
+}
+
+// Large regular files are mapped; the text must read exactly as the read path gives it,
+// terminated also when the file ends on a page boundary (the NUL comes from the page behind).
+TEST(FileText, LargeFilesAreMappedAndTerminated) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char *title;
+        size_t size;
+        bool with_mark;
+        bool mapped;
+    };
+    const Case cases[] = {
+        {"one byte under the threshold: read", msakit::kMapFromBytes - 1, false, false},
+        {"the threshold, a whole number of pages", msakit::kMapFromBytes, false, true},
+        {"a page and one byte more", msakit::kMapFromBytes + page + 1, false, true},
+        {"one byte short of a page boundary", msakit::kMapFromBytes + page - 1, false, true},
+        {"a byte-order mark, passed over", msakit::kMapFromBytes + 5, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        std::string bytes(c.size, 'x');
+        for (size_t i = 0; i < bytes.size(); i += 61) bytes[i] = '\n';
+        bytes.back() = 'z';
+        if (c.with_mark) bytes.replace(0, bom.size(), bom);
+        msakit_test::ScratchDir dir;
+        msakit_test::write_file(dir.file("f"), bytes);
+        FileText text;
+        ASSERT_TRUE(text.load(dir.file("f").c_str(), "test"));
+        EXPECT_EQ(text.mapped(), c.mapped);
+        EXPECT_EQ(text.size(), bytes.size() - (c.with_mark ? bom.size() : 0));
+        EXPECT_TRUE(text.view() == std::string_view(bytes).substr(c.with_mark ? bom.size() : 0));
+        EXPECT_EQ(text.data()[text.size()], '\0');
+
+        // Moved texts keep their bytes; the one moved from is empty.
+        FileText moved(std::move(text));
+        EXPECT_EQ(text.size(), 0u);
+        EXPECT_STREQ(text.data(), "");
+        FileText assigned;
+        ASSERT_TRUE(assigned.load(dir.file("f").c_str(), "test"));
+        assigned = std::move(moved);
+        EXPECT_EQ(assigned.mapped(), c.mapped);
+        EXPECT_EQ(assigned.data()[assigned.size()], '\0');
+        EXPECT_EQ(assigned.data()[assigned.size() - 1], 'z');
+    }
+}
+
+// A reader that rewrites mapped text changes only its own copy, never the file; a descriptor
+// that stands inside a large file is mapped from there (at any offset, not only a page start)
+// and left at the end; gzip-compressed large files are unpacked, not mapped.
+TEST(FileText, MappedTextIsPrivateAndStartsWhereTheDescriptorStands) {
+    msakit_test::ScratchDir dir;
+    std::string bytes(msakit::kMapFromBytes * 2 + 17, 'a');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    msakit_test::write_file(dir.file("f"), bytes);
+
+    FileText text;
+    ASSERT_TRUE(text.load(dir.file("f").c_str(), "test"));
+    ASSERT_TRUE(text.mapped());
+    text.edit_data()[0] = 'X';
+    text.truncate(10);
+    EXPECT_EQ(text.view(), "Xbcdefghij");
+    EXPECT_EQ(msakit_test::read_file(dir.file("f")), bytes);
+
+    for (size_t offset : {size_t{0}, size_t{1}, size_t{4096}, size_t{5000}}) {
+        SCOPED_TRACE(offset);
+        const int fd = open(dir.file("f").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(lseek(fd, static_cast<off_t>(offset), SEEK_SET), static_cast<off_t>(offset));
+        FileText from_fd;
+        ASSERT_TRUE(from_fd.load_fd(fd, "descriptor", "test"));
+        EXPECT_TRUE(from_fd.mapped());
+        EXPECT_TRUE(from_fd.view() == std::string_view(bytes).substr(offset));
+        EXPECT_EQ(from_fd.data()[from_fd.size()], '\0');
+        EXPECT_EQ(lseek(fd, 0, SEEK_CUR), static_cast<off_t>(bytes.size()));
+        close(fd);
+    }
+
+    msakit_test::write_file(dir.file("f.gz"), msakit_test::gzip(bytes));
+    FileText unpacked;
+    ASSERT_TRUE(unpacked.load(dir.file("f.gz").c_str(), "test"));
+    EXPECT_FALSE(unpacked.mapped());
+    EXPECT_TRUE(unpacked.view() == bytes);
 }
 
 TEST(FileText, FailuresKeepErrno) {

@@ -1,0 +1,272 @@
+// Loading A2M at scale: the A2M readers and getmsa on generated files of about 100 MB (5,000 rows
+// of 20,000 DNA columns; a million rows of 100), and of 1 GB when MSAKIT_BENCH_LARGE=1, in MB/s
+// of file read, beside two ceilings: mapping the file and touching every page, and taking the
+// record's rows from the system and writing them once. Each case also
+// reports the peak memory of one load, measured in a forked child, as a multiple of the file.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+#include "msakit.h"
+#include "read/text.h"
+
+namespace {
+
+struct Shape {
+    const char *title;
+    int rows;
+    int columns;
+};
+
+const Shape kShapes[] = {
+    {"100MB_5000x20000", 5000, 20000},
+    {"110MB_1000000x100", 1000000, 100},
+};
+const Shape kLargeShapes[] = {
+    {"1GB_50000x20000", 50000, 20000},
+};
+
+// An A2M file as writea2m writes it (a name line per row, residues in lines of 59, a blank last
+// line), streamed out without building the record: DNA with a gap every tenth column and a
+// lower-case insert every 50th, so that reada2m2 has letters to upper-case.
+void write_a2m(const Shape &shape, const std::string &path) {
+    FILE *out = std::fopen(path.c_str(), "w");
+    if (out == nullptr) std::abort();
+    std::vector<char> row(static_cast<size_t>(shape.columns));
+    unsigned state = 12345;
+    for (int i = 0; i < shape.rows; ++i) {
+        for (int c = 0; c < shape.columns; ++c) {
+            state = state * 1103515245u + 12345u;
+            const char letter = "ACGT"[(state >> 16) % 4];
+            row[static_cast<size_t>(c)] =
+                c % 10 == 9 ? '-' : (c % 50 == 25 ? static_cast<char>(letter + 32) : letter);
+        }
+        std::fprintf(out, ">seq_%d sample %d\n", i, i % 97);
+        for (int c = 0; c < shape.columns; c += 59) {
+            const int n = shape.columns - c < 59 ? shape.columns - c : 59;
+            std::fwrite(row.data() + c, 1, static_cast<size_t>(n), out);
+            std::fputc('\n', out);
+        }
+    }
+    std::fputc('\n', out);
+    if (std::fclose(out) != 0) std::abort();
+}
+
+// Files written on first use and removed at exit.
+class Files {
+public:
+    const std::string &path(const Shape &shape) {
+        auto it = paths_.find(shape.title);
+        if (it == paths_.end()) {
+            const std::string path = folder_.file(std::string(shape.title) + ".a2m");
+            write_a2m(shape, path);
+            it = paths_.emplace(shape.title, path).first;
+        }
+        return it->second;
+    }
+
+private:
+    msakit_bench::ScratchFolder folder_;
+    std::map<std::string, std::string> paths_;
+};
+
+Files &files() {
+    static Files made;
+    return made;
+}
+
+// Resident and file-backed (shared) pages of this process, from /proc/self/statm.
+struct Resident {
+    long total = 0;
+    long anonymous = 0;
+};
+
+Resident resident_now(int statm) {
+    char text[128];
+    const ssize_t got = pread(statm, text, sizeof text - 1, 0);
+    Resident r;
+    if (got <= 0) return r;
+    text[got] = '\0';
+    long size = 0, resident = 0, shared = 0;
+    if (std::sscanf(text, "%ld %ld %ld", &size, &resident, &shared) != 3) return r;
+    const long page = sysconf(_SC_PAGESIZE);
+    r.total = resident * page;
+    r.anonymous = (resident - shared) * page;
+    return r;
+}
+
+struct Peaks {
+    double anonymous = 0;  // bytes of anonymous memory (not the mapped file's pages)
+    double total = 0;      // bytes of all resident memory, as /usr/bin/time's %M counts it
+};
+
+// The peak memory that `load` adds, run once in a forked child: anonymous memory sampled from
+// /proc/self/statm by a second thread as long as the load runs (and once after, with the record
+// still held), and the child's whole peak from getrusage, both less what the child started
+// with.
+template <class Load>
+Peaks peak_memory_of(Load load) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) std::abort();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) std::abort();
+    if (child == 0) {
+        close(pipe_fds[0]);
+        const int statm = open("/proc/self/statm", O_RDONLY);
+        const Resident start = resident_now(statm);
+        std::atomic<bool> done{false};
+        std::atomic<long> most{0};
+        std::thread sampler([&] {
+            while (!done.load(std::memory_order_relaxed)) {
+                const long now = resident_now(statm).anonymous;
+                if (now > most.load(std::memory_order_relaxed)) most.store(now);
+            }
+        });
+        load();
+        done = true;
+        sampler.join();
+        long anonymous = std::max(most.load(), resident_now(statm).anonymous) - start.anonymous;
+        long begin_total = start.total;
+        if (write(pipe_fds[1], &anonymous, sizeof anonymous) != sizeof anonymous) _exit(2);
+        if (write(pipe_fds[1], &begin_total, sizeof begin_total) != sizeof begin_total) _exit(2);
+        _exit(0);
+    }
+    close(pipe_fds[1]);
+    long anonymous = 0, begin_total = 0;
+    const bool got = read(pipe_fds[0], &anonymous, sizeof anonymous) == sizeof anonymous &&
+                     read(pipe_fds[0], &begin_total, sizeof begin_total) == sizeof begin_total;
+    close(pipe_fds[0]);
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !got || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        std::abort();
+    Peaks peaks;
+    peaks.anonymous = static_cast<double>(anonymous);
+    peaks.total = static_cast<double>(usage.ru_maxrss) * 1024.0 - static_cast<double>(begin_total);
+    return peaks;
+}
+
+void report(benchmark::State &state, int64_t bytes, const Peaks &peaks) {
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["peak_anon/file"] = peaks.anonymous / static_cast<double>(bytes);
+    state.counters["peak_rss/file"] = peaks.total / static_cast<double>(bytes);
+}
+
+// The ceiling under every reader: the file's text mapped and one byte of each page read.
+void load_mapped(benchmark::State &state, const Shape &shape) {
+    const std::string &path = files().path(shape);
+    const auto bytes = static_cast<int64_t>(std::filesystem::file_size(path));
+    auto touch = [&path] {
+        msakit::FileText text;
+        if (!text.load(path.c_str(), "bench") || !text.mapped()) std::abort();
+        unsigned sum = 0;
+        for (size_t i = 0; i < text.size(); i += 4096)
+            sum += static_cast<unsigned char>(text.data()[i]);
+        benchmark::DoNotOptimize(sum);
+    };
+    const Peaks peaks = peak_memory_of(touch);
+    for (auto _ : state) touch();
+    report(state, bytes, peaks);
+}
+
+// The floor under every reader that builds the record: its rows taken from the system and
+// written once (on a virtual machine, most of a load's time is the kernel handing out these
+// pages).
+void fresh_rows(benchmark::State &state, const Shape &shape) {
+    const std::string &path = files().path(shape);
+    const auto bytes = static_cast<int64_t>(std::filesystem::file_size(path));
+    auto fill = [&shape] {
+        MSA *msa = MSAinit();
+        MSAalloc(msa, shape.rows, shape.columns, 128);
+        for (int i = 0; i < shape.rows; ++i)
+            std::memset(msa->seq[i], 'A', static_cast<size_t>(shape.columns));
+        return msa;
+    };
+    const Peaks peaks = peak_memory_of([&] { benchmark::DoNotOptimize(fill()); });
+    for (auto _ : state) {
+        MSA *msa = fill();
+        MSAdestroy(&msa);
+    }
+    report(state, bytes, peaks);
+}
+
+void read_with(benchmark::State &state, const Shape &shape, MSA *(*read)(const char *)) {
+    const std::string &path = files().path(shape);
+    const auto bytes = static_cast<int64_t>(std::filesystem::file_size(path));
+    auto load = [&] {
+        MSA *msa = read(path.c_str());
+        if (msa->seqnum != shape.rows || msa->seqlen != shape.columns) std::abort();
+        return msa;
+    };
+    const Peaks peaks = peak_memory_of([&] {
+        MSA *msa = load();
+        benchmark::DoNotOptimize(msa);
+    });
+    for (auto _ : state) {
+        MSA *msa = load();
+        MSAdestroy(&msa);
+    }
+    report(state, bytes, peaks);
+}
+
+MSA *with_reada2m(const char *path) {
+    MSA *msa = MSAinit();
+    reada2m(path, msa);
+    return msa;
+}
+
+MSA *with_reada2m2(const char *path) {
+    MSA *msa = MSAinit();
+    reada2m2(path, msa);
+    return msa;
+}
+
+void register_shape(const Shape &shape) {
+    const std::string title = shape.title;
+    benchmark::RegisterBenchmark(("BM_load_mapped/" + title).c_str(),
+                                 [&shape](benchmark::State &s) { load_mapped(s, shape); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_fresh_rows/" + title).c_str(),
+                                 [&shape](benchmark::State &s) { fresh_rows(s, shape); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    const struct {
+        const char *name;
+        MSA *(*read)(const char *);
+    } readers[] = {
+        {"BM_reada2m/", with_reada2m}, {"BM_reada2m2/", with_reada2m2}, {"BM_getmsa_a2m/", getmsa}};
+    for (const auto &reader : readers) {
+        auto *read = reader.read;
+        benchmark::RegisterBenchmark(
+            (reader.name + title).c_str(),
+            [&shape, read](benchmark::State &s) { read_with(s, shape, read); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+}
+
+const bool registered = [] {
+    for (const Shape &shape : kShapes) register_shape(shape);
+    const char *large = std::getenv("MSAKIT_BENCH_LARGE");
+    if (large != nullptr && std::strcmp(large, "1") == 0)
+        for (const Shape &shape : kLargeShapes) register_shape(shape);
+    return true;
+}();
+
+}  // namespace
