@@ -11,6 +11,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -144,6 +147,36 @@ void bench_explode(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * written);
 }
 
+// What any writer of n bytes pays for its sink alone: n bytes copied into a fresh buffer, as
+// msakit_write_memory grows one, or written to a file in /dev/shm; the ceiling the writers
+// approach.
+void bench_sink_alone(benchmark::State &state, bool to_file) {
+    const size_t n = static_cast<size_t>(kRows) * (kColumns + 1);
+    const std::string text(n, 'A');
+    const std::string root = scratch_root();
+    if (!root.empty()) setenv("TMPDIR", root.c_str(), 1);
+    msakit_bench::ScratchFolder scratch;
+    const std::string path = scratch.file("out");
+    for (auto _ : state) {
+        if (to_file) {
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            size_t done = 0;
+            while (fd >= 0 && done < n) {
+                const size_t piece = std::min<size_t>(n - done, size_t{1} << 20);
+                if (write(fd, text.data() + done, piece) != static_cast<ssize_t>(piece)) break;
+                done += piece;
+            }
+            if (fd >= 0) close(fd);
+        } else {
+            char *copy = static_cast<char *>(std::malloc(n));
+            std::memcpy(copy, text.data(), n);
+            benchmark::DoNotOptimize(copy);
+            std::free(copy);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(n));
+}
+
 bool large_cases() {
     const char *large = std::getenv("MSAKIT_BENCH_LARGE");
     return large != nullptr && std::strcmp(large, "1") == 0;
@@ -179,6 +212,9 @@ void register_write_benchmarks() {
             [format](benchmark::State &state) { bench_file(state, format, distances()); });
     }
     add("BM_write/fasta_explode/files", bench_explode);
+    add("BM_write/sink_alone/memory",
+        [](benchmark::State &state) { bench_sink_alone(state, false); });
+    add("BM_write/sink_alone/file", [](benchmark::State &state) { bench_sink_alone(state, true); });
 }
 
 const int kRegistered = (register_write_benchmarks(), 0);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -358,39 +359,45 @@ constexpr std::uint64_t kIntegerPowersOfTen[kIntegerDecimalsMax + 1] = {
 // Products below 2^52 keep a fraction exact to a quarter and an integer part exact.
 constexpr double kScaledMax = 4503599627370496.0;
 
+// The fast path of fixed_notation: the digits written backward, ending at end (room for 24
+// bytes before it); their start, or nullptr when the value needs to_chars.
+char *integer_fixed_digits(char *end, double value, int decimals) {
+    if (decimals < 0 || decimals > kIntegerDecimalsMax || !std::isfinite(value)) return nullptr;
+    const double scaled = std::fabs(value) * kPowersOfTen[decimals];
+    if (!(scaled < kScaledMax)) return nullptr;
+    // scaled is within half an ulp of the exact product |value| * 10^decimals, which printf
+    // rounds (ties to even). A fraction further than an ulp from one half rounds the same way
+    // wherever in that interval the exact product lies; below 2^52 the integer part converts
+    // exactly and the fraction is exact.
+    const std::uint64_t whole = static_cast<std::uint64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);
+    const double ulp = std::bit_cast<double>(std::bit_cast<std::uint64_t>(scaled) + 1) - scaled;
+    if (!(std::fabs(fraction - 0.5) > ulp)) return nullptr;
+    std::uint64_t n = whole + (fraction > 0.5 ? 1U : 0U);
+    char *p = end;
+    // At least one digit before the point; the point after `decimals` digits.
+    for (int d = 0; d < decimals || n > 0 || d == decimals; ++d) {
+        if (d == decimals && decimals > 0) *--p = '.';
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    if (std::signbit(value)) *--p = '-';  // printf writes -0.00000 too
+    return p;
+}
+
+constexpr size_t kIntegerFixedBytes = 32;
+
 }  // namespace
 
 char *fixed_notation(char *out, double value, int decimals) {
-    if (!std::isfinite(value)) return nullptr;
-    if (decimals >= 0 && decimals <= kIntegerDecimalsMax) {
-        const double scaled = std::fabs(value) * kPowersOfTen[decimals];
-        if (scaled < kScaledMax) {
-            // scaled is within half an ulp of the exact product |value| * 10^decimals, which
-            // printf rounds (ties to even). A fraction further than an ulp from one half
-            // rounds the same way wherever in that interval the exact product lies.
-            const double whole = std::floor(scaled);
-            const double fraction = scaled - whole;
-            const double ulp = std::nextafter(scaled, kScaledMax) - scaled;
-            if (std::fabs(fraction - 0.5) > ulp) {
-                const std::uint64_t n =
-                    static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1U : 0U);
-                const std::uint64_t unit = kIntegerPowersOfTen[decimals];
-                char *p = out;
-                if (std::signbit(value)) *p++ = '-';  // printf writes -0.00000 too
-                p = std::to_chars(p, p + 24, n / unit).ptr;
-                if (decimals > 0) {
-                    *p++ = '.';
-                    std::uint64_t rest = n % unit;
-                    for (int d = decimals - 1; d >= 0; --d) {
-                        p[d] = static_cast<char>('0' + rest % 10);
-                        rest /= 10;
-                    }
-                    p += decimals;
-                }
-                return p;
-            }
-        }
+    char digits[kIntegerFixedBytes];
+    const char *start = integer_fixed_digits(digits + sizeof digits, value, decimals);
+    if (start != nullptr) {
+        const size_t length = static_cast<size_t>(digits + sizeof digits - start);
+        std::memcpy(out, start, length);
+        return out + length;
     }
+    if (!std::isfinite(value)) return nullptr;
     const auto result =
         std::to_chars(out, out + kFixedNotationBytes, value, std::chars_format::fixed, decimals);
     return result.ec == std::errc() ? result.ptr : nullptr;
@@ -398,15 +405,23 @@ char *fixed_notation(char *out, double value, int decimals) {
 
 void OutputFile::fixed(double value, int decimals, size_t width) {
     char digits[kFixedNotationBytes];
-    const char *end = fixed_notation(digits, value, decimals);
+    const char *start = integer_fixed_digits(digits + kIntegerFixedBytes, value, decimals);
+    const char *end = digits + kIntegerFixedBytes;
+    if (start == nullptr) {
+        start = digits;
+        end = fixed_notation(digits, value, decimals);
+    }
     if (end == nullptr) {
         // printf keeps the spelling of infinities and NaNs.
         format("%*.*f", static_cast<int>(width), decimals, value);
         return;
     }
-    const size_t length = static_cast<size_t>(end - digits);
-    if (length < width) blanks(width - length);
-    write(digits, length);
+    const size_t length = static_cast<size_t>(end - start);
+    const size_t padding = length < width ? width - length : 0;
+    char *p = room(padding + length);
+    std::memset(p, ' ', padding);
+    std::memcpy(p + padding, start, length);
+    commit(p + padding + length);
 }
 
 void check_distance_record(const MSA *msa, const char *function) {

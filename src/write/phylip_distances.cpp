@@ -15,7 +15,7 @@ constexpr int kPhylipNameWidth = 10;
 
 // "  %.6f": six decimals keep distances exact to a millionth.
 void write_distance(msakit::OutputFile &out, double value) {
-    out.text("  ");
+    out.write("  ", 2);
     out.fixed(value, 6, 0);
 }
 
