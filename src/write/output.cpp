@@ -326,18 +326,6 @@ void OutputFile::blanks(size_t count) {
     }
 }
 
-void OutputFile::left_field(const char *name, size_t width) {
-    const size_t shown = strnlen(name, width);
-    write(name, shown);
-    blanks(width - shown);
-}
-
-void OutputFile::right_field(const char *name, size_t width) {
-    const size_t shown = strnlen(name, width);
-    blanks(width - shown);
-    write(name, shown);
-}
-
 void OutputFile::format(const char *fmt, ...) {
     // Only headers and numbers go through here; 512 bytes hold any of them ("%10.5f" of the
     // largest double needs 316).
@@ -403,7 +391,7 @@ char *fixed_notation(char *out, double value, int decimals) {
     return result.ec == std::errc() ? result.ptr : nullptr;
 }
 
-void OutputFile::fixed(double value, int decimals, size_t width) {
+void append_fixed(std::string &text, double value, int decimals, size_t width) {
     char digits[kFixedNotationBytes];
     const char *start = integer_fixed_digits(digits + kIntegerFixedBytes, value, decimals);
     const char *end = digits + kIntegerFixedBytes;
@@ -413,15 +401,14 @@ void OutputFile::fixed(double value, int decimals, size_t width) {
     }
     if (end == nullptr) {
         // printf keeps the spelling of infinities and NaNs.
-        format("%*.*f", static_cast<int>(width), decimals, value);
+        const int n =
+            std::snprintf(digits, sizeof digits, "%*.*f", static_cast<int>(width), decimals, value);
+        if (n > 0) text.append(digits, std::min(static_cast<size_t>(n), sizeof digits - 1));
         return;
     }
     const size_t length = static_cast<size_t>(end - start);
-    const size_t padding = length < width ? width - length : 0;
-    char *p = room(padding + length);
-    std::memset(p, ' ', padding);
-    std::memcpy(p + padding, start, length);
-    commit(p + padding + length);
+    if (length < width) text.append(width - length, ' ');
+    text.append(start, length);
 }
 
 void check_distance_record(const MSA *msa, const char *function) {

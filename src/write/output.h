@@ -161,14 +161,7 @@ public:
     void pieces(const char *text, long long from, long long to, long long piece, char sep);
     void text(const char *text);
     void blanks(size_t count);
-    // The name padded with blanks to width and cut to width, left-aligned ("%-W.Ws") or
-    // right-aligned ("%W.Ws").
-    void left_field(const char *name, size_t width);
-    void right_field(const char *name, size_t width);
     void format(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-    // value in fixed notation with `decimals` decimals, right-aligned in `width` characters:
-    // exactly printf's "%*.*f" (see fixed_notation).
-    void fixed(double value, int decimals, size_t width);
 
     // Writes what is buffered and closes the file; ERROR101 when either fails. An exact path is
     // then renamed into place (ERROR136 when that fails, ERROR133 when it exists and the
@@ -206,6 +199,10 @@ private:
 // printf does. Infinities and NaNs are left to the caller (nullptr).
 inline constexpr size_t kFixedNotationBytes = 400;
 char *fixed_notation(char *out, double value, int decimals);
+
+// Appends value in fixed notation with `decimals` decimals, right-aligned in `width`
+// characters: exactly printf's "%*.*f", infinities and NaNs spelled as printf spells them.
+void append_fixed(std::string &text, double value, int decimals, size_t width);
 
 inline void put_name_line(OutputFile &out, const char *name) {
     const size_t length = std::strlen(name);

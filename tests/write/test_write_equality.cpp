@@ -260,6 +260,90 @@ TEST(WriterEquality, FixedNotationIsPrintfs) {
     EXPECT_EQ(msakit::fixed_notation(unused, std::nan(""), 5), nullptr);
 }
 
+// printf's lines of both distance writers, for a matrix large enough (over 4 MB of output) to
+// be formatted on several threads.
+std::string plain_distances(const MSA *msa, bool nexus) {
+    std::string out;
+    char number[512];
+    for (int i = 0; i < msa->seqnum; ++i) {
+        for (int j = 0; j < (nexus ? i + 1 : msa->seqnum); ++j) {
+            std::snprintf(number, sizeof number, nexus ? " %10.5f" : "  %.6f", msa->dist[i][j]);
+            out += number;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string without_leading_blanks(const std::string &line) {
+    const size_t from = line.find_first_not_of(' ');
+    return from == std::string::npos ? "" : line.substr(from);
+}
+
+// The values of every matrix line of a written file (the name and the blanks before the first
+// value left out), and the same of the plain lines.
+std::string matrix_values(const std::string &file, bool nexus) {
+    std::string out;
+    size_t at = nexus ? file.find("    matrix\n") + 11 : file.find('\n') + 1;
+    while (at < file.size()) {
+        const size_t end = file.find('\n', at);
+        const std::string line = file.substr(at, end - at);
+        at = end + 1;
+        if (nexus && line == "    ;") break;
+        // PHYLIP's name is a field of ten; NEXUS's a word after eight blanks.
+        const size_t name_end = nexus ? line.find(' ', 8) : 10;
+        out += without_leading_blanks(line.substr(name_end)) + "\n";
+    }
+    return out;
+}
+
+std::string plain_values(const std::string &lines) {
+    std::string out;
+    size_t at = 0;
+    while (at < lines.size()) {
+        const size_t end = lines.find('\n', at);
+        out += without_leading_blanks(lines.substr(at, end - at)) + "\n";
+        at = end + 1;
+    }
+    return out;
+}
+
+TEST(WriterEquality, DistanceMatricesOnAnyNumberOfThreads) {
+    constexpr int kTaxa = 900;
+    std::vector<std::string> names;
+    std::vector<double> lower;
+    std::mt19937 random(5);
+    for (int i = 0; i < kTaxa; ++i) {
+        names.push_back("t" + std::to_string(i));
+        for (int j = 0; j <= i; ++j) {
+            const double value = static_cast<double>(random() % 2000000) / 1e6;
+            lower.push_back(j == i ? 0.0 : (random() % 9 == 0 ? -value / 64 : value));
+        }
+    }
+    MSA *msa = msakit_test::distance_record(names, lower);
+    for (const bool nexus : {true, false}) {
+        const std::string expected = plain_values(plain_distances(msa, nexus));
+        std::string on_one_thread;
+        for (const char *threads : {"1", "3", "8"}) {
+            SCOPED_TRACE(std::string(nexus ? "nexus" : "phylip") + " on " + threads + " threads");
+            setenv("MSAKIT_THREADS", threads, 1);
+            char *data = nullptr;
+            size_t size = 0;
+            ASSERT_EQ(msakit_write_memory(msa, nexus ? "nexus-distances" : "phylip-distances",
+                                          nullptr, &data, &size, nullptr),
+                      MSAKIT_OK);
+            const std::string file(data, size);
+            MyFree(data);
+            EXPECT_GT(file.size(), size_t{4} << 20);
+            EXPECT_EQ(matrix_values(file, nexus), expected);
+            if (on_one_thread.empty()) on_one_thread = file;
+            EXPECT_EQ(file, on_one_thread);
+        }
+    }
+    unsetenv("MSAKIT_THREADS");
+    MSAdestroy(&msa);
+}
+
 TEST(WriterEquality, GapTestMatchesAByteLoop) {
     std::mt19937 random(11);
     for (int k = 0; k < 20000; ++k) {
