@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "msakit.h"
@@ -26,6 +27,12 @@ size_t longest_written_name(const MSA *msa, const int *marks);
 // The name with every blank (space, tab, any whitespace) written as '_', then blanks up to
 // width; a longer name is written whole.
 void put_one_word_name(OutputFile &out, const char *name, size_t width);
+// The name with every blank written as '_', for a writer that writes it on many lines.
+std::string one_word_name(const char *name);
+
+// Copies from[0, count) to `to` with every '-' made GCG's gap '.', eight bytes at a time (read
+// from the row, not from what was just written, so no load waits on the stores before it).
+void copy_dashes_as_dots(char *to, const char *from, size_t count);
 
 // Columns from .. to-1 of a row of `length` characters, every '-' written as `gap`; columns
 // past the row's end (a row that ends early) are written as `gap`, so every row has the

@@ -52,7 +52,6 @@ public:
         std::memcpy(p + width_, after_.data(), after_.size());
         return p + width_ + after_.size();
     }
-    void write(OutputFile &out, int row) const { out.commit(put_head(out.room(line_head()), row)); }
 
 private:
     std::string names_;           // the written names, cleaned, one after another

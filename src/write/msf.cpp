@@ -1,5 +1,6 @@
 // The GCG MSF writer: the header with the alignment's checksum, a Name/Len/Check/Weight line per
 // row, the "//" line, then blocks of 50 columns in groups of ten, gaps written as GCG's '.'.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -107,28 +108,36 @@ void writemsf(MSA *msa, int start, int len, const char *base) {
         }
         out.text("\n//\n");
 
+        // Each name goes on every block's line: made one word once.
+        std::vector<std::string> words(lengths.size());
+        for (int j = 0; j < msa->seqnum; ++j) {
+            if (msakit::row_is_written(msa, j, msa->allgap))
+                words[j] = msakit::one_word_name(msa->name[j]);
+        }
         for (long long block = from; block < to; block += kMsfBlock) {
             const long long end = block + kMsfBlock < to ? block + kMsfBlock : to;
             out.put('\n');
             write_position_line(out, width + kMsfNameGap, block - from, end - block);
             for (int j = 0; j < msa->seqnum; ++j) {
                 if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
-                msakit::put_one_word_name(out, msa->name[j], width);
-                // The gap, the block's columns with a blank between groups, the line end.
-                char *p = out.room(kMsfNameGap + static_cast<size_t>(kMsfBlock + kMsfBlock) + 1);
-                std::memset(p, ' ', kMsfNameGap);
-                p += kMsfNameGap;
+                // The name padded to the field, the gap, the block's columns with a blank
+                // between groups, the line end.
+                const std::string &word = words[j];
+                const size_t field = std::max(word.size(), width);
+                char *p =
+                    out.room(field + kMsfNameGap + static_cast<size_t>(kMsfBlock + kMsfBlock) + 1);
+                std::memcpy(p, word.data(), word.size());
+                std::memset(p + word.size(), ' ', field - word.size() + kMsfNameGap);
+                p += field + kMsfNameGap;
                 if (lengths[j] >= end) {
-                    // A row that fills the block: its groups copied, then every '-' made '.'
-                    // over the whole line at once.
-                    char *const residues = p;
+                    // A row that fills the block: no padding to work out.
                     for (long long group = block; group < end; group += kMsfGroup) {
                         if (group != block) *p++ = ' ';
                         const long long stop = group + kMsfGroup < end ? group + kMsfGroup : end;
-                        std::memcpy(p, msa->seq[j] + group, static_cast<size_t>(stop - group));
+                        msakit::copy_dashes_as_dots(p, msa->seq[j] + group,
+                                                    static_cast<size_t>(stop - group));
                         p += stop - group;
                     }
-                    for (char *c = residues; c < p; ++c) *c = *c == '-' ? '.' : *c;
                 } else {
                     for (long long group = block; group < end; group += kMsfGroup) {
                         if (group != block) *p++ = ' ';

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/checksum.h"
 #include "msakit.h"
 #include "write/output.h"
 #include "write_support.h"
@@ -155,6 +156,73 @@ std::string plain_stockholm(MSA *msa, int start, int len) {
     return out + "//\n";
 }
 
+// MSF one byte at a time: the window padded with '.' for the checksums, gaps as '.', names as
+// one word in a field as wide as the longest, blocks of 50 in groups of ten under their column
+// numbers. The header names the memory buffer as msakit_write_memory's default name.
+std::string plain_msf(MSA *msa, int start, int len) {
+    len = cut(msa, start, len, true);
+    const Plain plain(msa, start, static_cast<long long>(start) + len);
+    std::vector<std::string> windows(static_cast<size_t>(msa->seqnum));
+    long long total = 0, letters = 0, nucleotides = 0;
+    std::vector<int> checks(static_cast<size_t>(msa->seqnum));
+    size_t width = 0;
+    for (int j = 0; j < msa->seqnum; ++j) {
+        if (!plain.written(j)) continue;
+        std::string &window = windows[static_cast<size_t>(j)];
+        for (int k = start; k < start + len; ++k)
+            window += k < plain.length(j) ? msa->seq[j][k] : '.';
+        checks[static_cast<size_t>(j)] =
+            msakit::gcg_msf_checksum(window.data(), static_cast<int>(window.size()));
+        total += checks[static_cast<size_t>(j)];
+        for (char c : window) {
+            if (!std::isalpha(static_cast<unsigned char>(c))) continue;
+            ++letters;
+            nucleotides +=
+                std::strchr("ACGTUN", std::toupper(static_cast<unsigned char>(c))) != nullptr;
+        }
+        for (char &c : window) c = c == '-' ? '.' : c;
+        width = std::max(width, std::strlen(msa->name[j]));
+    }
+    const bool nucleotide = letters > 0 && nucleotides * 5 >= letters * 4;
+    std::string out =
+        nucleotide ? "!!NA_MULTIPLE_ALIGNMENT 1.0\n\n" : "!!AA_MULTIPLE_ALIGNMENT 1.0\n\n";
+    out += " <memory> MSF: " + std::to_string(len) + " Type: " + (nucleotide ? "N" : "P") +
+           " Check: " + std::to_string(total % 10000) + " ..\n\n";
+    const auto field = [&](int j) {
+        std::string name = msa->name[j];
+        for (char &c : name) c = std::isspace(static_cast<unsigned char>(c)) ? '_' : c;
+        return name + std::string(width > name.size() ? width - name.size() : 0, ' ');
+    };
+    for (int j = 0; j < msa->seqnum; ++j) {
+        if (!plain.written(j)) continue;
+        out += " Name: " + field(j) + " Len: " + std::to_string(len) +
+               " Check: " + std::to_string(checks[static_cast<size_t>(j)]) + " Weight: 1.00\n";
+    }
+    out += "\n//\n";
+    for (int block = 0; block < len; block += 50) {
+        const int n = std::min(50, len - block);
+        const std::string left = std::to_string(block + 1);
+        out += "\n" + std::string(width + 2, ' ') + left;
+        if (n > 1) {
+            const std::string right = std::to_string(block + n);
+            const long long room =
+                n + (n - 1) / 10 - static_cast<long long>(left.size() + right.size());
+            out += std::string(static_cast<size_t>(std::max(room, 1LL)), ' ') + right;
+        }
+        out += '\n';
+        for (int j = 0; j < msa->seqnum; ++j) {
+            if (!plain.written(j)) continue;
+            out += field(j) + "  ";
+            for (int k = block; k < block + n; ++k) {
+                if (k != block && (k - block) % 10 == 0) out += ' ';
+                out += windows[static_cast<size_t>(j)][static_cast<size_t>(k)];
+            }
+            out += '\n';
+        }
+    }
+    return out;
+}
+
 // A record of odd shape: 0 to 11 rows, names of 0 to 40 characters with blanks, rows that end
 // early, rows of gaps only, some rows deleted.
 MSA *odd_record(std::mt19937 &random) {
@@ -211,6 +279,18 @@ TEST(WriterEquality, RandomRecordsMatchThePlainWriters) {
             const std::string base = dir.file("out");
             writefasta(msa, start, len, width, base.c_str());
             EXPECT_EQ(msakit_test::read_file(base + ".fasta"), plain_fasta(msa, start, len, width));
+        }
+        {
+            msakit_write_options options = MSAKIT_WRITE_OPTIONS_INIT;
+            options.start = start;
+            options.len = len;
+            char *data = nullptr;
+            size_t size = 0;
+            ASSERT_EQ(msakit_write_memory(msa, "msf", &options, &data, &size, nullptr), MSAKIT_OK);
+            // A negative len stands for the rest of the alignment in the write calls.
+            EXPECT_EQ(std::string(data, size),
+                      plain_msf(msa, start, len < 0 ? msa->seqlen - start : len));
+            MyFree(data);
         }
         const std::string expected_psib = plain_blocks(msa, start, len, psib);
         EXPECT_EQ(msakit_test::written(writepsib, ".psib", msa, start, len), expected_psib);
