@@ -64,7 +64,9 @@ char *put_row_window_at(char *p, const char *text, long long length, long long f
                         char gap) {
     const long long stop = std::max(from, std::min(to, length));
     const size_t stored = static_cast<size_t>(stop - from);
-    if (gap == '.') {
+    if (gap == '-') {
+        if (stored > 0) std::memcpy(p, text + from, stored);
+    } else if (gap == '.') {
         copy_dashes_as_dots(p, text + from, stored);
     } else {
         for (size_t k = 0; k < stored; ++k) p[k] = text[from + k] == '-' ? gap : text[from + k];
