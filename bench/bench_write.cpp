@@ -1,9 +1,22 @@
-// Every writer on a generated alignment of about 50 MB (1000 rows of 50000 columns), in MB/s
-// of alignment written; writenexd on a 3000-taxon matrix (about 50 MB of text). Files go to a
-// scratch folder under TMPDIR that is removed afterwards.
+// Every writer on a generated 100 MB DNA alignment (5,000 rows of 20,000 columns) and the
+// distance writers on a 3,000-taxon matrix, into memory (msakit_write_memory) and into a file
+// (msakit_write_path, in /dev/shm when it exists), in MB/s of output written. With
+// MSAKIT_BENCH_LARGE=1 the same on 1 GB (50,000 rows). writefasta_explode writes one file per
+// row into a scratch folder.
 #include <benchmark/benchmark.h>
 
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -12,57 +25,198 @@
 
 namespace {
 
-constexpr int kRows = 1000;
-constexpr int kColumns = 50000;
+constexpr int kColumns = 20000;
+constexpr int kRows = 5000;        // 100 MB
+constexpr int kLargeRows = 50000;  // 1 GB
 constexpr int kTaxa = 3000;
 
-void bench_windowed(benchmark::State &state, void (*write)(MSA *, int, int, const char *)) {
-    static MSA *msa = msakit_bench::generated_protein_alignment(kRows, kColumns);
-    msakit_bench::ScratchFolder scratch;
-    const std::string base = scratch.file("out");
-    for (auto _ : state) write(msa, 0, kColumns, base.c_str());
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kRows) * kColumns);
-}
-
-void BM_writea2m(benchmark::State &state) { bench_windowed(state, writea2m); }
-void BM_writealn(benchmark::State &state) { bench_windowed(state, writealn); }
-void BM_writephylip(benchmark::State &state) { bench_windowed(state, writephylip); }
-void BM_writepsib(benchmark::State &state) { bench_windowed(state, writepsib); }
-void BM_writenex(benchmark::State &state) { bench_windowed(state, writenex); }
-
-void BM_writefasta_explode(benchmark::State &state) {
-    static MSA *msa = msakit_bench::generated_protein_alignment(kRows, kColumns);
-    msakit_bench::ScratchFolder scratch;
-    // The export writes to the current directory and traces every field on stdout.
-    const std::string previous = std::filesystem::current_path();
-    std::filesystem::current_path(scratch.path());
-    {
-        msakit_bench::QuietStdout quiet;
-        for (auto _ : state) writefasta_explode(msa, 2);
+MSA *dna_alignment(int rows) {
+    static MSA *normal = nullptr;
+    static MSA *large = nullptr;
+    MSA *&msa = rows == kRows ? normal : large;
+    if (msa == nullptr) {
+        msa = msakit_bench::generated_alignment(rows, kColumns, "ACGT", 11, "seq_%d_%d");
     }
-    std::filesystem::current_path(previous);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kRows) * kColumns);
+    return msa;
 }
 
-void BM_writenexd(benchmark::State &state) {
+MSA *distances() {
     static MSA *msa = msakit_bench::generated_distances(kTaxa);
-    msakit_bench::ScratchFolder scratch;
-    const std::string base = scratch.file("out");
-    {
-        msakit_bench::QuietStdout quiet;
-        for (auto _ : state) writenexd(msa, base.c_str());
-    }
-    // Measured in bytes of the file written.
-    state.SetBytesProcessed(state.iterations() *
-                            static_cast<int64_t>(std::filesystem::file_size(base + ".nex")));
+    return msa;
 }
+
+// Files go to /dev/shm when it is there, so that the disk does not set the pace.
+std::string scratch_root() {
+    struct stat info;
+    return stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm" : "";
+}
+
+// Counts this thread's user-space instructions (perf_event_open) while it lives, and reports
+// them per iteration as the counter "instructions"; nothing where the kernel refuses.
+class InstructionCount {
+public:
+    InstructionCount() {
+        perf_event_attr attr{};
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.size = sizeof attr;
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        attr.inherit = 1;
+        fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+        if (fd_ >= 0) ioctl(fd_, PERF_EVENT_IOC_RESET, 0);
+    }
+    ~InstructionCount() {
+        if (fd_ >= 0) close(fd_);
+    }
+    InstructionCount(const InstructionCount &) = delete;
+    InstructionCount &operator=(const InstructionCount &) = delete;
+    void report(benchmark::State &state) const {
+        long long count = 0;
+        if (fd_ < 0 || read(fd_, &count, sizeof count) != sizeof count) return;
+        state.counters["instructions"] =
+            benchmark::Counter(static_cast<double>(count), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+void report_failure(benchmark::State &state, msakit_error &err) {
+    state.SkipWithError(err.text);
+    msakit_error_clear(&err);
+}
+
+void bench_memory(benchmark::State &state, const char *format, MSA *msa) {
+    size_t written = 0;
+    const InstructionCount instructions;
+    for (auto _ : state) {
+        char *data = nullptr;
+        size_t size = 0;
+        msakit_error err = MSAKIT_ERROR_INIT;
+        if (msakit_write_memory(msa, format, nullptr, &data, &size, &err) != MSAKIT_OK) {
+            report_failure(state, err);
+            return;
+        }
+        written = size;
+        MyFree(data);
+    }
+    instructions.report(state);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(written));
+}
+
+void bench_file(benchmark::State &state, const char *format, MSA *msa) {
+    const std::string root = scratch_root();
+    if (!root.empty()) setenv("TMPDIR", root.c_str(), 1);
+    msakit_bench::ScratchFolder scratch;
+    const std::string path = scratch.file("out");
+    const InstructionCount instructions;
+    for (auto _ : state) {
+        msakit_error err = MSAKIT_ERROR_INIT;
+        if (msakit_write_path(msa, path.c_str(), format, nullptr, &err) != MSAKIT_OK) {
+            report_failure(state, err);
+            return;
+        }
+    }
+    instructions.report(state);
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+
+void bench_explode(benchmark::State &state) {
+    MSA *msa = dna_alignment(kRows);
+    const std::string root = scratch_root();
+    if (!root.empty()) setenv("TMPDIR", root.c_str(), 1);
+    msakit_bench::ScratchFolder scratch;
+    int64_t written = 0;
+    {
+        // The export traces every field on stdout.
+        msakit_bench::QuietStdout quiet;
+        const InstructionCount instructions;
+        for (auto _ : state) {
+            msakit_error err = MSAKIT_ERROR_INIT;
+            if (msakit_write_explode(msa, 1, scratch.path().c_str(), &err) != MSAKIT_OK) {
+                report_failure(state, err);
+                return;
+            }
+        }
+        instructions.report(state);
+    }
+    for (const auto &entry : std::filesystem::directory_iterator(scratch.path()))
+        written += static_cast<int64_t>(entry.file_size());
+    state.SetBytesProcessed(state.iterations() * written);
+}
+
+// What any writer of n bytes pays for its sink alone: n bytes copied into a fresh buffer, as
+// msakit_write_memory grows one, or written to a file in /dev/shm; the ceiling the writers
+// approach.
+void bench_sink_alone(benchmark::State &state, bool to_file) {
+    const size_t n = static_cast<size_t>(kRows) * (kColumns + 1);
+    const std::string text(n, 'A');
+    const std::string root = scratch_root();
+    if (!root.empty()) setenv("TMPDIR", root.c_str(), 1);
+    msakit_bench::ScratchFolder scratch;
+    const std::string path = scratch.file("out");
+    for (auto _ : state) {
+        if (to_file) {
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            size_t done = 0;
+            while (fd >= 0 && done < n) {
+                const size_t piece = std::min<size_t>(n - done, size_t{1} << 20);
+                if (write(fd, text.data() + done, piece) != static_cast<ssize_t>(piece)) break;
+                done += piece;
+            }
+            if (fd >= 0) close(fd);
+        } else {
+            char *copy = static_cast<char *>(std::malloc(n));
+            std::memcpy(copy, text.data(), n);
+            benchmark::DoNotOptimize(copy);
+            std::free(copy);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(n));
+}
+
+bool large_cases() {
+    const char *large = std::getenv("MSAKIT_BENCH_LARGE");
+    return large != nullptr && std::strcmp(large, "1") == 0;
+}
+
+const char *const kAlignmentFormats[] = {"a2m",   "clustal", "phylip",    "phylip-strict", "psib",
+                                         "nexus", "msf",     "stockholm", "fasta"};
+const char *const kDistanceFormats[] = {"nexus-distances", "phylip-distances"};
+
+void register_write_benchmarks() {
+    const auto add = [](const std::string &name, auto run) {
+        benchmark::RegisterBenchmark(name.c_str(), run)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    };
+    for (const char *format : kAlignmentFormats) {
+        add(std::string("BM_write/") + format + "/memory", [format](benchmark::State &state) {
+            bench_memory(state, format, dna_alignment(kRows));
+        });
+        add(std::string("BM_write/") + format + "/file",
+            [format](benchmark::State &state) { bench_file(state, format, dna_alignment(kRows)); });
+        if (large_cases()) {
+            add(std::string("BM_write/") + format + "/memory_1GB",
+                [format](benchmark::State &state) {
+                    bench_memory(state, format, dna_alignment(kLargeRows));
+                });
+        }
+    }
+    for (const char *format : kDistanceFormats) {
+        add(std::string("BM_write/") + format + "/memory",
+            [format](benchmark::State &state) { bench_memory(state, format, distances()); });
+        add(std::string("BM_write/") + format + "/file",
+            [format](benchmark::State &state) { bench_file(state, format, distances()); });
+    }
+    add("BM_write/fasta_explode/files", bench_explode);
+    add("BM_write/sink_alone/memory",
+        [](benchmark::State &state) { bench_sink_alone(state, false); });
+    add("BM_write/sink_alone/file", [](benchmark::State &state) { bench_sink_alone(state, true); });
+}
+
+const int kRegistered = (register_write_benchmarks(), 0);
 
 }  // namespace
-
-BENCHMARK(BM_writea2m)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_writealn)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_writephylip)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_writepsib)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_writenex)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_writefasta_explode)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_writenexd)->Unit(benchmark::kMillisecond)->UseRealTime();

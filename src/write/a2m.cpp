@@ -1,6 +1,7 @@
 // The A2M writer and its one-row form: a name line per row and the row's characters, as
 // stored, on lines of 59.
 #include <algorithm>
+#include <vector>
 
 #include "msakit.h"
 #include "records/fatal.h"
@@ -21,16 +22,15 @@ void writea2m(MSA *msa, int start, int len, const char *base) {
     msakit::OutputFile out;
     msakit::open_output(out, path, base, ".a2m", "writea2m", 19);
     // The marking works on the uncut window; the rows below stop at seqlen all the same.
-    msakit::mark_all_gap_rows(msa, start, len, msa->allgap);
     const long long window_end = static_cast<long long>(start) + len;
+    const std::vector<int> lengths = msakit::row_lengths(msa, window_end);
+    msakit::mark_all_gap_rows(msa, start, len, msa->allgap, lengths);
     const long long end = window_end < msa->seqlen ? window_end : msa->seqlen;
     for (int j = 0; j < msa->seqnum; ++j) {
         if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
-        out.put('>');
-        out.text(msa->name[j]);
-        out.put('\n');
+        msakit::put_name_line(out, msa->name[j]);
         // A row that ends before the window does ends there: its NUL is never written.
-        const long long stop = std::min(end, msakit::row_length(msa, j, end));
+        const long long stop = std::min<long long>(end, lengths[static_cast<size_t>(j)]);
         out.pieces(msa->seq[j], start, stop, kA2mLine, '\n');
         out.put('\n');
     }

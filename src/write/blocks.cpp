@@ -9,8 +9,10 @@
 
 namespace msakit {
 
-NameField::NameField(const MSA *msa, const int *marks, size_t layout_width)
-    : offset_(static_cast<size_t>(msa->seqnum) + 1, 0), width_(layout_width) {
+NameField::NameField(const MSA *msa, const int *marks, size_t layout_width, const char *after_name)
+    : offset_(static_cast<size_t>(std::max(msa->seqnum, 0)) + 1, 0),
+      after_(after_name),
+      width_(layout_width) {
     for (int j = 0; j < msa->seqnum; ++j) {
         offset_[static_cast<size_t>(j)] = names_.size();
         if (!row_is_written(msa, j, marks)) continue;
@@ -23,13 +25,6 @@ NameField::NameField(const MSA *msa, const int *marks, size_t layout_width)
         }
     }
     offset_.back() = names_.size();
-}
-
-void NameField::write(OutputFile &out, int row) const {
-    const size_t from = offset_[static_cast<size_t>(row)];
-    const size_t length = offset_[static_cast<size_t>(row) + 1] - from;
-    out.write(names_.data() + from, length);
-    out.blanks(width_ - length);
 }
 
 void prefetch_block_ahead(const MSA *msa, const std::vector<int> &lengths, int row, long long c0) {
@@ -46,11 +41,14 @@ void write_blocks(OutputFile &out, const MSA *msa, int start, int len, const Blo
     const long long window_end =
         std::min<long long>(static_cast<long long>(start) + len, msa->seqlen);
     const int blocks = block_count(len);
-    const NameField names(msa, marks, layout.name_width);
+    const NameField names(msa, marks, layout.name_width, layout.after_name);
+    // A line: the name field and separator, at most a block of residues and two line ends.
+    const size_t line_most = names.line_head() + kBlockColumns + 2;
     for (int b = 0; b < blocks; ++b) {
         const long long c0 =
             static_cast<long long>(start) + static_cast<long long>(b) * kBlockColumns;
         const long long c1 = std::min(window_end, c0 + kBlockColumns);
+        const bool named = layout.name_in_every_block || b == 0;
         for (int j = 0; j < msa->seqnum; ++j) {
             if (!row_is_written(msa, j, marks)) continue;
             prefetch_block_ahead(msa, lengths, j, c0);
@@ -60,15 +58,18 @@ void write_blocks(OutputFile &out, const MSA *msa, int start, int len, const Blo
                 out.put('\n');
                 break;
             }
-            if (layout.name_in_every_block || b == 0) {
-                names.write(out, j);
-                out.text(layout.after_name);
-            }
+            char *p = out.room(line_most);
+            if (named) p = names.put_head(p, j);
             const long long stop = std::min(c1, row_end);
-            if (stop > c0) out.write(msa->seq[j] + c0, static_cast<size_t>(stop - c0));
+            if (stop > c0) {
+                const size_t n = static_cast<size_t>(stop - c0);
+                std::memcpy(p, msa->seq[j] + c0, n);
+                p += n;
+            }
             // CLUSTAL writes a line end where it meets the row's NUL inside the block.
-            if (layout.stop_at_short_row && row_end < c1) out.put('\n');
-            out.put('\n');
+            if (layout.stop_at_short_row && row_end < c1) *p++ = '\n';
+            *p++ = '\n';
+            out.commit(p);
         }
         out.put('\n');
     }

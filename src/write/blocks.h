@@ -2,6 +2,7 @@
 // blocks of 60 columns, one line per written row, and what each format puts around a line.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,21 +38,31 @@ void prefetch_block_ahead(const MSA *msa, const std::vector<int> &lengths, int r
 // that fit the layout's width come out exactly as the fixed field writes them.
 class NameField {
 public:
-    NameField(const MSA *msa, const int *marks, size_t layout_width);
+    NameField(const MSA *msa, const int *marks, size_t layout_width, const char *after_name = "");
     size_t width() const { return width_; }
-    // Writes row's name, padded with blanks to the field's width.
-    void write(OutputFile &out, int row) const;
+    // The bytes of a line before its residues: the field and the separator.
+    size_t line_head() const { return width_ + after_.size(); }
+    // Puts row's name, padded with blanks to the field's width, and the separator at p
+    // (line_head() bytes); returns their end.
+    char *put_head(char *p, int row) const {
+        const size_t from = offset_[static_cast<size_t>(row)];
+        const size_t length = offset_[static_cast<size_t>(row) + 1] - from;
+        std::memcpy(p, names_.data() + from, length);
+        std::memset(p + length, ' ', width_ - length);
+        std::memcpy(p + width_, after_.data(), after_.size());
+        return p + width_ + after_.size();
+    }
 
 private:
     std::string names_;           // the written names, cleaned, one after another
     std::vector<size_t> offset_;  // per row: where its name starts in names_ (rows + 1 entries)
+    std::string after_;
     size_t width_ = 0;
 };
 
 // Writes the blocks of columns start .. start+len-1 (len already cut) for the rows that
 // row_is_written(msa, row, marks) selects, each block followed by one "\n"; names go through
-// NameField. lengths holds every
-// row's length (row_lengths).
+// NameField. lengths holds every row's length (row_lengths).
 void write_blocks(OutputFile &out, const MSA *msa, int start, int len, const BlockLayout &layout,
                   const int *marks, const std::vector<int> &lengths);
 

@@ -21,9 +21,9 @@ void writealn(MSA *msa, int start, int len, const char *base) {
         msakit::open_output(out, path.get(), base, ".aln", "writealn", 25);
         out.text("CLUSTAL W (1.83) multiple sequence alignment\n\n\n");
         len = msakit::cut_window(msa, start, len);
-        msakit::mark_all_gap_rows(msa, start, len, msa->allgap);
-        msakit::write_blocks(out, msa, start, len, kClustalLayout, msa->allgap,
-                             msakit::row_lengths(msa));
+        const std::vector<int> lengths = msakit::row_lengths(msa);
+        msakit::mark_all_gap_rows(msa, start, len, msa->allgap, lengths);
+        msakit::write_blocks(out, msa, start, len, kClustalLayout, msa->allgap, lengths);
         out.put('\n');
         out.close();
     });

@@ -2,6 +2,7 @@
 // lines of a chosen width or one line per row; every row has the window's length.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "msakit.h"
 #include "records/fatal.h"
@@ -20,18 +21,19 @@ void writefasta(MSA *msa, int start, int len, int width, const char *base) {
         }
         char path[msakit::kOutputPathBytes];
         msakit::OutputFile out;
-        len = msakit::open_aligned_output(out, path, msa, start, len, base, ".fasta", "writefasta");
+        std::vector<int> lengths;
+        len = msakit::open_aligned_output(out, path, msa, start, len, base, ".fasta", "writefasta",
+                                          lengths);
         const long long end = static_cast<long long>(start) + len;
         std::string padded;
         const long long piece = width == 0 ? (end > start ? end - start : 1) : width;
         for (int j = 0; j < msa->seqnum; ++j) {
             if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
-            out.put('>');
-            out.text(msa->name[j]);
-            out.put('\n');
+            msakit::put_name_line(out, msa->name[j]);
             // An aligned FASTA reader wants rows of one length: a row that ends before the
             // window does is filled with '-' (its NUL is never written).
-            const long long stop = std::max<long long>(start, msakit::row_length(msa, j, end));
+            const long long stop = std::max<long long>(
+                start, std::min<long long>(end, lengths[static_cast<size_t>(j)]));
             const char *text = msa->seq[j];
             long long from = start;
             if (stop < end) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "msakit.h"
 #include "records/fatal.h"
@@ -28,16 +29,19 @@ void field_to_file_name(char *path) {
     std::strcat(path, ".fst");
 }
 
-void write_letters(msakit::OutputFile &out, const char *row) {
-    int counter = 0;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(row); *p != '\0'; ++p) {
-        if (!is_ascii_letter(*p)) continue;
-        out.put(static_cast<char>(*p));
-        if (++counter == kFastaLine) {
-            out.put('\n');
-            counter = 0;
-        }
+// The row's letters, every other byte dropped, on lines of 70; each full line ends with a line
+// end and the row with one more. The letters are gathered first (branch-free, into scratch)
+// and then laid out in lines.
+void write_letters(msakit::OutputFile &out, const char *row, std::string &scratch) {
+    const size_t length = std::strlen(row);
+    scratch.resize(length);
+    size_t count = 0;
+    for (size_t k = 0; k < length; ++k) {
+        const unsigned char c = static_cast<unsigned char>(row[k]);
+        scratch[count] = static_cast<char>(c);
+        count += is_ascii_letter(c) ? 1 : 0;
     }
+    out.pieces(scratch.data(), 0, static_cast<long long>(count), kFastaLine, '\n');
     out.put('\n');
 }
 
@@ -77,6 +81,7 @@ void writefasta_explode(MSA *msa, int field) {
     // From the heap as it has always been; released however the export ends.
     const msakit::HeapPath heap_path(104, "writefasta_explode");
     char *path = heap_path.get();
+    std::string letters;
     for (int r = 0; r < msa->seqnum; ++r) {
         scan_fasta_name(msa->name[r], &path, field);
         field_to_file_name(path);
@@ -87,10 +92,8 @@ void writefasta_explode(MSA *msa, int field) {
                                  "writefasta_explode(). \n\n",
                                  out.name());
         }
-        out.put('>');
-        out.text(msa->name[r]);
-        out.put('\n');
-        write_letters(out, msa->seq[r]);
+        msakit::put_name_line(out, msa->name[r]);
+        write_letters(out, msa->seq[r], letters);
         out.close();
     }
 }

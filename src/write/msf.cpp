@@ -1,5 +1,6 @@
 // The GCG MSF writer: the header with the alignment's checksum, a Name/Len/Check/Weight line per
 // row, the "//" line, then blocks of 50 columns in groups of ten, gaps written as GCG's '.'.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -21,24 +22,29 @@ constexpr size_t kMsfNameGap = 2;
 // Nucleotide data when at least 80 % of the letters written are A, C, G, T, U or N (either
 // case); anything else, an alignment without letters included, is protein.
 bool is_nucleotide(const MSA *msa, long long from, long long to, const std::vector<int> &lengths) {
+    long long counts[256] = {};
     long long letters = 0;
     long long nucleotides = 0;
     for (int j = 0; j < msa->seqnum; ++j) {
         if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
         const long long stop = to < lengths[j] ? to : lengths[j];
-        for (long long k = from; k < stop; ++k) {
-            const unsigned char c = static_cast<unsigned char>(msa->seq[j][k]);
-            if (!std::isalpha(c)) continue;
-            ++letters;
-            nucleotides += std::strchr("ACGTUN", std::toupper(c)) != nullptr ? 1 : 0;
+        if (stop > from) {
+            msakit::count_bytes(msa->seq[j] + from, static_cast<size_t>(stop - from), counts);
         }
+    }
+    for (int c = 0; c < 256; ++c) {
+        if (!std::isalpha(c)) continue;
+        letters += counts[c];
+        nucleotides += std::strchr("ACGTUN", std::toupper(c)) != nullptr ? counts[c] : 0;
     }
     return letters > 0 && nucleotides * 5 >= letters * 4;
 }
 
-// The row's window as written (gaps as '.', padded to the window), for its checksum.
+// The row's window as written (gaps as '.', padded to the window), for its checksum. A row that
+// fills the window is summed where it stands; only a row that ends early is copied and padded.
 int window_checksum(const char *text, long long length, long long from, long long to,
                     std::string &scratch) {
+    if (length >= to) return msakit::gcg_msf_checksum(text + from, static_cast<int>(to - from));
     scratch.assign(static_cast<size_t>(to - from), '.');
     const long long stop = to < length ? to : length;
     for (long long k = from; k < stop; ++k) scratch[static_cast<size_t>(k - from)] = text[k];
@@ -69,8 +75,9 @@ void writemsf(MSA *msa, int start, int len, const char *base) {
     msakit::without_exceptions("writemsf", [&] {
         char path[msakit::kOutputPathBytes];
         msakit::OutputFile out;
-        len = msakit::open_aligned_output(out, path, msa, start, len, base, ".msf", "writemsf");
-        const std::vector<int> lengths = msakit::row_lengths(msa);
+        std::vector<int> lengths;
+        len = msakit::open_aligned_output(out, path, msa, start, len, base, ".msf", "writemsf",
+                                          lengths);
         const long long from = start;
         const long long to = from + len;
 
@@ -101,20 +108,45 @@ void writemsf(MSA *msa, int start, int len, const char *base) {
         }
         out.text("\n//\n");
 
+        // Each name goes on every block's line: made one word once.
+        std::vector<std::string> words(lengths.size());
+        for (int j = 0; j < msa->seqnum; ++j) {
+            if (msakit::row_is_written(msa, j, msa->allgap))
+                words[j] = msakit::one_word_name(msa->name[j]);
+        }
         for (long long block = from; block < to; block += kMsfBlock) {
             const long long end = block + kMsfBlock < to ? block + kMsfBlock : to;
             out.put('\n');
             write_position_line(out, width + kMsfNameGap, block - from, end - block);
             for (int j = 0; j < msa->seqnum; ++j) {
                 if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
-                msakit::put_one_word_name(out, msa->name[j], width);
-                out.blanks(kMsfNameGap);
-                for (long long group = block; group < end; group += kMsfGroup) {
-                    if (group != block) out.put(' ');
-                    const long long stop = group + kMsfGroup < end ? group + kMsfGroup : end;
-                    msakit::put_row_window(out, msa->seq[j], lengths[j], group, stop, '.');
+                // The name padded to the field, the gap, the block's columns with a blank
+                // between groups, the line end.
+                const std::string &word = words[j];
+                const size_t field = std::max(word.size(), width);
+                char *p =
+                    out.room(field + kMsfNameGap + static_cast<size_t>(kMsfBlock + kMsfBlock) + 1);
+                std::memcpy(p, word.data(), word.size());
+                std::memset(p + word.size(), ' ', field - word.size() + kMsfNameGap);
+                p += field + kMsfNameGap;
+                if (lengths[j] >= end) {
+                    // A row that fills the block: no padding to work out.
+                    for (long long group = block; group < end; group += kMsfGroup) {
+                        if (group != block) *p++ = ' ';
+                        const long long stop = group + kMsfGroup < end ? group + kMsfGroup : end;
+                        msakit::copy_dashes_as_dots(p, msa->seq[j] + group,
+                                                    static_cast<size_t>(stop - group));
+                        p += stop - group;
+                    }
+                } else {
+                    for (long long group = block; group < end; group += kMsfGroup) {
+                        if (group != block) *p++ = ' ';
+                        const long long stop = group + kMsfGroup < end ? group + kMsfGroup : end;
+                        p = msakit::put_row_window_at(p, msa->seq[j], lengths[j], group, stop, '.');
+                    }
                 }
-                out.put('\n');
+                *p++ = '\n';
+                out.commit(p);
             }
         }
         out.close();

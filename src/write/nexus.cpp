@@ -2,6 +2,7 @@
 // blocks of 60 columns, a blank after every tenth column, names whole (quoted where NEXUS needs
 // it) in one field, and a data type guessed from the rows.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace {
 
 // Columns between the blanks of a matrix line, counted from the window start.
 constexpr long long kNexusGroup = 10;
+// The most a matrix line holds after the name: a block's residues and a blank after each group.
+constexpr size_t kLineResidues = msakit::kBlockColumns + msakit::kBlockColumns / kNexusGroup;
 
 // How the data type guess sees each byte. A protein letter (e, f, i, l, p, q, z) or a digit ends
 // the scan; every other byte but the gaps '-', '?' and '.' is a residue, counted in its class.
@@ -69,19 +72,27 @@ constexpr DatatypeClasses kDatatypeClasses;
 // (d, h, k, m, r, s, v, w, y), while in DNA they are the exception. Nucleotides are "rna" when
 // u occurs and t does not, "dna" otherwise; anything else is "protein". With only a, c, g, t
 // among the letters this is the plain rule: a, c, g, t more than 80 % of the residues.
-const char *guess_datatype(const MSA *msa) {
+//
+// Each row's bytes are counted first (count_bytes); only a row holding a protein letter or a
+// digit is walked byte by byte, to see which comes first.
+const char *guess_datatype(const MSA *msa, const std::vector<int> &lengths) {
     long long count[kCounted] = {};
     for (int i = 0; i < msa->seqnum; ++i) {
         const unsigned char *row = reinterpret_cast<const unsigned char *>(msa->seq[i]);
-        for (int k = 0; k < msa->seqlen; ++k) {
-            const ByteClass c = kDatatypeClasses.of[row[k]];
-            if (c >= kCounted) {
+        // The scan of a row ends at its NUL or at seqlen, whichever comes first.
+        const long long length = lengths[static_cast<size_t>(i)];
+        long long bytes[256] = {};
+        msakit::count_bytes(msa->seq[i], static_cast<size_t>(length), bytes);
+        long long row_count[kEnd + 1] = {};
+        for (int c = 0; c < 256; ++c) row_count[kDatatypeClasses.of[c]] += bytes[c];
+        if (row_count[kProtein] > 0 || row_count[kDigit] > 0) {
+            for (long long k = 0; k < length; ++k) {
+                const ByteClass c = kDatatypeClasses.of[row[k]];
                 if (c == kProtein) return "protein";
                 if (c == kDigit) return "standard";
-                break;  // the row's NUL
             }
-            ++count[c];
         }
+        for (int c = 0; c < kCounted; ++c) count[c] += row_count[c];
     }
     const long long bases = count[kAcg] + count[kT] + count[kU];
     const long long nucleotides = bases + count[kN] + count[kAmbiguity];
@@ -105,7 +116,8 @@ void writenex(MSA *msa, int start, int len, const char *base) {
         msakit::OutputFile out;
         msakit::open_output(out, path.get(), base, ".nex", "writenex", 21);
         len = msakit::cut_window(msa, start, len);
-        msakit::mark_all_gap_rows(msa, start, len, msa->allgap);
+        const std::vector<int> lengths = msakit::row_lengths(msa);
+        msakit::mark_all_gap_rows(msa, start, len, msa->allgap, lengths);
         const int ntax = msakit::count_written_rows(msa, msa->allgap);
         std::vector<bool> written(static_cast<size_t>(std::max(msa->seqnum, 0)));
         for (size_t j = 0; j < written.size(); ++j)
@@ -113,10 +125,9 @@ void writenex(MSA *msa, int start, int len, const char *base) {
         const msakit::NexusNames names = msakit::nexus_names(msa, written);
         out.text("#NEXUS\n\nBegin data;\n");
         out.format("    Dimensions ntax=%d nchar=%d;\n", ntax, len);
-        out.format("    Format datatype=%s interleave gap=-;\n", guess_datatype(msa));
+        out.format("    Format datatype=%s interleave gap=-;\n", guess_datatype(msa, lengths));
         out.text("    Matrix");
 
-        const std::vector<int> lengths = msakit::row_lengths(msa);
         const long long window_end =
             std::min<long long>(static_cast<long long>(start) + len, msa->seqlen);
         const int blocks = msakit::block_count(len);
@@ -127,16 +138,26 @@ void writenex(MSA *msa, int start, int len, const char *base) {
             for (int j = 0; j < msa->seqnum; ++j) {
                 if (!written[static_cast<size_t>(j)]) continue;
                 msakit::prefetch_block_ahead(msa, lengths, j, c0);
-                out.put('\n');
                 // Every name whole and right-aligned in one field for all rows.
                 const std::string &name = names.words[static_cast<size_t>(j)];
-                out.blanks(names.field - name.size());
-                out.write(name.data(), name.size());
-                out.text("  ");
+                char *p = out.room(1 + names.field + 2 + kLineResidues);
+                *p++ = '\n';
+                std::memset(p, ' ', names.field - name.size());
+                p += names.field - name.size();
+                std::memcpy(p, name.data(), name.size());
+                p += name.size();
+                *p++ = ' ';
+                *p++ = ' ';
                 // Blocks start at multiples of 60 from the window start, so the groups of ten
                 // start at c0; a group is followed by a blank when it is full.
                 const long long stop = std::min<long long>(c1, lengths[static_cast<size_t>(j)]);
-                out.pieces(msa->seq[j], c0, stop, kNexusGroup, ' ');
+                for (long long k = c0; k < stop; k += kNexusGroup) {
+                    const long long n = std::min(kNexusGroup, stop - k);
+                    std::memcpy(p, msa->seq[j] + k, static_cast<size_t>(n));
+                    p += n;
+                    if (n == kNexusGroup) *p++ = ' ';
+                }
+                out.commit(p);
             }
             out.put('\n');
         }

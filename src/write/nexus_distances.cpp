@@ -10,13 +10,15 @@
 #include "records/fatal.h"
 #include "write/nexus_names.h"
 #include "write/output.h"
+#include "write/parallel_lines.h"
 
 namespace {
 
 // " %10.5f" each.
-void write_distance(msakit::OutputFile &out, double value) {
-    out.put(' ');
-    out.fixed(value, 5, 10);
+constexpr size_t kDistanceBytes = 11;
+void append_distance(std::string &text, double value) {
+    text += ' ';
+    msakit::append_fixed(text, value, 5, 10);
 }
 
 }  // namespace
@@ -42,14 +44,16 @@ void writenexd(MSA *msa, const char *base) {
     }
     out.text("    ;\nend;\n\n");
     out.text("begin distances;\n    format\n        triangle=lower;\n    matrix\n");
-    for (int i = 0; i < msa->seqnum; ++i) {
-        out.text("        ");
+    const size_t rows = static_cast<size_t>(std::max(msa->seqnum, 0));
+    const size_t expected = rows * (rows + 1) / 2 * kDistanceBytes + rows * (names.field + 9);
+    msakit::write_lines_in_order(out, msa->seqnum, expected, [&](int i, std::string &text) {
         const std::string &name = names.words[static_cast<size_t>(i)];
-        out.write(name.data(), name.size());
-        out.blanks(names.field - name.size());
-        for (int j = 0; j <= i; ++j) write_distance(out, msa->dist[i][j]);
-        out.put('\n');
-    }
+        text.append(8, ' ');
+        text += name;
+        text.append(names.field - name.size(), ' ');
+        for (int j = 0; j <= i; ++j) append_distance(text, msa->dist[i][j]);
+        text += '\n';
+    });
     out.text("    ;\nend;\n\n");
     // Closed before the line on stdout, so a failed close is never announced as written.
     out.close();

@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,14 +72,74 @@ void check_window_start(const MSA *msa, int start, const char *function) {
 void mark_all_gap_rows(MSA *msa, int start, int len, int *marks) {
     // 64 bits: writea2m does not cut len, and start + len may pass INT_MAX.
     const long long end = static_cast<long long>(start) + len;
+    mark_all_gap_rows(msa, start, len, marks, row_lengths(msa, end));
+}
+
+void mark_all_gap_rows(MSA *msa, int start, int len, int *marks, const std::vector<int> &lengths) {
+    const long long end = static_cast<long long>(start) + len;
     for (int i = 0; i < msa->seqnum; ++i) {
-        const unsigned char *row = reinterpret_cast<const unsigned char *>(msa->seq[i]);
-        // The row's NUL is not a gap, so the scan never passes the end of the row; bytes left
-        // behind the NUL of a row that ends early are never looked at.
-        const long long length = row_length(msa, i, end);
-        long long l = start;
-        while (l < end && l < length && is_output_gap(row[l])) ++l;
-        marks[i] = l >= end ? 1 : 0;
+        // The row's NUL is not a gap, so a row that ends before the window does is not
+        // all-gap; bytes left behind the NUL of a row that ends early are never looked at.
+        if (start >= end) {
+            marks[i] = 1;
+        } else if (lengths[static_cast<size_t>(i)] < end) {
+            marks[i] = 0;
+        } else {
+            marks[i] = only_gaps(msa->seq[i] + start, static_cast<size_t>(end - start)) ? 1 : 0;
+        }
+    }
+}
+
+namespace {
+
+// Word-at-a-time byte tests: the high bit of each byte of the result is set where the byte of
+// x differs from the repeated byte.
+constexpr std::uint64_t kLowSeven = 0x7f7f7f7f7f7f7f7fULL;
+constexpr std::uint64_t repeated(unsigned char c) { return 0x0101010101010101ULL * c; }
+inline std::uint64_t bytes_differ(std::uint64_t x, unsigned char c) {
+    const std::uint64_t t = x ^ repeated(c);
+    return ((t & kLowSeven) + kLowSeven) | t;
+}
+
+}  // namespace
+
+bool only_gaps(const char *text, size_t count) {
+    size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + k, sizeof word);
+        const std::uint64_t other =
+            bytes_differ(word, '-') & bytes_differ(word, '?') & bytes_differ(word, '.');
+        if ((other & ~kLowSeven) != 0) return false;
+    }
+    for (; k < count; ++k) {
+        if (!is_output_gap(static_cast<unsigned char>(text[k]))) return false;
+    }
+    return true;
+}
+
+void count_bytes(const char *text, size_t count, long long *counts) {
+    // Four tables, so that runs of one byte do not wait on one counter.
+    std::uint32_t tables[4][256] = {};
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
+    while (count > 0) {
+        // At most 2^32 - 1 counts per table before they are added up.
+        const size_t part = std::min<size_t>(count, size_t{0xffffffff});
+        size_t k = 0;
+        for (; k + 4 <= part; k += 4) {
+            ++tables[0][bytes[k]];
+            ++tables[1][bytes[k + 1]];
+            ++tables[2][bytes[k + 2]];
+            ++tables[3][bytes[k + 3]];
+        }
+        for (; k < part; ++k) ++tables[0][bytes[k]];
+        for (int c = 0; c < 256; ++c) {
+            counts[c] +=
+                static_cast<long long>(tables[0][c]) + tables[1][c] + tables[2][c] + tables[3][c];
+            tables[0][c] = tables[1][c] = tables[2][c] = tables[3][c] = 0;
+        }
+        bytes += part;
+        count -= part;
     }
 }
 
@@ -95,10 +157,12 @@ int count_written_rows(const MSA *msa, const int *marks) {
     return count;
 }
 
-std::vector<int> row_lengths(const MSA *msa) {
-    std::vector<int> lengths(static_cast<size_t>(msa->seqnum));
+std::vector<int> row_lengths(const MSA *msa) { return row_lengths(msa, msa->seqlen); }
+
+std::vector<int> row_lengths(const MSA *msa, long long limit) {
+    std::vector<int> lengths(static_cast<size_t>(std::max(msa->seqnum, 0)));
     for (int i = 0; i < msa->seqnum; ++i) {
-        lengths[static_cast<size_t>(i)] = static_cast<int>(row_length(msa, i, msa->seqlen));
+        lengths[static_cast<size_t>(i)] = static_cast<int>(row_length(msa, i, limit));
     }
     return lengths;
 }
@@ -161,6 +225,11 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::open(const char *path, const char *function) {
+    if (storage_ == nullptr) {
+        storage_ = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+        buffer_ = storage_.get();
+        capacity_ = kBufferBytes;
+    }
     name_ = path;
     function_ = function;
     used_ = 0;
@@ -196,7 +265,7 @@ bool OutputFile::open(const char *path, const char *function) {
 
 void OutputFile::write_large(const char *text, size_t count) {
     flush();
-    if (count >= kBufferBytes) {
+    if (count >= capacity_) {
         write_through(text, count);
         return;
     }
@@ -204,28 +273,57 @@ void OutputFile::write_large(const char *text, size_t count) {
     used_ = count;
 }
 
-void OutputFile::text(const char *text) { write(text, std::strlen(text)); }
+void OutputFile::make_room(size_t count) {
+    flush();
+    if (count <= capacity_) return;
+    // Only a line longer than the whole buffer (a name of a megabyte) gets here.
+    storage_ = std::make_unique_for_overwrite<char[]>(count);
+    buffer_ = storage_.get();
+    capacity_ = count;
+}
 
-void OutputFile::blanks(size_t count) {
-    static constexpr char kBlanks[] = "                                                ";
-    constexpr size_t kChunk = sizeof kBlanks - 1;
-    while (count > 0) {
-        const size_t n = std::min(count, kChunk);
-        write(kBlanks, n);
-        count -= n;
+void OutputFile::pieces(const char *text, long long from, long long to, long long piece, char sep) {
+    const size_t step = static_cast<size_t>(piece);
+    if (step >= capacity_) {
+        // Pieces larger than the buffer (FASTA's one line per row) go through in one write.
+        for (long long k = from; k < to; k += piece) {
+            const long long n = to - k < piece ? to - k : piece;
+            write(text + k, static_cast<size_t>(n));
+            if (n == piece) put(sep);
+        }
+        return;
+    }
+    long long k = from;
+    while (k < to) {
+        // As many pieces as the buffer holds, then flush for the next.
+        char *p = room(step + 1);
+        const char *limit = buffer_ + capacity_;
+        while (k<to &&static_cast<size_t>(limit - p)> step) {
+            if (to - k >= piece) {
+                std::memcpy(p, text + k, step);
+                p[step] = sep;
+                p += step + 1;
+                k += piece;
+            } else {
+                const size_t n = static_cast<size_t>(to - k);
+                std::memcpy(p, text + k, n);
+                p += n;
+                k = to;
+            }
+        }
+        commit(p);
     }
 }
 
-void OutputFile::left_field(const char *name, size_t width) {
-    const size_t shown = strnlen(name, width);
-    write(name, shown);
-    blanks(width - shown);
-}
+void OutputFile::text(const char *text) { write(text, std::strlen(text)); }
 
-void OutputFile::right_field(const char *name, size_t width) {
-    const size_t shown = strnlen(name, width);
-    blanks(width - shown);
-    write(name, shown);
+void OutputFile::blanks(size_t count) {
+    while (count > 0) {
+        const size_t n = std::min(count, capacity_);
+        std::memset(room(n), ' ', n);
+        used_ += n;
+        count -= n;
+    }
 }
 
 void OutputFile::format(const char *fmt, ...) {
@@ -239,17 +337,78 @@ void OutputFile::format(const char *fmt, ...) {
     if (n > 0) write(line, std::min(static_cast<size_t>(n), sizeof line - 1));
 }
 
-void OutputFile::fixed(double value, int decimals, size_t width) {
-    char digits[400];  // the largest double in fixed notation with 6 decimals needs 317
+namespace {
+
+constexpr int kIntegerDecimalsMax = 9;
+constexpr double kPowersOfTen[kIntegerDecimalsMax + 1] = {1e0, 1e1, 1e2, 1e3, 1e4,
+                                                          1e5, 1e6, 1e7, 1e8, 1e9};
+constexpr std::uint64_t kIntegerPowersOfTen[kIntegerDecimalsMax + 1] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+// Products below 2^52 keep a fraction exact to a quarter and an integer part exact.
+constexpr double kScaledMax = 4503599627370496.0;
+
+// The fast path of fixed_notation: the digits written backward, ending at end (room for 24
+// bytes before it); their start, or nullptr when the value needs to_chars.
+char *integer_fixed_digits(char *end, double value, int decimals) {
+    if (decimals < 0 || decimals > kIntegerDecimalsMax || !std::isfinite(value)) return nullptr;
+    const double scaled = std::fabs(value) * kPowersOfTen[decimals];
+    if (!(scaled < kScaledMax)) return nullptr;
+    // scaled is within half an ulp of the exact product |value| * 10^decimals, which printf
+    // rounds (ties to even). A fraction further than an ulp from one half rounds the same way
+    // wherever in that interval the exact product lies; below 2^52 the integer part converts
+    // exactly and the fraction is exact.
+    const std::uint64_t whole = static_cast<std::uint64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);
+    const double ulp = std::bit_cast<double>(std::bit_cast<std::uint64_t>(scaled) + 1) - scaled;
+    if (!(std::fabs(fraction - 0.5) > ulp)) return nullptr;
+    std::uint64_t n = whole + (fraction > 0.5 ? 1U : 0U);
+    char *p = end;
+    // At least one digit before the point; the point after `decimals` digits.
+    for (int d = 0; d < decimals || n > 0 || d == decimals; ++d) {
+        if (d == decimals && decimals > 0) *--p = '.';
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    if (std::signbit(value)) *--p = '-';  // printf writes -0.00000 too
+    return p;
+}
+
+constexpr size_t kIntegerFixedBytes = 32;
+
+}  // namespace
+
+char *fixed_notation(char *out, double value, int decimals) {
+    char digits[kIntegerFixedBytes];
+    const char *start = integer_fixed_digits(digits + sizeof digits, value, decimals);
+    if (start != nullptr) {
+        const size_t length = static_cast<size_t>(digits + sizeof digits - start);
+        std::memcpy(out, start, length);
+        return out + length;
+    }
+    if (!std::isfinite(value)) return nullptr;
     const auto result =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
-    if (!std::isfinite(value) || result.ec != std::errc()) {
-        format("%*.*f", static_cast<int>(width), decimals, value);
+        std::to_chars(out, out + kFixedNotationBytes, value, std::chars_format::fixed, decimals);
+    return result.ec == std::errc() ? result.ptr : nullptr;
+}
+
+void append_fixed(std::string &text, double value, int decimals, size_t width) {
+    char digits[kFixedNotationBytes];
+    const char *start = integer_fixed_digits(digits + kIntegerFixedBytes, value, decimals);
+    const char *end = digits + kIntegerFixedBytes;
+    if (start == nullptr) {
+        start = digits;
+        end = fixed_notation(digits, value, decimals);
+    }
+    if (end == nullptr) {
+        // printf keeps the spelling of infinities and NaNs.
+        const int n =
+            std::snprintf(digits, sizeof digits, "%*.*f", static_cast<int>(width), decimals, value);
+        if (n > 0) text.append(digits, std::min(static_cast<size_t>(n), sizeof digits - 1));
         return;
     }
-    const size_t length = static_cast<size_t>(result.ptr - digits);
-    if (length < width) blanks(width - length);
-    write(digits, length);
+    const size_t length = static_cast<size_t>(end - start);
+    if (length < width) text.append(width - length, ' ');
+    text.append(start, length);
 }
 
 void check_distance_record(const MSA *msa, const char *function) {

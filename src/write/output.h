@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,17 @@ inline int cut_window(const MSA *msa, int start, int len) {
 // Sets marks[i] to 1 for every row i whose columns start .. start+len-1 hold only gap
 // characters, to 0 otherwise; rows marked deleted included. The scan stops at the row's NUL, so
 // a window past the end of a row does not make it all-gap. marks is msa->allgap, or
-// msa->deleted for writepsib.
+// msa->deleted for writepsib. lengths, when given, holds row_length(msa, i, limit) for every
+// row with a limit no smaller than start + len (row_lengths), so no row is measured twice.
 void mark_all_gap_rows(MSA *msa, int start, int len, int *marks);
+void mark_all_gap_rows(MSA *msa, int start, int len, int *marks, const std::vector<int> &lengths);
+
+// True when text[0, count) holds only gap characters; eight bytes at a time.
+bool only_gaps(const char *text, size_t count);
+
+// Adds to counts[c] (256 entries) the number of times each byte c occurs in text[0, count):
+// the writers that classify residues count bytes once and classify the 256 values.
+void count_bytes(const char *text, size_t count, long long *counts);
 
 // A row is written when neither its all-gap mark nor its deleted flag is 1.
 inline bool row_is_written(const MSA *msa, int row, const int *marks) {
@@ -71,12 +81,16 @@ inline bool row_is_written(const MSA *msa, int row, const int *marks) {
 // past the maxseqlen + 1 characters a row buffer holds).
 long long row_length(const MSA *msa, int row, long long limit);
 
+// ">name\n", the name whole: the name line of A2M and FASTA.
+inline void put_name_line(OutputFile &out, const char *name);
+
 // The rows a writer's blocks will hold.
 int count_written_rows(const MSA *msa, const int *marks);
 
-// The length of every row, never more than seqlen: a host may hand over rows that end early,
-// and no writer reads past a row's NUL or writes one.
+// The length of every row, never more than seqlen (or limit): a host may hand over rows that
+// end early, and no writer reads past a row's NUL or writes one.
 std::vector<int> row_lengths(const MSA *msa);
+std::vector<int> row_lengths(const MSA *msa, long long limit);
 
 // Ends with ERROR102 ("the record holds no distance matrix in function <function>()") when a
 // record with rows has no distance matrix to write.
@@ -101,7 +115,7 @@ inline void write_one_row(MSA *msa, int row, const char *base,
 
 struct OutputDestination;
 
-// An output file written through a 64 KB buffer in large blocks. Every write and the close are
+// An output file written through a 1 MB buffer in large blocks. Every write and the close are
 // checked; a failure ends with ERROR101 naming the file and the writer. Inside an msakit_write_
 // call the file is the call's destination: an exact path, written under a temporary name that
 // close() renames into place and that is removed when the writer fails before; the caller's
@@ -120,12 +134,22 @@ public:
     // What messages call the file: the path opened, or the destination's path or name.
     const char *name() const { return name_; }
 
+    // Room for count bytes at the end of the buffer, flushing (or growing the buffer, for a
+    // count larger than it) first when needed. The caller fills up to count bytes from the
+    // pointer returned and hands back the end of what it wrote to commit(). Lines whose size is
+    // known before they are written (a block's row, a matrix line) are built in place so.
+    char *room(size_t count) {
+        if (count > capacity_ - used_) make_room(count);
+        return buffer_ + used_;
+    }
+    void commit(const char *end) { used_ = static_cast<size_t>(end - buffer_); }
+
     void put(char c) {
-        if (used_ == kBufferBytes) flush();
+        if (used_ == capacity_) flush();
         buffer_[used_++] = c;
     }
     void write(const char *text, size_t count) {
-        if (count <= kBufferBytes - used_) {
+        if (count <= capacity_ - used_) {
             std::memcpy(buffer_ + used_, text, count);
             used_ += count;
         } else {
@@ -133,25 +157,11 @@ public:
         }
     }
     // Writes text[from, to) in pieces of `piece` characters, each full piece followed by `sep`
-    // (A2M's lines of 60, NEXUS's groups of ten).
-    void pieces(const char *text, long long from, long long to, long long piece, char sep) {
-        for (long long k = from; k < to; k += piece) {
-            const long long n = to - k < piece ? to - k : piece;
-            write(text + k, static_cast<size_t>(n));
-            if (n == piece) put(sep);
-        }
-    }
+    // (A2M's lines of 59, NEXUS's groups of ten, FASTA's lines).
+    void pieces(const char *text, long long from, long long to, long long piece, char sep);
     void text(const char *text);
     void blanks(size_t count);
-    // The name padded with blanks to width and cut to width, left-aligned ("%-W.Ws") or
-    // right-aligned ("%W.Ws").
-    void left_field(const char *name, size_t width);
-    void right_field(const char *name, size_t width);
     void format(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-    // value in fixed notation with `decimals` decimals, right-aligned in `width` characters:
-    // exactly printf's "%*.*f". to_chars rounds as printf does and is several times faster on
-    // a matrix of millions of values; printf keeps the spelling of infinities and NaNs.
-    void fixed(double value, int decimals, size_t width);
 
     // Writes what is buffered and closes the file; ERROR101 when either fails. An exact path is
     // then renamed into place (ERROR136 when that fails, ERROR133 when it exists and the
@@ -159,8 +169,9 @@ public:
     void close();
 
 private:
-    static constexpr size_t kBufferBytes = size_t{1} << 16;
+    static constexpr size_t kBufferBytes = size_t{1} << 20;
     void flush();
+    void make_room(size_t count);
     void write_large(const char *text, size_t count);
     void write_through(const char *data, size_t count);
     [[noreturn]] void failed(const char *what) const;
@@ -175,8 +186,31 @@ private:
     std::string shown_;      // a file in a destination folder, as messages name it
     const char *name_ = "";
     const char *function_ = "";
+    std::unique_ptr<char[]> storage_;  // the buffer, from open() on
+    char *buffer_ = nullptr;
+    size_t capacity_ = 0;
     size_t used_ = 0;
-    char buffer_[kBufferBytes];
 };
+
+// Writes value in fixed notation with `decimals` decimals into out (room for at least
+// kFixedNotationBytes) and returns the end: the digits printf's "%.*f" gives, without padding.
+// Values whose rounding a double product settles exactly are written from integers; the rest
+// (ties, large magnitudes, more than nine decimals) go through to_chars, which rounds as
+// printf does. Infinities and NaNs are left to the caller (nullptr).
+inline constexpr size_t kFixedNotationBytes = 400;
+char *fixed_notation(char *out, double value, int decimals);
+
+// Appends value in fixed notation with `decimals` decimals, right-aligned in `width`
+// characters: exactly printf's "%*.*f", infinities and NaNs spelled as printf spells them.
+void append_fixed(std::string &text, double value, int decimals, size_t width);
+
+inline void put_name_line(OutputFile &out, const char *name) {
+    const size_t length = std::strlen(name);
+    char *p = out.room(length + 2);
+    *p = '>';
+    std::memcpy(p + 1, name, length);
+    p[length + 1] = '\n';
+    out.commit(p + length + 2);
+}
 
 }  // namespace msakit

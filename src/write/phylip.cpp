@@ -30,15 +30,14 @@ void write_phylip(MSA *msa, int start, int len, const char *base, bool strict,
     msakit::OutputFile out;
     msakit::open_output(out, path.get(), base, ".phy", function, 25);
     len = msakit::cut_window(msa, start, len);
-    msakit::mark_all_gap_rows(msa, start, len, msa->allgap);
+    const std::vector<int> lengths = msakit::row_lengths(msa);
+    msakit::mark_all_gap_rows(msa, start, len, msa->allgap, lengths);
     out.format("%d %d\n", msakit::count_written_rows(msa, msa->allgap), len);
     if (strict) {
         const msakit::UniqueNames names(msa, kStrictNameWidth);
-        msakit::write_blocks(out, names.view(), start, len, kStrictLayout, msa->allgap,
-                             msakit::row_lengths(msa));
+        msakit::write_blocks(out, names.view(), start, len, kStrictLayout, msa->allgap, lengths);
     } else {
-        msakit::write_blocks(out, msa, start, len, kPhylipLayout, msa->allgap,
-                             msakit::row_lengths(msa));
+        msakit::write_blocks(out, msa, start, len, kPhylipLayout, msa->allgap, lengths);
     }
     out.put('\n');
     out.close();

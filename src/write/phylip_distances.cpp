@@ -1,10 +1,13 @@
 // The PHYLIP distance writer: the taxon count, then per taxon a ten-character name field and its
 // full row of the square matrix, as PHYLIP's neighbor and fitch read it.
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "msakit.h"
 #include "records/fatal.h"
 #include "write/output.h"
+#include "write/parallel_lines.h"
 #include "write/unique_names.h"
 
 namespace {
@@ -14,9 +17,10 @@ namespace {
 constexpr int kPhylipNameWidth = 10;
 
 // "  %.6f": six decimals keep distances exact to a millionth.
-void write_distance(msakit::OutputFile &out, double value) {
-    out.text("  ");
-    out.fixed(value, 6, 0);
+constexpr size_t kDistanceBytes = 10;
+void append_distance(std::string &text, double value) {
+    text += "  ";
+    msakit::append_fixed(text, value, 6, 0);
 }
 
 }  // namespace
@@ -32,11 +36,17 @@ void writephylipd(MSA *msa, const char *base) {
         msakit::open_output(out, path, base, ".dist", "writephylipd", 181);
         const msakit::UniqueNames names(msa, kPhylipNameWidth);
         out.format("%5d\n", msa->seqnum);
-        for (int i = 0; i < msa->seqnum; ++i) {
-            out.left_field(names.name(i), kPhylipNameWidth);
-            for (int j = 0; j < msa->seqnum; ++j) write_distance(out, msa->dist[i][j]);
-            out.put('\n');
-        }
+        const size_t rows = static_cast<size_t>(std::max(msa->seqnum, 0));
+        const size_t expected = rows * (rows * kDistanceBytes + kPhylipNameWidth + 1);
+        msakit::write_lines_in_order(out, msa->seqnum, expected, [&](int i, std::string &text) {
+            // The name cut and padded to the field: "%-10.10s".
+            const char *name = names.name(i);
+            const size_t shown = strnlen(name, kPhylipNameWidth);
+            text.append(name, shown);
+            text.append(kPhylipNameWidth - shown, ' ');
+            for (int j = 0; j < msa->seqnum; ++j) append_distance(text, msa->dist[i][j]);
+            text += '\n';
+        });
         out.close();
     });
 }

@@ -22,9 +22,9 @@ void writepsib(MSA *msa, int start, int len, const char *base) {
         len = msakit::cut_window(msa, start, len);
         // The marks replace the caller's deleted flags: a row deleted before but holding
         // residues in the window is written, and allgap is left as it was.
-        msakit::mark_all_gap_rows(msa, start, len, msa->deleted);
-        msakit::write_blocks(out, msa, start, len, kPsibLayout, msa->deleted,
-                             msakit::row_lengths(msa));
+        const std::vector<int> lengths = msakit::row_lengths(msa);
+        msakit::mark_all_gap_rows(msa, start, len, msa->deleted, lengths);
+        msakit::write_blocks(out, msa, start, len, kPsibLayout, msa->deleted, lengths);
         out.close();
     });
 }

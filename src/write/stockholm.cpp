@@ -11,9 +11,9 @@ void writestockholm(MSA *msa, int start, int len, const char *base) {
     msakit::without_exceptions("writestockholm", [&] {
         char path[msakit::kOutputPathBytes];
         msakit::OutputFile out;
-        len =
-            msakit::open_aligned_output(out, path, msa, start, len, base, ".sto", "writestockholm");
-        const std::vector<int> lengths = msakit::row_lengths(msa);
+        std::vector<int> lengths;
+        len = msakit::open_aligned_output(out, path, msa, start, len, base, ".sto",
+                                          "writestockholm", lengths);
         out.text("# STOCKHOLM 1.0\n\n");
         // A Stockholm name is one word: blanks inside a name are written as '_'.
         const size_t width = msakit::longest_written_name(msa, msa->allgap) + 1;
