@@ -239,21 +239,7 @@ private:
     // The next line that holds a token; blank lines (between blocks or rows, or after the
     // count line) are passed over. False at the end of the file.
     bool next_row_line(std::string_view *line) {
-        while (!cursor_.at_end()) {
-            const std::string_view rest = cursor_.rest();
-            const void *line_end = std::memchr(rest.data(), '\n', rest.size());
-            const size_t length =
-                line_end != nullptr
-                    ? static_cast<size_t>(static_cast<const char *>(line_end) - rest.data()) + 1
-                    : rest.size();
-            cursor_.advance(length);
-            *line = rest.substr(0, length);
-            if (has_nul_) {
-                const void *nul = std::memchr(line->data(), '\0', length);
-                if (nul != nullptr)
-                    *line = line->substr(
-                        0, static_cast<size_t>(static_cast<const char *>(nul) - line->data()));
-            }
+        while (take_line(cursor_, has_nul_, line)) {
             ++line_number_;
             for (const char c : *line)
                 if (!is_space(static_cast<unsigned char>(c))) return true;
@@ -440,7 +426,7 @@ void read_phylip_text(FileText &file, const char *path, MSA *msa) {
                      "lines for them \n\n",
                      path, n, static_cast<int>(row_lines));
 
-    const RowText text{cursor, std::memchr(file.data(), '\0', file.size()) != nullptr};
+    const RowText text{cursor, text_has_nul(file.view())};
     without_exceptions("readphylip", [&] {
         const size_t rows = static_cast<size_t>(n);
         if (declared < 0) MSAalloc(msa, n, declared, kPhylipNameCapacity);  // reports the size
