@@ -88,14 +88,22 @@ unsigned residue_mask(const unsigned char *p) {
     return residue_mask(pad) & ((1u << (size - i)) - 1);
 }
 
+// The set bits of a chunk's mask, without the library call that __builtin_popcount becomes on
+// x86-64 without POPCNT.
+inline size_t mask_bits(unsigned mask) {
+    mask = mask - ((mask >> 1) & 0x5555u);
+    mask = (mask & 0x3333u) + ((mask >> 2) & 0x3333u);
+    mask = (mask + (mask >> 4)) & 0x0f0fu;
+    return (mask + (mask >> 8)) & 0x1fu;
+}
+
 // The residues among size bytes at p.
 size_t count_residues(const unsigned char *p, size_t size, const unsigned char *text_end) {
     size_t count = 0;
     unsigned char pad[kChunk];
     const unsigned char *chunk = nullptr;
     for (size_t i = 0; i < size; i += kChunk)
-        count +=
-            static_cast<size_t>(__builtin_popcount(chunk_mask(p, i, size, text_end, pad, &chunk)));
+        count += mask_bits(chunk_mask(p, i, size, text_end, pad, &chunk));
     return count;
 }
 
