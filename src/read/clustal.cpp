@@ -3,9 +3,14 @@
 // The first block fixes the rows; the k-th line of every later block continues row k. Residues
 // are upper-cased, names kept as they stand.
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "msakit.h"
 #include "read/readers.h"
@@ -37,9 +42,16 @@ enum class LineKind { kSeparator, kBlockStart, kRowLine };
 // 15 characters).
 LineKind classify(std::string_view line, std::string_view first_name, bool names_start_blocks) {
     if (line.empty() || is_space(static_cast<unsigned char>(line[0]))) return LineKind::kSeparator;
-    const std::string_view token = first_token(line, kCompareWidth);
-    if (token.empty()) return LineKind::kSeparator;
-    return names_start_blocks && token == first_name ? LineKind::kBlockStart : LineKind::kRowLine;
+    if (!names_start_blocks) return LineKind::kRowLine;
+    // The line's first token, cut to 30 characters, is the name (no whitespace inside) when
+    // the line starts with it and the token ends there: at whitespace, at the line's end, or
+    // at the cut.
+    const size_t size = first_name.size();
+    const bool named = line.size() >= size &&
+                       (size == kCompareWidth || line.size() == size ||
+                        is_space(static_cast<unsigned char>(line[size]))) &&
+                       line.compare(0, size, first_name) == 0;
+    return named ? LineKind::kBlockStart : LineKind::kRowLine;
 }
 
 bool is_separator(std::string_view line) {
@@ -96,36 +108,145 @@ void skip_block_separators(TextCursor &cursor) {
         if (!is_space(c) && c != '!' && c != '.' && c != ':' && c != '*') break;
 }
 
+// Lines are scanned 16 bytes at a time where the text allows (bytes behind a line are the next
+// lines, read and masked off): a bit per byte, set for whitespace.
+constexpr size_t kChunk = 16;
+
+#if defined(__SSE2__)
+unsigned space_mask(const unsigned char *p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i control = _mm_sub_epi8(v, _mm_set1_epi8('\t'));  // '\t' ... '\r' to 0 ... 4
+    const __m128i space =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                     _mm_cmpeq_epi8(_mm_min_epu8(control, _mm_set1_epi8(4)), control));
+    return static_cast<unsigned>(_mm_movemask_epi8(space));
+}
+// Letters a-z to A-Z, every other byte as it is (the host's strtoupper).
+void store_upper(const unsigned char *p, char *out) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i lower_index = _mm_sub_epi8(v, _mm_set1_epi8('a'));
+    const __m128i lower = _mm_cmpeq_epi8(_mm_min_epu8(lower_index, _mm_set1_epi8(25)), lower_index);
+    const __m128i upper = _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), upper);
+}
+#else
+unsigned space_mask(const unsigned char *p) {
+    unsigned mask = 0;
+    for (size_t i = 0; i < kChunk; ++i) mask |= static_cast<unsigned>(is_space(p[i])) << i;
+    return mask;
+}
+void store_upper(const unsigned char *p, char *out) {
+    for (size_t i = 0; i < kChunk; ++i)
+        out[i] = static_cast<char>(p[i] >= 'a' && p[i] <= 'z' ? p[i] - 0x20 : p[i]);
+}
+#endif
+
+// The index of the first whitespace byte of line at or after from, or the line's size.
+size_t token_end(std::string_view line, size_t from, const char *text_end) {
+    const auto *p = reinterpret_cast<const unsigned char *>(line.data());
+    size_t i = from;
+    while (i < line.size() && text_end - (line.data() + i) >= static_cast<std::ptrdiff_t>(kChunk)) {
+        const unsigned mask = space_mask(p + i);
+        if (mask != 0) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            return at < line.size() ? at : line.size();
+        }
+        i += kChunk;
+    }
+    while (i < line.size() && !is_space(p[i])) ++i;
+    return i < line.size() ? i : line.size();
+}
+
+// The index of the first byte of line at or after from that is not whitespace, or the line's
+// size.
+size_t token_start(std::string_view line, size_t from, const char *text_end) {
+    const auto *p = reinterpret_cast<const unsigned char *>(line.data());
+    size_t i = from;
+    while (i < line.size() && text_end - (line.data() + i) >= static_cast<std::ptrdiff_t>(kChunk)) {
+        const unsigned mask = ~space_mask(p + i) & 0xffffu;
+        if (mask != 0) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            return at < line.size() ? at : line.size();
+        }
+        i += kChunk;
+    }
+    while (i < line.size() && is_space(p[i])) ++i;
+    return i < line.size() ? i : line.size();
+}
+
+// A row line's first two tokens as "%s %s" takes them: the name and the block's residues.
+struct RowTokens {
+    std::string_view name;
+    std::string_view residues;
+};
+RowTokens row_tokens(std::string_view line, const char *text_end) {
+    RowTokens tokens;
+    const size_t name_start = token_start(line, 0, text_end);
+    const size_t name_end = token_end(line, name_start, text_end);
+    tokens.name = line.substr(name_start, name_end - name_start);
+    const size_t residues_start = token_start(line, name_end, text_end);
+    tokens.residues =
+        line.substr(residues_start, token_end(line, residues_start, text_end) - residues_start);
+    return tokens;
+}
+
+// Copies residues upper-cased to out, which has room for all of them.
+void copy_upper(std::string_view residues, char *out) {
+    const auto *p = reinterpret_cast<const unsigned char *>(residues.data());
+    size_t i = 0;
+    for (; i + kChunk <= residues.size(); i += kChunk) store_upper(p + i, out + i);
+    for (; i < residues.size(); ++i)
+        out[i] = static_cast<char>(p[i] >= 'a' && p[i] <= 'z' ? p[i] - 0x20 : p[i]);
+}
+
+// The rows of one reading of the file: their names (the last block's, as views of the text),
+// their lengths, and the first line beyond the row count.
 struct ClustalRows {
-    std::vector<std::string> names;
-    std::vector<std::string> rows;
+    std::vector<std::string_view> names;
+    std::vector<size_t> lengths;
     size_t extra_line_residues = 0;  // residues of the first block line beyond the row count
     bool extra_line = false;
 };
 
+// Where read_blocks takes the text from, and where it puts residues: with seq null the rows
+// are only measured, otherwise each row's residues are appended at its length so far (the
+// record was sized from the measured lengths).
+struct BlockText {
+    const FileText &file;
+    bool has_nul;
+    char **seq;
+};
+
 // A row line: its first token names the row (the last block's name stays), its second token
 // holds the block's residues, upper-cased; anything behind it (a residue count) is ignored.
-void take_row_line(std::string_view line, std::string &name, std::string &row) {
-    size_t pos = 0;
-    const std::string_view token = next_token(line, &pos);
-    if (token.empty()) return;
-    name.assign(token);
-    const std::string_view residues = next_token(line, &pos);
-    const size_t old = row.size();
-    row.append(residues);
-    strtoupper(row.data() + old);
+void take_row_line(std::string_view line, const BlockText &text, size_t k, ClustalRows &rows) {
+    const RowTokens tokens = row_tokens(line, text.file.data() + text.file.size());
+    if (tokens.name.empty()) return;
+    rows.names[k] = tokens.name;
+    if (text.seq != nullptr) copy_upper(tokens.residues, text.seq[k] + rows.lengths[k]);
+    rows.lengths[k] += tokens.residues.size();
+}
+
+// A block's lines go to rows far apart in memory, each a cache and TLB miss that the copy would
+// wait for in turn; asking for the rows a few lines ahead overlaps the misses.
+constexpr size_t kPrefetchRows = 8;
+void prefetch_row_end(const BlockText &text, size_t k, const ClustalRows &rows) {
+    if (text.seq == nullptr || k >= rows.lengths.size()) return;
+    const char *end = text.seq[k] + rows.lengths[k];
+    __builtin_prefetch(end, 1);
+    __builtin_prefetch(end + 64, 1);
 }
 
 // Reads every block from P to the end of the file. A block holds the line at its start and
 // the row lines that follow it, up to a separator or the next line that starts a block.
 void read_blocks(TextCursor &cursor, std::string_view first_name, bool names_start_blocks,
-                 ClustalRows &out) {
-    const size_t n = out.rows.size();
+                 const BlockText &text, ClustalRows &out) {
+    const size_t n = out.lengths.size();
     std::string_view line;
     // The next line when it continues the block; the cursor stays put otherwise.
     auto next_row_line = [&] {
         const size_t mark = cursor.tell();
-        if (!cursor.next_piece(kWholeLine, &line)) return false;
+        if (!take_line(cursor, text.has_nul, &line)) return false;
         if (classify(line, first_name, names_start_blocks) == LineKind::kRowLine) return true;
         cursor.seek(mark);
         return false;
@@ -133,17 +254,19 @@ void read_blocks(TextCursor &cursor, std::string_view first_name, bool names_sta
     while (!cursor.at_end()) {
         // The block's first line is row 0's, whatever name it carries; a short block leaves
         // its missing rows without residues here, so they end up short.
-        cursor.next_piece(kWholeLine, &line);
-        take_row_line(line, out.names[0], out.rows[0]);
-        for (size_t k = 1; k < n && next_row_line(); ++k)
-            take_row_line(line, out.names[k], out.rows[k]);
+        take_line(cursor, text.has_nul, &line);
+        take_row_line(line, text, 0, out);
+        for (size_t k = 1; k < n; ++k) {
+            prefetch_row_end(text, k + kPrefetchRows, out);
+            if (!next_row_line()) break;
+            take_row_line(line, text, k, out);
+        }
         // Lines beyond the row count belong to no row: remember the first for the report.
         while (next_row_line()) {
             if (out.extra_line) continue;
             out.extra_line = true;
-            size_t pos = 0;
-            next_token(line, &pos);
-            out.extra_line_residues = next_token(line, &pos).size();
+            out.extra_line_residues =
+                row_tokens(line, text.file.data() + text.file.size()).residues.size();
         }
         skip_block_separators(cursor);
     }
@@ -151,8 +274,8 @@ void read_blocks(TextCursor &cursor, std::string_view first_name, bool names_sta
 
 // Rows of one length, and no line beyond the row count.
 bool rows_agree(const ClustalRows &rows) {
-    for (const std::string &row : rows.rows)
-        if (row.size() != rows.rows[0].size()) return false;
+    for (const size_t length : rows.lengths)
+        if (length != rows.lengths[0]) return false;
     return !rows.extra_line;
 }
 
@@ -160,37 +283,33 @@ bool rows_agree(const ClustalRows &rows) {
 struct ClustalReading {
     ClustalRows rows;
     size_t blocks = 1;
+    bool names_start_blocks = true;
 };
 
-// The block count runs from behind the first row line (at `start`), then every block is read
-// from `start`.
-ClustalReading read_reading(const FileText &file, size_t start, size_t after_first_line,
-                            std::string_view first_name, size_t n, bool names_start_blocks,
-                            size_t per_line) {
+// The block count runs from behind the first row line (at `start`), then every block is
+// measured from `start`.
+ClustalReading read_reading(const FileText &file, bool has_nul, size_t start,
+                            size_t after_first_line, std::string_view first_name, size_t n,
+                            bool names_start_blocks) {
     ClustalReading reading;
+    reading.names_start_blocks = names_start_blocks;
     TextCursor lines(file);
     lines.seek(after_first_line);
     // Blocks: the first, and every later line that starts one by the rule that ends the first
     // block: the first row's name, or a row line after a separator.
     bool after_separator = false;
     std::string_view line;
-    while (lines.next_piece(kWholeLine, &line)) {
+    while (take_line(lines, has_nul, &line)) {
         const LineKind kind = classify(line, first_name, names_start_blocks);
         if (kind == LineKind::kBlockStart || (kind == LineKind::kRowLine && after_separator))
             ++reading.blocks;
         if (!names_start_blocks) after_separator = kind == LineKind::kSeparator;
     }
-    const size_t text_size = file.size();
-    ClustalRows &rows = reading.rows;
-    rows.names.resize(n);
-    rows.rows.resize(n);
-    // Room for B x R residues per row up front, so rows of a well-formed file never reallocate
-    // while their blocks are appended; only when the file could fill it.
-    const size_t room = std::min(reading.blocks * per_line, text_size);
-    if (room > 0 && n <= 2 * text_size / room)
-        for (std::string &row : rows.rows) row.reserve(room);
+    reading.rows.names.resize(n);
+    reading.rows.lengths.resize(n);
     lines.seek(start);
-    read_blocks(lines, first_name, names_start_blocks, rows);
+    read_blocks(lines, first_name, names_start_blocks, BlockText{file, has_nul, nullptr},
+                reading.rows);
     return reading;
 }
 
@@ -238,10 +357,11 @@ void read_clustal_text(FileText &file, const char *path, MSA *msa) {
     const size_t per_line = line_length - blanks - first_name.size();
 
     const size_t after_first_line = cursor.tell();
+    const bool has_nul = text_has_nul(text);
     auto read_by_rule = [&](size_t rows, bool names_start_blocks) {
         return without_exceptions("readaln", [&] {
-            return read_reading(file, start, after_first_line, first_name, rows, names_start_blocks,
-                                per_line);
+            return read_reading(file, has_nul, start, after_first_line, first_name, rows,
+                                names_start_blocks);
         });
     };
     ClustalReading reading = read_by_rule(shape.rows, shape.names_start_blocks);
@@ -249,14 +369,14 @@ void read_clustal_text(FileText &file, const char *path, MSA *msa) {
         ClustalReading other = read_by_rule(shape.other_rows, !shape.names_start_blocks);
         if (rows_agree(other.rows)) reading = std::move(other);
     }
-    const ClustalRows &rows = reading.rows;
-    const size_t n = rows.rows.size();
+    const bool names_start_blocks = reading.names_start_blocks;
+    ClustalRows &rows = reading.rows;
+    const size_t n = rows.lengths.size();
     const size_t blocks = reading.blocks;
 
-    const size_t columns = rows.rows[0].size();
+    const size_t columns = rows.lengths[0];
     for (size_t k = 1; k < n; ++k)
-        if (rows.rows[k].size() != columns)
-            report_row_length(path, k + 1, rows.rows[k].size(), columns);
+        if (rows.lengths[k] != columns) report_row_length(path, k + 1, rows.lengths[k], columns);
     if (rows.extra_line) report_row_length(path, n + 1, rows.extra_line_residues, 0);
 
     // The rows hold B x R residues, as the first row line promises; a count inflated far past
@@ -265,10 +385,15 @@ void read_clustal_text(FileText &file, const char *path, MSA *msa) {
     if (capacity < columns || capacity > 2 * columns + kCapacitySlack) capacity = columns;
     MSAalloc(msa, count_to_int(n, "readaln"), count_to_int(capacity, "readaln"),
              kClustalNameCapacity);
-    for (size_t k = 0; k < n; ++k) {
-        copy_view(msa->name[k], kClustalNameCapacity + 2, rows.names[k]);
-        copy_view(msa->seq[k], capacity + 2, rows.rows[k]);
-    }
+    // The rows are known to fit: the residues go straight from the text into them.
+    without_exceptions("readaln", [&] {
+        std::fill(rows.lengths.begin(), rows.lengths.end(), 0);
+        TextCursor lines(file);
+        lines.seek(start);
+        read_blocks(lines, first_name, names_start_blocks, BlockText{file, has_nul, msa->seq},
+                    rows);
+    });
+    for (size_t k = 0; k < n; ++k) copy_view(msa->name[k], kClustalNameCapacity + 2, rows.names[k]);
     msa->seqlen = static_cast<int>(columns);
     msa->seqnum = static_cast<int>(n);
 }

@@ -1,13 +1,16 @@
 // What every alignment reader checks before it hands rows over: the report of a row whose length
-// differs from the alignment's, and counts that must fit the record's int fields.
+// differs from the alignment's, and counts that must fit the record's int fields; and the line
+// stepping of the readers that build rows straight from large files.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "msakit.h"
+#include "read/text.h"
 
 namespace msakit {
 
@@ -18,6 +21,32 @@ namespace msakit {
 // count as an int for the record's fields; a count beyond what an int holds (a file of more
 // than 2 GiB in one row) ends the process with the ERROR59 report of `function`, perror first.
 int count_to_int(size_t count, const char *function);
+
+// The next line of the text at cursor, its line end included, for readers that walk large
+// files line by line: one memchr per line. A line ends at its first NUL byte, as a C string
+// read line by line would; has_nul says whether the text holds one at all (`text_has_nul`), so
+// that files without any are spared the second scan of every line. False at the end.
+inline bool take_line(TextCursor &cursor, bool has_nul, std::string_view *line) {
+    if (cursor.at_end()) return false;
+    const std::string_view rest = cursor.rest();
+    const void *line_end = std::memchr(rest.data(), '\n', rest.size());
+    const size_t length =
+        line_end != nullptr
+            ? static_cast<size_t>(static_cast<const char *>(line_end) - rest.data()) + 1
+            : rest.size();
+    cursor.advance(length);
+    *line = rest.substr(0, length);
+    if (has_nul) {
+        const void *nul = std::memchr(line->data(), '\0', length);
+        if (nul != nullptr)
+            *line =
+                line->substr(0, static_cast<size_t>(static_cast<const char *>(nul) - line->data()));
+    }
+    return true;
+}
+inline bool text_has_nul(std::string_view text) {
+    return std::memchr(text.data(), '\0', text.size()) != nullptr;
+}
 
 // Name capacity of the records filled by store_named_rows: the longest name plus one, and never
 // under this, so that the library's own name rewrites (PHYLIP names) always fit.

@@ -3,6 +3,8 @@
 // written by real tools, and its fatal reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,74 @@ TEST(Clustal, BlockRuleWithRepeatedNames) {
          6},
     };
     for (const LoadCase &c : cases) expect_loads(c);
+}
+
+// Seeded random files of separated blocks, laid out in every way the row lines vary: residue
+// runs of every width (so that runs start and end at every offset of the scan's 16-byte steps),
+// names of 1 to 40 characters, blanks and tabs of any width between them, residue counts after
+// them, lower-case letters, bytes above 127 and CR LF line ends. Each loads as the rows it was
+// written from, ASCII letters upper-cased, names cut to 33.
+TEST(Clustal, RandomLayoutsLoadTheirRows) {
+    const std::uint32_t seed = msakit_test::random_seed("Clustal.RandomLayoutsLoadTheirRows");
+    std::mt19937 random(seed);
+    auto draw = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const std::string residues = "ACGTacgtNn-.*~?\x80\xe9\xff";
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
+        const int n = draw(1, 6);
+        const int blocks = draw(1, 5);
+        const int width = draw(1, 90);
+        const int columns = (blocks - 1) * width + draw(1, width);
+        const std::string line_end = draw(0, 3) == 0 ? "\r\n" : "\n";
+        Strings names;
+        Strings rows;
+        for (int k = 0; k < n; ++k) {
+            std::string name = "r" + std::to_string(k) + "_";
+            name += std::string(static_cast<size_t>(draw(0, 38)), static_cast<char>('a' + k));
+            names.push_back(name);
+            std::string row;
+            for (int c = 0; c < columns; ++c)
+                row +=
+                    residues[static_cast<size_t>(draw(0, static_cast<int>(residues.size()) - 1))];
+            rows.push_back(row);
+        }
+        std::string body = line_end;
+        for (int b = 0; b < blocks; ++b) {
+            for (int k = 0; k < n; ++k) {
+                const size_t from = static_cast<size_t>(b * width);
+                body += names[static_cast<size_t>(k)];
+                body += draw(0, 4) == 0 ? std::string(static_cast<size_t>(draw(1, 3)), '\t')
+                                        : std::string(static_cast<size_t>(draw(1, 40)), ' ');
+                body += rows[static_cast<size_t>(k)].substr(from, static_cast<size_t>(width));
+                if (draw(0, 2) == 0) body += " " + std::to_string(from + 1);
+                body += line_end;
+            }
+            body +=
+                std::string(static_cast<size_t>(draw(1, 30)), ' ') + "*:." + line_end + line_end;
+        }
+        Strings expected_rows = rows;
+        for (std::string &row : expected_rows)
+            std::transform(row.begin(), row.end(), row.begin(), [](char c) {
+                return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            });
+        Strings expected_names = names;
+        for (std::string &name : expected_names) name = name.substr(0, 33);
+        ReadResult msa(readaln, kHeader + body);
+        ASSERT_EQ(msa->seqnum, n);
+        EXPECT_EQ(msa.names(), expected_names);
+        EXPECT_EQ(msa.rows(), expected_rows);
+        EXPECT_EQ(msa->seqlen, columns);
+    }
+}
+
+// A NUL byte ends its line: what follows it on the line is not read.
+TEST(Clustal, NulByteEndsItsLine) {
+    const char body[] = "\na ACG\0TT\nb GTC\n\na AA\nb CC\n";
+    ReadResult msa(readaln, kHeader + std::string(body, sizeof body - 1));
+    EXPECT_EQ(msa.names(), (Strings{"a", "b"}));
+    EXPECT_EQ(msa.rows(), (Strings{"ACGAA", "GTCCC"}));
 }
 
 // Files written by MAFFT, seqret, clustalo and Biopython (tests/data/clustal/README.md): the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -192,6 +193,82 @@ TEST(Phylip, LayoutRule) {
         SCOPED_TRACE(c.title);
         expect_loads(c.input, c.names, c.rows);
     }
+}
+
+// Seeded random interleaved and sequential files: rows cut at every width (so that lines end at
+// every offset of the scan's 16-byte steps), residue groups split by blanks and tabs, bytes
+// that are no residues (digits, marks, bytes above 127, control bytes) anywhere after the name,
+// names repeated in some later lines and not in others, CR LF line ends. Each loads exactly as
+// the rows it was written from.
+TEST(Phylip, RandomLayoutsLoadTheirRows) {
+    const std::uint32_t seed = msakit_test::random_seed("Phylip.RandomLayoutsLoadTheirRows");
+    std::mt19937 random(seed);
+    auto draw = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const std::string residues = "ACGTacgtNnXx-?.";
+    const std::string junk = "0123456789*!\x80\xe9\xff\x01\x7f[`{";
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
+        const bool sequential = draw(0, 1) == 1;
+        const int n = draw(2, 6);
+        const int columns = draw(1, 300);
+        const int width = draw(1, 100);
+        const std::string line_end = draw(0, 3) == 0 ? "\r\n" : "\n";
+        Strings names;
+        Strings rows;
+        for (int k = 0; k < n; ++k) {
+            names.push_back("t" + std::to_string(k) + "_" +
+                            std::string(static_cast<size_t>(draw(0, 12)), 'z'));
+            std::string row;
+            for (int c = 0; c < columns; ++c)
+                row +=
+                    residues[static_cast<size_t>(draw(0, static_cast<int>(residues.size()) - 1))];
+            rows.push_back(row);
+        }
+        // A piece of a row as a line holds it: groups split by blanks or tabs, some junk.
+        auto residue_text = [&](const std::string &piece) {
+            std::string text;
+            for (const char c : piece) {
+                text += c;
+                const int roll = draw(0, 19);
+                if (roll == 0)
+                    text += junk[static_cast<size_t>(draw(0, static_cast<int>(junk.size()) - 1))];
+                if (roll == 1) text += draw(0, 1) == 0 ? " " : "\t";
+            }
+            return text;
+        };
+        std::string input = std::to_string(n) + " " + std::to_string(columns) + line_end;
+        const size_t step = static_cast<size_t>(width);
+        if (sequential) {
+            for (int k = 0; k < n; ++k) {
+                const std::string &row = rows[static_cast<size_t>(k)];
+                input += names[static_cast<size_t>(k)] + " ";
+                for (size_t from = 0; from < row.size(); from += step) {
+                    if (from > 0) input += std::string(static_cast<size_t>(draw(1, 12)), ' ');
+                    input += residue_text(row.substr(from, step)) + line_end;
+                }
+            }
+        } else {
+            for (size_t from = 0; from < static_cast<size_t>(columns); from += step) {
+                if (from > 0) input += line_end;
+                for (int k = 0; k < n; ++k) {
+                    if (from == 0 || draw(0, 2) == 0) input += names[static_cast<size_t>(k)];
+                    input += std::string(static_cast<size_t>(draw(1, 12)), ' ');
+                    input +=
+                        residue_text(rows[static_cast<size_t>(k)].substr(from, step)) + line_end;
+                }
+            }
+        }
+        expect_loads(input, names, rows);
+        if (testing::Test::HasFailure()) break;
+    }
+}
+
+// A NUL byte ends its line: what follows it on the line is not read.
+TEST(Phylip, NulByteEndsItsLine) {
+    const char input[] = "1 4\na AC\0GG\nGT\n";
+    expect_loads(std::string(input, sizeof input - 1), {"a"}, {"ACGT"});
 }
 
 // Files written by real tools (tests/data/phylip, made as its README says) load with the names

@@ -1,0 +1,117 @@
+// readaln and readphylip (interleaved and sequential) on generated DNA alignments of 100 MB
+// (5,000 rows x 20,000 columns), directly and through getmsa, in MB/s of file read. With
+// MSAKIT_BENCH_LARGE=1 the same cases run on 1 GB files (50,000 rows) as well.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "bench_support.h"
+#include "msakit.h"
+
+namespace {
+
+constexpr int kColumns = 20000;
+constexpr int kRows = 5000;
+constexpr int kLargeRows = 50000;
+
+// Sequential PHYLIP, as PRANK and HMMER write it: each row whole, over lines of 60 residues,
+// the name on the row's first line.
+void write_sequential_phylip(const MSA *msa, const std::string &path) {
+    FILE *out = std::fopen(path.c_str(), "w");
+    if (out == nullptr) std::abort();
+    std::fprintf(out, " %d %d\n", msa->seqnum, msa->seqlen);
+    for (int i = 0; i < msa->seqnum; ++i) {
+        std::fprintf(out, "%-10.10s ", msa->name[i]);
+        for (int c = 0; c < msa->seqlen; c += 60) std::fprintf(out, "%.60s\n", msa->seq[i] + c);
+    }
+    if (std::fclose(out) != 0) std::abort();
+}
+
+// The three files of one size, written on first use and removed at exit.
+class Files {
+public:
+    explicit Files(int rows) : rows_(rows) {
+        MSA *msa = msakit_bench::generated_alignment(rows, kColumns, "ACGT", 11, "taxon_%d");
+        const std::string base = folder_.file("dna");
+        writealn(msa, 0, kColumns, base.c_str());
+        writephylip(msa, 0, kColumns, base.c_str());
+        write_sequential_phylip(msa, folder_.file("dna_sequential.phy"));
+        MSAdestroy(&msa);
+    }
+    std::string path(const char *name) const { return folder_.file(name); }
+    int rows() const { return rows_; }
+
+private:
+    msakit_bench::ScratchFolder folder_;
+    int rows_;
+};
+
+const Files &files(int rows) {
+    if (rows == kRows) {
+        static const Files standard(kRows);
+        return standard;
+    }
+    static const Files large(kLargeRows);
+    return large;
+}
+
+using Reader = void (*)(const char *, MSA *);
+
+// reader null: getmsa.
+void bench_reading(benchmark::State &state, int rows, const char *file, Reader reader) {
+    const Files &made = files(rows);
+    const std::string path = made.path(file);
+    const auto bytes = static_cast<int64_t>(std::filesystem::file_size(path));
+    msakit_bench::QuietStdout quiet;  // readphylip's progress fragment
+    for (auto _ : state) {
+        MSA *msa = nullptr;
+        if (reader != nullptr) {
+            msa = MSAinit();
+            reader(path.c_str(), msa);
+        } else {
+            msa = getmsa(path.c_str());
+        }
+        if (msa->seqnum != made.rows() || msa->seqlen != kColumns) std::abort();
+        MSAdestroy(&msa);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+struct Case {
+    const char *name;
+    const char *file;
+    Reader reader;
+};
+const Case kCases[] = {
+    {"readaln", "dna.aln", readaln},
+    {"readphylip_interleaved", "dna.phy", readphylip},
+    {"readphylip_sequential", "dna_sequential.phy", readphylip},
+    {"getmsa_clustal", "dna.aln", nullptr},
+    {"getmsa_phylip_interleaved", "dna.phy", nullptr},
+    {"getmsa_phylip_sequential", "dna_sequential.phy", nullptr},
+};
+
+const bool kRegistered = [] {
+    const char *large = std::getenv("MSAKIT_BENCH_LARGE");
+    const bool with_large = large != nullptr && std::strcmp(large, "1") == 0;
+    for (const Case &c : kCases) {
+        benchmark::RegisterBenchmark(
+            (std::string("BM_") + c.name + "_100MB").c_str(),
+            [c](benchmark::State &state) { bench_reading(state, kRows, c.file, c.reader); })
+            ->Unit(benchmark::kMillisecond);
+        if (with_large)
+            benchmark::RegisterBenchmark((std::string("BM_") + c.name + "_1GB").c_str(),
+                                         [c](benchmark::State &state) {
+                                             bench_reading(state, kLargeRows, c.file, c.reader);
+                                         })
+                ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+}  // namespace
