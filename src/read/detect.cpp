@@ -4,6 +4,7 @@
 // gzip-compressed, without a byte-order mark.
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,7 +34,55 @@ constexpr size_t kPieceLimit = 255;
 // Piece numbers past what an int holds (files of more than 2 GiB) are given as INT_MAX.
 // A file without a single line feed (classic Mac OS line ends) is cut into pieces at its
 // carriage returns instead; every file that holds a line feed keeps its fgets pieces.
+// Per byte of v, the high bit set where the byte is zero, and nowhere else.
+inline uint64_t zero_bytes(uint64_t v) {
+    constexpr uint64_t kLow = 0x7f7f7f7f7f7f7f7fu;
+    return ~(((v & kLow) + kLow) | v | kLow);
+}
+
+// Whether the text holds `word` (lower-case letters only) in any letter case. Eight places at a
+// time are first tested for the word's first and last letters at the right distance (two loads,
+// the case bit set in both); only places that pass are checked letter by letter.
+bool holds_letters_in_any_case(std::string_view text, std::string_view word) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    const size_t span = word.size() - 1;
+    if (text.size() < word.size()) return false;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    const size_t starts = text.size() - span;  // places where the word fits
+    auto matches_at = [&](size_t at) {
+        for (size_t k = 0; k < word.size(); ++k)
+            if ((bytes[at + k] | 0x20) != static_cast<unsigned char>(word[k])) return false;
+        return true;
+    };
+    const uint64_t first = static_cast<unsigned char>(word.front()) * kOnes;
+    const uint64_t last = static_cast<unsigned char>(word.back()) * kOnes;
+    size_t at = 0;
+    for (; at + 8 <= starts; at += 8) {
+        uint64_t head;
+        uint64_t tail;
+        std::memcpy(&head, bytes + at, 8);
+        std::memcpy(&tail, bytes + at + span, 8);
+        if ((zero_bytes((head | 0x20 * kOnes) ^ first) &
+             zero_bytes((tail | 0x20 * kOnes) ^ last)) == 0)
+            continue;
+        for (size_t k = 0; k < 8; ++k)
+            if (matches_at(at + k)) return true;
+    }
+    for (; at < starts; ++at)
+        if (matches_at(at)) return true;
+    return false;
+}
+
 int first_piece_with(const FileText &file, bool lower_case, const char *word, const char *also) {
+    // The walk below copies every piece; a text that does not hold the words at all (most
+    // files probed) is answered without it. A piece is a part of the text, cut at a NUL and, when
+    // asked, lower-cased, so it holds a word only when the text holds it in some case.
+    auto text_holds = [&](const char *wanted) {
+        return lower_case
+                   ? holds_letters_in_any_case(file.view(), wanted)
+                   : memmem(file.data(), file.size(), wanted, std::strlen(wanted)) != nullptr;
+    };
+    if (!text_holds(word) || (also != nullptr && !text_holds(also))) return 0;
     const char line_end = std::memchr(file.data(), '\n', file.size()) == nullptr ? '\r' : '\n';
     TextCursor cursor(file);
     char piece[kPieceBytes];
