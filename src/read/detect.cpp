@@ -4,13 +4,13 @@
 // gzip-compressed, without a byte-order mark.
 #include <cctype>
 #include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "msakit.h"
+#include "read/byte_scan.h"
 #include "read/readers.h"
 #include "read/text.h"
 #include "records/fatal.h"
@@ -29,22 +29,10 @@ constexpr size_t kPieceLimit = 255;
     fatal_report(kPerror, "\n ERROR5: file \"%s\" not found. \n\n", path);
 }
 
-// The number of the first piece of the text that holds `word` and, when given, `also` (after
-// lower-casing the piece when asked); 0 when none does. A match in piece 0 also gives 0.
-// Piece numbers past what an int holds (files of more than 2 GiB) are given as INT_MAX.
-// A file without a single line feed (classic Mac OS line ends) is cut into pieces at its
-// carriage returns instead; every file that holds a line feed keeps its fgets pieces.
-// Per byte of v, the high bit set where the byte is zero, and nowhere else.
-inline uint64_t zero_bytes(uint64_t v) {
-    constexpr uint64_t kLow = 0x7f7f7f7f7f7f7f7fu;
-    return ~(((v & kLow) + kLow) | v | kLow);
-}
-
 // Whether the text holds `word` (lower-case letters only) in any letter case. Eight places at a
 // time are first tested for the word's first and last letters at the right distance (two loads,
 // the case bit set in both); only places that pass are checked letter by letter.
 bool holds_letters_in_any_case(std::string_view text, std::string_view word) {
-    constexpr uint64_t kOnes = 0x0101010101010101u;
     const size_t span = word.size() - 1;
     if (text.size() < word.size()) return false;
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
@@ -54,17 +42,14 @@ bool holds_letters_in_any_case(std::string_view text, std::string_view word) {
             if ((bytes[at + k] | 0x20) != static_cast<unsigned char>(word[k])) return false;
         return true;
     };
-    const uint64_t first = static_cast<unsigned char>(word.front()) * kOnes;
-    const uint64_t last = static_cast<unsigned char>(word.back()) * kOnes;
+    const uint64_t first = static_cast<unsigned char>(word.front()) * kEveryByte;
+    const uint64_t last = static_cast<unsigned char>(word.back()) * kEveryByte;
+    constexpr uint64_t kCaseBits = 0x20 * kEveryByte;
     size_t at = 0;
     for (; at + 8 <= starts; at += 8) {
-        uint64_t head;
-        uint64_t tail;
-        std::memcpy(&head, bytes + at, 8);
-        std::memcpy(&tail, bytes + at + span, 8);
-        if ((zero_bytes((head | 0x20 * kOnes) ^ first) &
-             zero_bytes((tail | 0x20 * kOnes) ^ last)) == 0)
-            continue;
+        const uint64_t head = load_word(text.data() + at) | kCaseBits;
+        const uint64_t tail = load_word(text.data() + at + span) | kCaseBits;
+        if ((zero_bytes(head ^ first) & zero_bytes(tail ^ last)) == 0) continue;
         for (size_t k = 0; k < 8; ++k)
             if (matches_at(at + k)) return true;
     }
@@ -73,6 +58,11 @@ bool holds_letters_in_any_case(std::string_view text, std::string_view word) {
     return false;
 }
 
+// The number of the first piece of the text that holds `word` and, when given, `also` (after
+// lower-casing the piece when asked); 0 when none does. A match in piece 0 also gives 0.
+// Piece numbers past what an int holds (files of more than 2 GiB) are given as INT_MAX.
+// A file without a single line feed (classic Mac OS line ends) is cut into pieces at its
+// carriage returns instead; every file that holds a line feed keeps its fgets pieces.
 int first_piece_with(const FileText &file, bool lower_case, const char *word, const char *also) {
     // The walk below copies every piece; a text that does not hold the words at all (most
     // files probed) is answered without it. A piece is a part of the text, cut at a NUL and, when

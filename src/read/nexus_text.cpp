@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <utility>
 
+#include "read/byte_scan.h"
 #include "read/readers.h"
 #include "records/fatal.h"
 
@@ -113,17 +113,15 @@ size_t drop_comments(char *bytes, size_t size, std::vector<QuotedSpan> *quoted) 
 // Eight bytes at a time: a word is written back only when it holds an upper-case letter, so the
 // pages of a mapped file in lower case stay shared with the page cache instead of being copied.
 void lower_case_ascii(char *bytes, size_t size) {
-    constexpr uint64_t kOnes = 0x0101010101010101u;
-    constexpr uint64_t kHigh = 0x80 * kOnes;
+    constexpr uint64_t kHigh = 0x80 * kEveryByte;
     size_t at = 0;
     for (; at + 8 <= size; at += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + at, 8);
+        uint64_t word = load_word(bytes + at);
         // Per byte, on its low seven bits: the high bit of the first sum is set from 'A' up, of
         // the second above 'Z'; bytes from 0x80 up are no letters.
         const uint64_t low = word & ~kHigh;
-        const uint64_t from_a = low + (0x80 - 'A') * kOnes;
-        const uint64_t above_z = low + (0x7f - 'Z') * kOnes;
+        const uint64_t from_a = low + (0x80 - 'A') * kEveryByte;
+        const uint64_t above_z = low + (0x7f - 'Z') * kEveryByte;
         const uint64_t upper = (from_a ^ above_z) & ~word & kHigh;
         if (upper == 0) continue;
         word |= upper >> 2;  // 0x80 >> 2 is the case bit 0x20
