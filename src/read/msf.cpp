@@ -67,19 +67,20 @@ void read_header(TextCursor &cursor, const char *path, MsfAlignment &msf) {
 }
 
 // The bytes of a row line after its name, without whitespace, appended to the row, the gap
-// characters '.' and '~' stored as '-'. Counted first so that the row grows only by what it
-// takes; both loops run without branches per byte.
+// characters '.' and '~' stored as '-'. Gathered in a small buffer by a loop without branches
+// per byte, then appended at once.
 void append_residues(std::string &row, std::string_view rest) {
-    size_t kept = 0;
-    for (const char c : rest) kept += !is_space(static_cast<unsigned char>(c));
-    if (kept == 0) return;
-    const size_t old = row.size();
-    row.resize(old + kept);
-    char *out = row.data() + old;
+    char kept[256];
+    size_t n = 0;
     for (const char c : rest) {
-        *out = (c == '.' || c == '~') ? '-' : c;
-        out += !is_space(static_cast<unsigned char>(c));
+        kept[n] = (c == '.' || c == '~') ? '-' : c;
+        n += !is_space(static_cast<unsigned char>(c));
+        if (n == sizeof kept) {
+            row.append(kept, n);
+            n = 0;
+        }
     }
+    row.append(kept, n);
 }
 
 // The blocks: a line's first token names its row and the rest of the line, without blanks,
