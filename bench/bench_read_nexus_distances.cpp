@@ -1,12 +1,13 @@
-// Loading with readnex a generated NEXUS alignment of about 50 MB (1000 rows of 35000 columns,
-// interleaved as writenex writes it), and 2000-taxon distance matrices with readphylipd (full
-// square, about 30 MB) and readnexd (lower triangle, as writenexd writes it), in MB/s of file.
-// The files are made once in a scratch folder under TMPDIR, removed afterwards.
+// Loading with readnex a generated NEXUS alignment of about 100 MB (5000 rows of 20000 columns,
+// interleaved as writenex writes it), and distance matrices of about 100 MB with readphylipd
+// (3500 taxa, full square) and readnexd (4200 taxa, lower triangle as writenexd writes it), in
+// MB/s of file. With MSAKIT_BENCH_LARGE=1 the same shapes of about 1 GB are read too. The files
+// are made once in a scratch folder under TMPDIR, removed afterwards.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "bench_support.h"
@@ -14,84 +15,72 @@
 
 namespace {
 
-constexpr int kRows = 1000;
-constexpr int kColumns = 35000;
-constexpr int kTaxa = 2000;
-
 const msakit_bench::ScratchFolder &scratch() {
     static const msakit_bench::ScratchFolder folder;
     return folder;
 }
 
-std::string nexus_alignment() {
-    static const std::string path = [] {
-        MSA *msa = msakit_bench::generated_alignment(kRows, kColumns, "acgt", 11, "taxon_%d");
-        const std::string base = scratch().file("alignment");
-        writenex(msa, 0, kColumns, base.c_str());
-        MSAdestroy(&msa);
-        return base + ".nex";
-    }();
-    return path;
+// `scale` multiplies the file size: rows grow for the alignment, taxa by its square root.
+std::string nexus_alignment(int scale) {
+    const int rows = 5000 * scale;
+    const int columns = 20000;
+    MSA *msa = msakit_bench::generated_alignment(rows, columns, "acgt", 11, "taxon_%d");
+    const std::string base = scratch().file("alignment" + std::to_string(scale));
+    writenex(msa, 0, columns, base.c_str());
+    MSAdestroy(&msa);
+    return base + ".nex";
 }
 
-std::string nexus_distances() {
-    static const std::string path = [] {
-        MSA *msa = msakit_bench::generated_distances(kTaxa);
-        const std::string base = scratch().file("distances");
-        {
-            // writenexd and readphylipd print a progress line each time.
-            msakit_bench::QuietStdout quiet;
-            writenexd(msa, base.c_str());
-        }
-        MSAdestroy(&msa);
-        return base + ".nex";
-    }();
-    return path;
+int taxa_for(int taxa, int scale) {
+    return static_cast<int>(taxa * std::sqrt(static_cast<double>(scale)));
 }
 
-std::string phylip_distances() {
-    static const std::string path = [] {
-        MSA *msa = msakit_bench::generated_distances(kTaxa);
-        const std::string file = scratch().file("distances.dist");
-        std::FILE *out = std::fopen(file.c_str(), "w");
-        if (out == nullptr) std::abort();
-        std::fprintf(out, "%5d\n", kTaxa);
-        for (int i = 0; i < kTaxa; ++i) {
-            std::fprintf(out, "%-10.10s", msa->name[i]);
-            for (int j = 0; j < kTaxa; ++j) std::fprintf(out, " %.5f", msa->dist[i][j]);
-            std::fputc('\n', out);
-        }
-        std::fclose(out);
-        MSAdestroy(&msa);
-        return file;
-    }();
-    return path;
-}
-
-void bench_reader(benchmark::State &state, const std::string &path,
-                  void (*read)(const char *, MSA *)) {
-    const auto bytes = static_cast<int64_t>(std::filesystem::file_size(path));
+std::string nexus_distances(int scale) {
+    MSA *msa = msakit_bench::generated_distances(taxa_for(4200, scale));
+    const std::string base = scratch().file("distances" + std::to_string(scale));
     {
+        // writenexd and readphylipd print a progress line each time.
         msakit_bench::QuietStdout quiet;
-        for (auto _ : state) {
-            MSA *msa = MSAinit();
-            read(path.c_str(), msa);
-            benchmark::DoNotOptimize(msa->seqnum);
-            MSAdestroy(&msa);
-        }
+        writenexd(msa, base.c_str());
     }
-    state.SetBytesProcessed(state.iterations() * bytes);
-    state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
+    MSAdestroy(&msa);
+    return base + ".nex";
 }
 
-void BM_readnex(benchmark::State &state) { bench_reader(state, nexus_alignment(), readnex); }
-void BM_readnexd(benchmark::State &state) { bench_reader(state, nexus_distances(), readnexd); }
-void BM_readphylipd(benchmark::State &state) {
-    bench_reader(state, phylip_distances(), readphylipd);
+std::string phylip_distances(int scale) {
+    const int taxa = taxa_for(3500, scale);
+    MSA *msa = msakit_bench::generated_distances(taxa);
+    const std::string file = scratch().file("distances" + std::to_string(scale) + ".dist");
+    std::FILE *out = std::fopen(file.c_str(), "w");
+    if (out == nullptr) std::abort();
+    std::fprintf(out, "%5d\n", taxa);
+    for (int i = 0; i < taxa; ++i) {
+        std::fprintf(out, "%-10.10s", msa->name[i]);
+        for (int j = 0; j < taxa; ++j) std::fprintf(out, " %.5f", msa->dist[i][j]);
+        std::fputc('\n', out);
+    }
+    std::fclose(out);
+    MSAdestroy(&msa);
+    return file;
 }
+
+// One benchmark per reader and size (scale 10 for the 1 GB cases).
+void register_reader(const char *name, std::string (*make)(int), void (*read)(const char *, MSA *),
+                     int scale) {
+    msakit_bench::register_file_reader(
+        name, [make, scale] { return make(scale); }, read);
+}
+
+const bool registered = [] {
+    register_reader("BM_readnex/100MB", nexus_alignment, readnex, 1);
+    register_reader("BM_readnexd/100MB", nexus_distances, readnexd, 1);
+    register_reader("BM_readphylipd/100MB", phylip_distances, readphylipd, 1);
+    if (msakit_bench::with_large_cases()) {
+        register_reader("BM_readnex/1GB", nexus_alignment, readnex, 10);
+        register_reader("BM_readnexd/1GB", nexus_distances, readnexd, 10);
+        register_reader("BM_readphylipd/1GB", phylip_distances, readphylipd, 10);
+    }
+    return true;
+}();
 
 }  // namespace
-
-BENCHMARK(BM_readnex)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_readnexd)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_readphylipd)->Unit(benchmark::kMillisecond);

@@ -1,14 +1,18 @@
 // What the benchmarks share: generated alignments and distance matrices, a scratch folder under
-// TMPDIR that is removed afterwards, and standard output sent to /dev/null while the library's
-// progress lines would drown the benchmark's report.
+// TMPDIR that is removed afterwards, standard output sent to /dev/null while the library's
+// progress lines would drown the benchmark's report, and reader benchmarks on generated files.
 #pragma once
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "msakit.h"
@@ -92,5 +96,40 @@ public:
 private:
     int saved_;
 };
+
+// Whether the 1 GB cases run too (MSAKIT_BENCH_LARGE=1).
+inline bool with_large_cases() {
+    const char *large = std::getenv("MSAKIT_BENCH_LARGE");
+    return large != nullptr && std::string(large) == "1";
+}
+
+// Reading the file at path with read, once per iteration, in MB/s of file; the readers' progress
+// lines go to /dev/null.
+inline void bench_file_reader(benchmark::State &state, const std::string &path,
+                              void (*read)(const char *, MSA *)) {
+    const auto bytes = static_cast<int64_t>(std::filesystem::file_size(path));
+    {
+        QuietStdout quiet;
+        for (auto _ : state) {
+            MSA *msa = MSAinit();
+            read(path.c_str(), msa);
+            benchmark::DoNotOptimize(msa->seqnum);
+            MSAdestroy(&msa);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+// A reader benchmark on the file that make writes (and names), made when the benchmark first
+// runs, so that a filtered run writes only the files it reads.
+inline void register_file_reader(const char *name, std::function<std::string()> make,
+                                 void (*read)(const char *, MSA *)) {
+    auto path = std::make_shared<std::string>();
+    benchmark::RegisterBenchmark(name, [make, read, path](benchmark::State &state) {
+        if (path->empty()) *path = make();
+        bench_file_reader(state, *path, read);
+    })->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace msakit_bench

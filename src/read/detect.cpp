@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "msakit.h"
+#include "read/byte_scan.h"
 #include "read/readers.h"
 #include "read/text.h"
 #include "records/fatal.h"
@@ -28,12 +29,50 @@ constexpr size_t kPieceLimit = 255;
     fatal_report(kPerror, "\n ERROR5: file \"%s\" not found. \n\n", path);
 }
 
+// Whether the text holds `word` (lower-case letters only) in any letter case. Eight places at a
+// time are first tested for the word's first and last letters at the right distance (two loads,
+// the case bit set in both); only places that pass are checked letter by letter.
+bool holds_letters_in_any_case(std::string_view text, std::string_view word) {
+    const size_t span = word.size() - 1;
+    if (text.size() < word.size()) return false;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    const size_t starts = text.size() - span;  // places where the word fits
+    auto matches_at = [&](size_t at) {
+        for (size_t k = 0; k < word.size(); ++k)
+            if ((bytes[at + k] | 0x20) != static_cast<unsigned char>(word[k])) return false;
+        return true;
+    };
+    const uint64_t first = static_cast<unsigned char>(word.front()) * kEveryByte;
+    const uint64_t last = static_cast<unsigned char>(word.back()) * kEveryByte;
+    constexpr uint64_t kCaseBits = 0x20 * kEveryByte;
+    size_t at = 0;
+    for (; at + 8 <= starts; at += 8) {
+        const uint64_t head = load_word(text.data() + at) | kCaseBits;
+        const uint64_t tail = load_word(text.data() + at + span) | kCaseBits;
+        if ((zero_bytes(head ^ first) & zero_bytes(tail ^ last)) == 0) continue;
+        for (size_t k = 0; k < 8; ++k)
+            if (matches_at(at + k)) return true;
+    }
+    for (; at < starts; ++at)
+        if (matches_at(at)) return true;
+    return false;
+}
+
 // The number of the first piece of the text that holds `word` and, when given, `also` (after
 // lower-casing the piece when asked); 0 when none does. A match in piece 0 also gives 0.
 // Piece numbers past what an int holds (files of more than 2 GiB) are given as INT_MAX.
 // A file without a single line feed (classic Mac OS line ends) is cut into pieces at its
 // carriage returns instead; every file that holds a line feed keeps its fgets pieces.
 int first_piece_with(const FileText &file, bool lower_case, const char *word, const char *also) {
+    // The walk below copies every piece; a text that does not hold the words at all (most
+    // files probed) is answered without it. A piece is a part of the text, cut at a NUL and, when
+    // asked, lower-cased, so it holds a word only when the text holds it in some case.
+    auto text_holds = [&](const char *wanted) {
+        return lower_case
+                   ? holds_letters_in_any_case(file.view(), wanted)
+                   : memmem(file.data(), file.size(), wanted, std::strlen(wanted)) != nullptr;
+    };
+    if (!text_holds(word) || (also != nullptr && !text_holds(also))) return 0;
     const char line_end = std::memchr(file.data(), '\n', file.size()) == nullptr ? '\r' : '\n';
     TextCursor cursor(file);
     char piece[kPieceBytes];

@@ -25,22 +25,23 @@ inline size_t plain_decimal_prefix(const char *text, const char *end, double *va
     if (negative) ++p;
     long long digits = 0;
     int count = 0;
-    int fraction = -1;  // digits after the point, -1 before it
-    for (; p < end; ++p) {
-        const char c = *p;
-        if (c >= '0' && c <= '9') {
-            if (++count > 15) return 0;
-            digits = digits * 10 + (c - '0');
-            if (fraction >= 0) ++fraction;
-        } else if (c == '.' && fraction < 0) {
-            fraction = 0;
-        } else {
-            break;
+    // The digits before the point, then those after it: two tight loops, no state per digit.
+    auto take_digits = [&]() {
+        for (; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+            if (++count > 15) return false;
+            digits = digits * 10 + (*p - '0');
         }
+        return true;
+    };
+    if (!take_digits()) return 0;
+    int fraction = 0;  // digits after the point
+    if (p < end && *p == '.') {
+        const char *point = ++p;
+        if (!take_digits()) return 0;
+        fraction = static_cast<int>(p - point);
     }
     if (count == 0) return 0;
-    const double magnitude =
-        static_cast<double>(digits) / kPowersOfTen[fraction > 0 ? fraction : 0];
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[fraction];
     *value = negative ? -magnitude : magnitude;
     return static_cast<size_t>(p - text);
 }

@@ -66,12 +66,34 @@ void read_header(TextCursor &cursor, const char *path, MsfAlignment &msf) {
                  path);
 }
 
+// The bytes of a row line after its name, without whitespace, appended to the row, the gap
+// characters '.' and '~' stored as '-'. Gathered in a small buffer by a loop without branches
+// per byte, then appended at once.
+void append_residues(std::string &row, std::string_view rest) {
+    char kept[256];
+    size_t n = 0;
+    for (const char c : rest) {
+        kept[n] = (c == '.' || c == '~') ? '-' : c;
+        n += !is_space(static_cast<unsigned char>(c));
+        if (n == sizeof kept) {
+            row.append(kept, n);
+            n = 0;
+        }
+    }
+    row.append(kept, n);
+}
+
 // The blocks: a line's first token names its row and the rest of the line, without blanks,
 // is appended to it. Ruler lines (column numbers only) and blank lines are passed over.
 void read_rows(TextCursor &cursor, const char *path, MsfAlignment &msf) {
     std::unordered_map<std::string_view, size_t> row_of;
     for (size_t i = 0; i < msf.names.size(); ++i) row_of.emplace(msf.names[i], i);
     msf.rows.resize(msf.names.size());
+    // Blocks list the rows in the order of the Name: lines, so the row after the last one is
+    // tried before the table; only the first of two equal names owns a row.
+    std::vector<bool> owns_row(msf.names.size());
+    for (size_t i = 0; i < msf.names.size(); ++i) owns_row[i] = row_of.at(msf.names[i]) == i;
+    size_t next_row = 0;
     // Rows of the declared length need no growing, when the file can hold them all.
     const size_t n = msf.rows.size();
     if (msf.length > 0 && n <= 2 * cursor.rest().size() / static_cast<size_t>(msf.length))
@@ -81,23 +103,24 @@ void read_rows(TextCursor &cursor, const char *path, MsfAlignment &msf) {
         size_t pos = 0;
         const std::string_view first = next_token(line, &pos);
         if (first.empty()) continue;
-        const auto found = row_of.find(first);
-        if (found == row_of.end()) {
-            size_t ruler = pos;
-            std::string_view token = first;
-            while (is_digits(token)) token = next_token(line, &ruler);
-            if (token.empty()) continue;  // every token a column number
-            fatal_report(nullptr,
-                         "\n ERROR83: MSF file \"%s\" has a row for unknown sequence \"%s\" \n\n",
-                         path, std::string(first).c_str());
+        size_t row =
+            next_row < n && owns_row[next_row] && msf.names[next_row] == first ? next_row : n;
+        if (row == n) {
+            const auto found = row_of.find(first);
+            if (found == row_of.end()) {
+                size_t ruler = pos;
+                std::string_view token = first;
+                while (is_digits(token)) token = next_token(line, &ruler);
+                if (token.empty()) continue;  // every token a column number
+                fatal_report(nullptr,
+                             "\n ERROR83: MSF file \"%s\" has a row for unknown sequence \"%s\" "
+                             "\n\n",
+                             path, std::string(first).c_str());
+            }
+            row = found->second;
         }
-        std::string &row = msf.rows[found->second];
-        for (std::string_view group; !(group = next_token(line, &pos)).empty();) {
-            const size_t old = row.size();
-            row.append(group);
-            for (size_t i = old; i < row.size(); ++i)
-                if (row[i] == '.' || row[i] == '~') row[i] = '-';
-        }
+        next_row = row + 1 < n ? row + 1 : 0;
+        append_residues(msf.rows[row], line.substr(pos));
     }
 }
 

@@ -1,6 +1,6 @@
 // Loading a NEXUS file for the keyword-driven readers: comments dropped in place, quoted words
-// kept whole and noted, the text cut at a byte 255, lower-cased with the host's strtolower;
-// keyword search that passes over quoted words, and the NEXUS name token.
+// kept whole and noted, the text cut at a byte 255, its ASCII letters lower-cased; keyword
+// search that passes over quoted words, and the NEXUS name token.
 #include "read/nexus_text.h"
 
 #include <algorithm>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <utility>
 
+#include "read/byte_scan.h"
 #include "read/readers.h"
 #include "records/fatal.h"
-#include "records/host.h"
 
 namespace msakit {
 
@@ -109,6 +109,30 @@ size_t drop_comments(char *bytes, size_t size, std::vector<QuotedSpan> *quoted) 
     return kept;
 }
 
+// Lower-cases the ASCII letters of the bytes, as the host's strtolower does (other bytes stay).
+// Eight bytes at a time: a word is written back only when it holds an upper-case letter, so the
+// pages of a mapped file in lower case stay shared with the page cache instead of being copied.
+void lower_case_ascii(char *bytes, size_t size) {
+    constexpr uint64_t kHigh = 0x80 * kEveryByte;
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        uint64_t word = load_word(bytes + at);
+        // Per byte, on its low seven bits: the high bit of the first sum is set from 'A' up, of
+        // the second above 'Z'; bytes from 0x80 up are no letters.
+        const uint64_t low = word & ~kHigh;
+        const uint64_t from_a = low + (0x80 - 'A') * kEveryByte;
+        const uint64_t above_z = low + (0x7f - 'Z') * kEveryByte;
+        const uint64_t upper = (from_a ^ above_z) & ~word & kHigh;
+        if (upper == 0) continue;
+        word |= upper >> 2;  // 0x80 >> 2 is the case bit 0x20
+        std::memcpy(bytes + at, &word, 8);
+    }
+    for (; at < size; ++at) {
+        const auto c = static_cast<unsigned char>(bytes[at]);
+        if (c >= 'A' && c <= 'Z') bytes[at] = static_cast<char>(c - 'A' + 'a');
+    }
+}
+
 bool in_quoted_span(const NexusText &text, size_t offset, size_t *span_end) {
     const auto &spans = text.quoted;
     auto it = std::upper_bound(spans.begin(), spans.end(), offset,
@@ -132,7 +156,7 @@ void take_nexus_text(FileText &loaded, NexusText *text) {
     while (!text->quoted.empty() && text->quoted.back().end > file.size()) text->quoted.pop_back();
     if (file.size() == 0)
         fatal_report(nullptr, "\n ERROR332: NEXUS file does not contain data \n\n");
-    strtolower(bytes);
+    lower_case_ascii(bytes, file.size());
 }
 
 const char *find_keyword(const NexusText &text, const char *from, const char *to,

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "read/keywords.h"
 #include "read/readers.h"
@@ -58,6 +59,13 @@ int count_row_values(TextCursor &cursor, int n) {
 // consumed; nothing past the text's length is read.
 double read_value(TextCursor &cursor) {
     const std::string_view rest = cursor.rest();
+    // Most values are plain decimals that whitespace ends: converted as they are passed over.
+    double plain_value = 0.0;
+    const size_t plain = plain_decimal_prefix(rest.data(), rest.data() + rest.size(), &plain_value);
+    if (plain > 0 && (plain == rest.size() || is_space(static_cast<unsigned char>(rest[plain])))) {
+        cursor.advance(plain);
+        return plain_value;
+    }
     size_t length = 0;
     while (length < rest.size() && !is_space(static_cast<unsigned char>(rest[length]))) ++length;
     cursor.advance(length);
@@ -608,17 +616,50 @@ RowColumns row_columns(int format, int j, int n) {
     }
 }
 
-void read_distance_row(MSA *msa, int j, TextCursor &cursor, int format) {
-    const RowColumns columns = row_columns(format, j, msa->seqnum);
-    double **dist = msa->dist;
-    for (int l = columns.first; l <= columns.last; ++l) {
+namespace {
+
+// Reads row j's values into dist[j] alone and returns the last column read (first - 1 when
+// none was).
+int read_row_values(MSA *msa, int j, TextCursor &cursor, const RowColumns &columns) {
+    double *row = msa->dist[j];
+    int l = columns.first;
+    for (; l <= columns.last; ++l) {
         cursor.skip_space();
         if (cursor.at_end()) break;
-        const double value = read_value(cursor);
-        dist[j][l] = value;
-        if (format != MSA_DIST_SQUARE) dist[l][j] = value;
+        row[l] = read_value(cursor);
     }
-    if (format == MSA_DIST_UPPER || format == MSA_DIST_LOWER) dist[j][j] = 0.0;
+    return l - 1;
+}
+
+// A triangle's other half: dist[l][j] = dist[j][l] for the columns first .. last_read[j] read
+// in each row j < rows. Done tile by tile once the rows are read, so that each cache line of the
+// other half is fetched once rather than once per value.
+void mirror_read_values(MSA *msa, int format, int rows, const std::vector<int> &last_read) {
+    constexpr int kTile = 64;
+    double **dist = msa->dist;
+    const int n = msa->seqnum;
+    for (int j0 = 0; j0 < rows; j0 += kTile) {
+        const int j1 = std::min(rows, j0 + kTile);
+        for (int l0 = 0; l0 < n; l0 += kTile) {
+            const int l1 = std::min(n, l0 + kTile);
+            for (int j = j0; j < j1; ++j) {
+                const RowColumns columns = row_columns(format, j, n);
+                const int from = std::max(l0, columns.first);
+                const int to = std::min(l1 - 1, last_read[static_cast<size_t>(j)]);
+                for (int l = from; l <= to; ++l) dist[l][j] = dist[j][l];
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void read_distance_row(MSA *msa, int j, TextCursor &cursor, int format) {
+    const RowColumns columns = row_columns(format, j, msa->seqnum);
+    const int last = read_row_values(msa, j, cursor, columns);
+    if (format != MSA_DIST_SQUARE)
+        for (int l = columns.first; l <= last; ++l) msa->dist[l][j] = msa->dist[j][l];
+    if (format == MSA_DIST_UPPER || format == MSA_DIST_LOWER) msa->dist[j][j] = 0.0;
 }
 
 void report_unnamed_distance_row(int row) {
@@ -627,12 +668,24 @@ void report_unnamed_distance_row(int row) {
 
 void read_distance_rows(MSA *msa, TextCursor &cursor, int format, DistanceNameReader read_name,
                         DistanceNoNameReport report_no_name) {
+    // Each row is read into its own half first; the triangles' other half follows at the end
+    // (also before a report of a row without a name, so the record holds what was read).
+    const bool triangle = format != MSA_DIST_SQUARE;
+    std::vector<int> last_read;
+    if (triangle) last_read.reserve(static_cast<size_t>(std::max(msa->seqnum, 0)));
     for (int j = 0; j < msa->seqnum; ++j) {
         read_name(cursor, msa->name[j]);
-        if (msa->name[j][0] == '\0') report_no_name(j + 1);
-        read_distance_row(msa, j, cursor, format);
+        if (msa->name[j][0] == '\0') {
+            if (triangle) mirror_read_values(msa, format, j, last_read);
+            report_no_name(j + 1);
+        }
+        const RowColumns columns = row_columns(format, j, msa->seqnum);
+        const int last = read_row_values(msa, j, cursor, columns);
+        if (triangle) last_read.push_back(last);
+        if (format == MSA_DIST_UPPER || format == MSA_DIST_LOWER) msa->dist[j][j] = 0.0;
         cursor.skip_space();
     }
+    if (triangle) mirror_read_values(msa, format, msa->seqnum, last_read);
 }
 
 }  // namespace msakit

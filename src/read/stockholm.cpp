@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "msakit.h"
+#include "read/byte_scan.h"
 #include "read/readers.h"
 #include "read/rows.h"
 #include "read/text.h"
@@ -34,7 +35,7 @@ struct StockholmAlignment {
 void append_residues(std::string &row, std::string_view residues) {
     const size_t old = row.size();
     row.append(residues);
-    std::replace(row.begin() + static_cast<std::ptrdiff_t>(old), row.end(), '.', '-');
+    replace_bytes(row.data() + old, residues.size(), '.', '-');
 }
 
 // Every line after the header up to "//". A name seen again continues its row, wherever the
@@ -43,15 +44,20 @@ void read_rows(TextCursor &cursor, const char *path, StockholmAlignment &alignme
     std::unordered_map<std::string_view, size_t> row_of;
     std::string_view line;
     for (size_t line_number = 2; cursor.next_piece(kWholeLine, &line); ++line_number) {
-        size_t pos = 0;
-        const std::string_view name = next_token(line, &pos);
+        // The line's whitespace-separated tokens: its name, its residues and nothing else.
+        const char *const end = line.data() + line.size();
+        auto token_at = [end](const char *from) {
+            const char *start = skip_spaces(from, end);
+            return std::string_view(start, static_cast<size_t>(token_end(start, end) - start));
+        };
+        const std::string_view name = token_at(line.data());
         if (name.empty() || name[0] == '#') continue;  // blank or annotation
         if (name == "//") {
             alignment.ended = true;
             return;
         }
-        const std::string_view residues = next_token(line, &pos);
-        if (!next_token(line, &pos).empty())
+        const std::string_view residues = token_at(name.data() + name.size());
+        if (!token_at(residues.data() + residues.size()).empty())
             fatal_report_at_line(
                 static_cast<long>(line_number), nullptr,
                 "\n ERROR126: Stockholm file \"%s\", line %zu: a row line holds more than "

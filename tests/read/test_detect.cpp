@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "gzip_fixture.h"
@@ -52,6 +53,47 @@ TEST(Probes, PieceNumbers) {
         SCOPED_TRACE(c.title);
         EXPECT_EQ(probe(isnexdist, c.content), c.nexdist);
         EXPECT_EQ(probe(ismsf, c.content), c.msf);
+    }
+}
+
+// The piece walk as fgets(buf, 255) over the text would do it: the reference for the probes.
+int reference_piece(const std::string &text, bool lower_case, const char *word, const char *also) {
+    const char line_end = text.find('\n') == std::string::npos ? '\r' : '\n';
+    size_t at = 0;
+    for (int k = 0; at < text.size(); ++k) {
+        size_t length = 0;
+        while (length < 254 && at + length < text.size())
+            if (text[at + length++] == line_end) break;
+        std::string piece = text.substr(at, length);
+        piece.resize(std::strlen(piece.c_str()));
+        if (lower_case) strtolower(piece.data());
+        at += length;
+        if (piece.find(word) != std::string::npos &&
+            (also == nullptr || piece.find(also) != std::string::npos))
+            return k;
+    }
+    return 0;
+}
+
+// Texts built from the probes' words in several letter cases, split words, NUL bytes and line
+// ends, at every offset against the 64-byte blocks the scan tests at once: the probes give the
+// piece the walk gives.
+TEST(Probes, RandomTextsAgreeWithThePieceWalk) {
+    const unsigned seed = 7;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::string parts[] = {"begin",     "BEGIN",    "distances",
+                                 "DiStAnCeS", "distance", "istances",
+                                 "d",         "s",        "MSF:",
+                                 "msf:",      "MSF",      "\n",
+                                 "\r",        " ",        std::string(1, '\0'),
+                                 "\xc4",      "$",        std::string(70, 'x')};
+    for (int trial = 0; trial < 300; ++trial) {
+        std::string text = "#NEXUS\n" + std::string(random() % 130, 'y');
+        for (size_t n = random() % 12; n > 0; --n) text += parts[random() % std::size(parts)];
+        SCOPED_TRACE(text);
+        EXPECT_EQ(probe(isnexdist, text), reference_piece(text, true, "begin", "distances"));
+        EXPECT_EQ(probe(ismsf, text), reference_piece(text, false, "MSF:", nullptr));
     }
 }
 

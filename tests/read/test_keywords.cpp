@@ -214,6 +214,17 @@ TEST(Keywords, SharedRealConversion) {
         const double expected = std::strtod(token.c_str(), nullptr);
         const double got = msakit::token_to_double(token);
         ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << token << " seed " << seed;
+        // With text behind it the prefix stops where strtod stops (no exponent follows here).
+        const std::string followed = token + " .x;"[i % 4] + "1";
+        double value = 0.0;
+        const size_t taken = msakit::plain_decimal_prefix(
+            followed.data(), followed.data() + followed.size(), &value);
+        if (taken == 0) continue;  // more than 15 digits: the caller converts the token itself
+        char *stop = nullptr;
+        const double prefix = std::strtod(followed.c_str(), &stop);
+        ASSERT_EQ(taken, static_cast<size_t>(stop - followed.c_str()))
+            << followed << " seed " << seed;
+        ASSERT_EQ(std::memcmp(&value, &prefix, sizeof value), 0) << followed << " seed " << seed;
     }
     for (const char *token :
          {"-0", "-0.0", ".5", "5.", "-.5", ".", "-", "1.2.3", "0.0000000000000000000001"})

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <cctype>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,47 @@ TEST(ReadNexus, FilesWrittenByRealTools) {
         }
         EXPECT_EQ(names, c.names) << c.file;
         EXPECT_EQ(rows, family) << c.file;
+    }
+}
+
+// The text is lower-cased eight bytes at a time: names and residues of every length, in mixed
+// case and with the bytes around the letters ('@', '[' - 1 ... '`', '{', bytes from 0x80 whose
+// low bits are letters; never 0xff, which ends the text), come out as strtolower makes them,
+// whatever their place in a word.
+TEST(ReadNexus, MixedCaseComesOutLowerCased) {
+    const unsigned seed = 12;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::string bytes = "AZazMmQq09@\\^`{|}~\xc1\xda\xe1\xfa\x80!";
+    auto draw = [&](size_t length) {
+        std::string word;
+        for (size_t k = 0; k < length; ++k) word += bytes[random() % bytes.size()];
+        return word;
+    };
+    auto lowered = [](std::string word) {
+        strtolower(word.data());
+        return word;
+    };
+    for (int trial = 0; trial < 40; ++trial) {
+        const size_t columns = 1 + random() % 40;
+        const int taxa = 1 + static_cast<int>(random() % 5);
+        std::string matrix;
+        std::vector<Row> expected;
+        for (int r = 0; r < taxa; ++r) {
+            // A leading letter keeps the name from reading as a number or a quote.
+            const std::string name = "N" + draw(random() % 12) + std::to_string(r);
+            const std::string seq = draw(columns);
+            matrix += name + std::string(1 + random() % 9, ' ') + seq + "\n";
+            expected.push_back({lowered(name), lowered(seq)});
+        }
+        const std::string dims =
+            "DIMENSIONS NTAX=" + std::to_string(taxa) + " NCHAR=" + std::to_string(columns) + ";";
+        const auto rows = read_rows(nexus(dims, "FORMAT DATATYPE=PROTEIN;", matrix));
+        ASSERT_EQ(rows.size(), expected.size()) << matrix;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            EXPECT_EQ(rows[r].name, expected[r].name) << matrix;
+            EXPECT_EQ(rows[r].seq, expected[r].seq) << matrix;
+        }
     }
 }
 

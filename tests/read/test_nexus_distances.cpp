@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -229,6 +232,66 @@ TEST(ReadNexusDistances, MatrixRowsDirectly) {
     });
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "\n ERROR7: sequence 2 in a2m file has no name. \n\n");
+}
+
+// Random matrices of up to 150 taxa (across the 64-taxon tiles in which a triangle's other half
+// is filled) in every layout and in several number forms, the last row cut short: every value
+// read lands in both halves of a triangle, and a cell of a row that was not read keeps what the
+// caller's record held.
+TEST(ReadNexusDistances, RandomMatricesInEveryLayout) {
+    const unsigned seed = 5;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const char *forms[] = {"%.5f", "%g", "%.3e", "%+.2f", "%.0f"};
+    const int layouts[] = {MSA_DIST_SQUARE, MSA_DIST_LOWER, MSA_DIST_LOWER_DIAGONAL, MSA_DIST_UPPER,
+                           MSA_DIST_UPPER_DIAGONAL};
+    constexpr double kHeld = 7.5;  // what the record holds before the matrix is read
+    for (int trial = 0; trial < 30; ++trial) {
+        const int n = 1 + static_cast<int>(random() % 150);
+        const int layout = layouts[random() % std::size(layouts)];
+        const bool diagonal = layout != MSA_DIST_LOWER && layout != MSA_DIST_UPPER;
+        SCOPED_TRACE("n " + std::to_string(n) + " layout " + std::to_string(layout));
+        Matrix expected(static_cast<size_t>(n), std::vector<double>(static_cast<size_t>(n), kHeld));
+        std::string text;
+        for (int j = 0; j < n; ++j) {
+            text += "t" + std::to_string(j);
+            int first = 0;
+            int last = n - 1;
+            if (layout == MSA_DIST_LOWER || layout == MSA_DIST_LOWER_DIAGONAL)
+                last = diagonal ? j : j - 1;
+            if (layout == MSA_DIST_UPPER || layout == MSA_DIST_UPPER_DIAGONAL)
+                first = diagonal ? j : j + 1;
+            // The last row stops after a random number of its values.
+            if (j == n - 1 && last >= first)
+                last = first +
+                       static_cast<int>(random() % static_cast<unsigned>(last - first + 1)) - 1;
+            for (int l = first; l <= last; ++l) {
+                char value[32];
+                const double v = static_cast<double>(random() % 200000) / 1000.0 - 10.0;
+                std::snprintf(value, sizeof value, forms[random() % std::size(forms)], v);
+                text += std::string(random() % 3 == 0 ? "\n  " : " ") + value;
+                const double read = std::strtod(value, nullptr);
+                expected[static_cast<size_t>(j)][static_cast<size_t>(l)] = read;
+                if (layout != MSA_DIST_SQUARE)
+                    expected[static_cast<size_t>(l)][static_cast<size_t>(j)] = read;
+            }
+            if (!diagonal) expected[static_cast<size_t>(j)][static_cast<size_t>(j)] = 0.0;
+            text += "\n";
+        }
+        MSA *msa = MSAinit();
+        MSAalloc(msa, n, 0, 128);
+        DISTalloc(msa);
+        msa->seqnum = n;
+        for (int j = 0; j < n; ++j)
+            for (int l = 0; l < n; ++l) msa->dist[j][l] = kHeld;
+        nexus_dist(msa, text.data(), static_cast<int>(text.size()), layout);
+        for (int j = 0; j < n; ++j) {
+            EXPECT_EQ(std::string(msa->name[j]), "t" + std::to_string(j));
+            const std::vector<double> row(msa->dist[j], msa->dist[j] + n);
+            EXPECT_EQ(row, expected[static_cast<size_t>(j)]) << "row " << j << "\n" << text;
+        }
+        MSAdestroy(&msa);
+    }
 }
 
 // The two example matrices hold the same invented distances in PHYLIP and NEXUS form.

@@ -112,6 +112,14 @@ TEST(Stockholm, RowsNamesAndGaps) {
          {long_name, "b"},
          {"AC", "AG"}},
         {"rows of no residues", "# STOCKHOLM 1.0\na\nb\n//\n", {"a", "b"}, {"", ""}},
+        // Long tokens are scanned eight bytes at a time: control bytes that are no whitespace
+        // stay in a token, every whitespace byte ends one, and a '.' is a gap at any offset.
+        {"long rows: control bytes kept, every kind of blank ends a token",
+         "# STOCKHOLM 1.0\na\t" + std::string(21, 'A') + "\x01\x1f" + std::string(9, '.') +
+             "\v\nb\f" + std::string(5, '.') + "C\x7f" + std::string(25, 'G') + "\r\n//\n",
+         {"a", "b"},
+         {std::string(21, 'A') + "\x01\x1f" + std::string(9, '-'),
+          std::string(5, '-') + "C\x7f" + std::string(25, 'G')}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
