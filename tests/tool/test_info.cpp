@@ -2,6 +2,7 @@
 // writer declares, its counts those of the edits it stands for, and -j must not change a byte.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,42 @@ TEST(Info, ThreadsChangeNoByte) {
     int kept = 0;
     for (const char c : deduplicated.out) kept += c == '>';
     EXPECT_EQ(field(one.out, "duplicate rows"), std::to_string(3000 - kept));
+}
+
+// info sums the checksums itself; they are the library's (msakit checksum), row by row and in
+// total, over rows around the edges of the 57-column weight cycle, in either case, with gaps of
+// both kinds and with bytes of 128 and more (which make a sum negative).
+TEST(Info, ChecksumsAreTheLibrarys) {
+    msakit_test::ScratchDir dir;
+    const std::string high = "\xe9\xff\x80";
+    const std::vector<std::string> alphabets = {"ACGT-", "acgu-.", "WYzq*-", high + "-", high};
+    for (const int length : {1, 56, 57, 58, 63, 64, 65, 114, 121, 128, 500}) {
+        std::string a2m;
+        for (std::size_t a = 0; a < alphabets.size(); ++a) {
+            std::string row;
+            for (int k = 0; k < length; ++k)
+                row += alphabets[a][(k * 5 + length) % alphabets[a].size()];
+            a2m += ">r" + std::to_string(a) + "\n" + row + "\n";
+        }
+        msakit_test::write_file(dir.file("in.a2m"), a2m);
+        const auto info = run_tool({"-q", "info", "in.a2m", "--rows"}, dir.path());
+        ASSERT_EQ(info.exit_code, 0) << info.err;
+        const auto library = run_tool({"-q", "checksum", "in.a2m", "--rows"}, dir.path());
+        ASSERT_EQ(library.exit_code, 0) << library.err;
+        std::istringstream rows(info.out.substr(info.out.find("checksum\n") + 9));
+        std::istringstream sums(library.out);
+        std::string line, sum;
+        std::size_t compared = 0;
+        while (std::getline(rows, line)) {
+            ASSERT_TRUE(static_cast<bool>(std::getline(sums, sum)));
+            EXPECT_EQ(line.substr(line.rfind('\t') + 1), sum.substr(0, sum.find('\t')))
+                << length << ": " << line;
+            ++compared;
+        }
+        EXPECT_EQ(compared, alphabets.size());
+        std::getline(sums, sum);
+        EXPECT_EQ(field(info.out, "checksum"), sum) << length;
+    }
 }
 
 TEST(Info, ThreadsOptionNeedsOneOrMore) {

@@ -1,7 +1,6 @@
 // msakit info's facts in one walk over the rows: each worker takes a run of rows and, per row,
-// counts byte classes, marks columns holding a residue, hashes the row and asks the library for
-// its checksum; the workers' results are then combined in row order, so any number of workers
-// gives the same answer.
+// counts byte classes, marks columns holding a residue, hashes the row and sums its GCG
+// checksum; the results are combined in row order, so any number of workers gives one answer.
 #include "alignment_facts.h"
 
 #include <algorithm>
@@ -9,8 +8,6 @@
 #include <cstring>
 #include <string_view>
 #include <thread>
-
-#include "tool.h"
 
 namespace msakit_tool {
 namespace {
@@ -59,8 +56,44 @@ constexpr ClassTable kClassTable;
 
 // Rows a worker takes at the least, so that a small record is not split among idle threads.
 constexpr int kRowsPerWorker = 256;
-// GCG checksums are sums mod 10000.
+// GCG's checksum of a row: the sum of its characters, each upper-cased and weighed by its
+// column mod 57, plus one; MSF files count '-' as GCG's gap '.'. Bytes of 128 and more count as
+// their value minus 256 and the remainder keeps the sign of the sum, as in the library.
+constexpr int kGcgWeightCycle = 57;
 constexpr int kGcgModulus = 10000;
+
+// One weight cycle padded to 64 with zeros, so that a cycle is a fixed loop the compiler turns
+// into vector code; the padded bytes lie inside the row while 64 columns remain. Values and
+// weights are 16-bit (a product is at most 128 * 57), so the products are summed in pairs by
+// one multiply-add instruction: 3 x fewer instructions than 32-bit products on this machine.
+constexpr int kPaddedCycle = 64;
+struct CycleWeights {
+    std::int16_t w[kPaddedCycle];
+    constexpr CycleWeights() : w() {
+        for (int p = 0; p < kGcgWeightCycle; ++p) w[p] = static_cast<std::int16_t>(p + 1);
+    }
+};
+constexpr CycleWeights kCycleWeights;
+
+inline std::int16_t msf_value(unsigned char byte) {
+    const int v = static_cast<signed char>(byte);
+    const int upper = v - (static_cast<int>(static_cast<unsigned>(v - 'a') < 26u) << 5);
+    return static_cast<std::int16_t>(upper + static_cast<int>(byte == '-'));
+}
+
+int msf_checksum(const unsigned char *row, int length) {
+    std::int64_t sum = 0;
+    int start = 0;
+    for (; start + kPaddedCycle <= length; start += kGcgWeightCycle) {
+        int part = 0;  // at most 57 * 57 * 128 in magnitude
+        for (int p = 0; p < kPaddedCycle; ++p)
+            part += msf_value(row[start + p]) * kCycleWeights.w[p];
+        sum += part;
+    }
+    for (int p = start; p < length; ++p)
+        sum += msf_value(row[p]) * ((p - start) % kGcgWeightCycle + 1);
+    return static_cast<int>(sum % kGcgModulus);
+}
 // Rows between the checks whether every column already shows a residue.
 constexpr int kRowsBetweenColumnChecks = 16;
 
@@ -131,8 +164,7 @@ void scan_rows(MSA *msa, Part &part, std::vector<std::size_t> &hashes,
         }
         hashes[static_cast<std::size_t>(r)] = std::hash<std::string_view>{}(
             std::string_view(msa->seq[r], static_cast<std::size_t>(scanned)));
-        int checksum = 0;
-        checked(msakit_msfchecksum, msa, r, &checksum);
+        const int checksum = msf_checksum(row, scanned);
         if (msa->deleted[r] == 0) part.checksums += checksum;
         if (rows != nullptr)
             (*rows)[static_cast<std::size_t>(r)] = {length, length - dashes, checksum};
