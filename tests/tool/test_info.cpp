@@ -44,6 +44,16 @@ const DatatypeCase kDatatypeCases[] = {
     {{"acgt", "ACGT"}, "dna"},          // letters in either case
     {{"ACGT", "AC*T"}, "dna"},          // '*' is another residue, 7 of 8 nucleotides
     {{"HHHH", "ACGT"}, "protein"},      // h is an ambiguity code
+    // Rows of many 16-byte steps: plain a, c, g, t and '-' are counted 16 at a time, anything
+    // else sends the row through the byte table.
+    {{std::string(300, 'a') + "CGT-", std::string(300, 'T') + "acg-"}, "dna"},
+    {{std::string(4000, 'A') + "E" + std::string(40, 'C')}, "protein"},
+    {{std::string(40, 'A'), std::string(20, 'C') + "7" + std::string(19, 'G')}, "standard"},
+    {{std::string(40, 'u') + "ACG", std::string(40, '-') + "ACG"}, "rna"},
+    {{std::string(33, 'N') + std::string(100, 'A'), std::string(133, '?')}, "dna"},
+    {{std::string(20, 'A') + std::string(80, 'X')}, "protein"},
+    {{std::string(17, 'R') + std::string(16, 'A')}, "protein"},
+    {{std::string(16, 'R') + std::string(17, 'A')}, "dna"},
 };
 
 TEST(Info, DatatypeIsTheNexusWritersGuess) {
