@@ -1,6 +1,8 @@
 // msakit convert: an alignment, a window of its columns or one of its rows in another format;
 // a distance matrix as NEXUS distances or as a square PHYLIP matrix.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "name_map.h"
 #include "tool.h"
@@ -24,6 +26,23 @@ struct ConvertOptions {
 // all-gap marks in the deleted flags).
 constexpr int kNoOneRowForm = 135;
 
+// Marks every row of msa but `row` as deleted while it lives, and puts the flags back after:
+// the one-row outputs need a record showing that row alone, and marking the loaded record in
+// place keeps them from copying the whole alignment first.
+class OnlyRowShown {
+public:
+    OnlyRowShown(MSA *msa, int row) : msa_(msa), saved_(msa->deleted, msa->deleted + msa->seqnum) {
+        for (int i = 0; i < msa->seqnum; ++i) msa->deleted[i] = i == row ? 0 : 1;
+    }
+    ~OnlyRowShown() { std::copy(saved_.begin(), saved_.end(), msa_->deleted); }
+    OnlyRowShown(const OnlyRowShown &) = delete;
+    OnlyRowShown &operator=(const OnlyRowShown &) = delete;
+
+private:
+    MSA *msa_;
+    std::vector<int> saved_;
+};
+
 // Row options.row of msa in `format`: the library's one-row form, or for a format without one,
 // a record holding that row alone, written whole.
 void write_one_row(MSA *msa, const msakit_format &format, const msakit_write_options &options,
@@ -32,10 +51,11 @@ void write_one_row(MSA *msa, const msakit_format &format, const msakit_write_opt
     if (msakit_write_fd(msa, fd, name, format.name, &options, &err) == MSAKIT_OK) return;
     if (err.number != kNoOneRowForm) write_failure(fd, err);
     msakit_error_clear(&err);
-    Record marked = duplicate(msa);
-    for (int i = 0; i < marked->seqnum; ++i) marked->deleted[i] = i == options.row ? 0 : 1;
     MSA *alone = nullptr;
-    checked(msakit_duplicate_noflags, marked.get(), &alone);
+    {
+        const OnlyRowShown shown(msa, options.row);
+        checked(msakit_duplicate_noflags, msa, &alone);
+    }
     const Record single(alone);
     msakit_write_options whole = MSAKIT_WRITE_OPTIONS_INIT;
     whole.width = options.width;
@@ -60,10 +80,9 @@ void run(const ConvertOptions &options, bool window) {
     Record msa = load(options.input, false);
     if (!options.name_map.empty() && !msa->isdist) {
         if (!options.row.empty()) {
-            Record one = duplicate(msa.get());
-            const int row = row_reference(one.get(), options.row, options.input);
-            for (int i = 0; i < one->seqnum; ++i) one->deleted[i] = i == row ? 0 : 1;
-            write_strict_phylip_name_map(options.name_map, one.get());
+            const OnlyRowShown shown(msa.get(),
+                                     row_reference(msa.get(), options.row, options.input));
+            write_strict_phylip_name_map(options.name_map, msa.get());
         } else {
             write_strict_phylip_name_map(options.name_map, msa.get());
         }

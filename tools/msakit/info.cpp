@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "alignment_facts.h"
 #include "tool.h"
 
 namespace msakit_tool {
@@ -14,11 +15,9 @@ struct InfoOptions {
     bool json = false;
 };
 
-struct RowFacts {
+struct NamedRow {
     std::string name;
-    long length = 0;
-    long residues = 0;
-    int checksum = 0;
+    RowFacts facts;
 };
 
 struct Facts {
@@ -27,30 +26,9 @@ struct Facts {
     bool distances = false;
     int rows = 0;
     int columns = 0;
-    std::string datatype;
-    double gap_share = 0.0;
-    int all_gap_columns = 0;
-    int duplicate_rows = 0;
-    int checksum = 0;
-    std::vector<RowFacts> row_facts;
+    AlignmentFacts alignment;
+    std::vector<NamedRow> row_facts;
 };
-
-// The data type that the NEXUS writer declares for this record. A window of no columns still
-// makes the writer guess from every row, and keeps the text small.
-std::string nexus_datatype(MSA *msa) {
-    Record copy = duplicate(msa);
-    msakit_write_options window = MSAKIT_WRITE_OPTIONS_INIT;
-    window.len = 0;
-    char *data = nullptr;
-    std::size_t size = 0;
-    checked(msakit_write_memory, copy.get(), "nexus", &window, &data, &size);
-    const std::string text(data, size);
-    MyFree(data);
-    const auto at = text.find("datatype=");
-    if (at == std::string::npos) return "unknown";
-    const auto from = at + 9;
-    return text.substr(from, text.find_first_of(" \n", from) - from);
-}
 
 Facts gather(const InfoOptions &options, MSA *msa, const std::string &format) {
     Facts facts;
@@ -59,35 +37,13 @@ Facts gather(const InfoOptions &options, MSA *msa, const std::string &format) {
     facts.distances = msa->isdist != 0;
     facts.rows = msa->seqnum;
     facts.columns = msa->seqlen;
-    if (facts.distances) {
-        for (int i = 0; i < msa->seqnum; ++i) facts.row_facts.push_back({msa->name[i], 0, 0, 0});
-        return facts;
-    }
-    // Gaps are '-' here, as for the editing operations.
-    long gaps = 0;
-    for (int i = 0; i < msa->seqnum; ++i) {
-        RowFacts row{msa->name[i], 0, 0, 0};
-        for (const char *c = msa->seq[i]; *c; ++c) {
-            ++row.length;
-            if (*c != '-') ++row.residues;
+    if (!facts.distances) facts.alignment = alignment_facts(msa, worker_threads(), options.rows);
+    if (options.rows) {
+        for (int i = 0; i < msa->seqnum; ++i) {
+            facts.row_facts.push_back(
+                {msa->name[i], facts.distances ? RowFacts{} : facts.alignment.rows[i]});
         }
-        gaps += row.length - row.residues;
-        checked(msakit_msfchecksum, msa, i, &row.checksum);
-        facts.row_facts.push_back(row);
     }
-    const double cells = static_cast<double>(msa->seqnum) * msa->seqlen;
-    facts.gap_share = cells > 0 ? static_cast<double>(gaps) / cells : 0.0;
-    if (msa->seqnum > 0) {
-        Record trimmed = duplicate(msa);
-        checked(msakit_mingap, trimmed.get());
-        facts.all_gap_columns = msa->seqlen - trimmed->seqlen;
-        Record deduplicated = duplicate(msa);
-        checked(msakit_deldups, deduplicated.get());
-        for (int i = 0; i < deduplicated->seqnum; ++i)
-            facts.duplicate_rows += deduplicated->deleted[i];
-    }
-    checked(msakit_msfmultichecksum, msa, &facts.checksum);
-    facts.datatype = nexus_datatype(msa);
     return facts;
 }
 
@@ -120,19 +76,19 @@ std::string as_text(const Facts &facts, bool rows) {
     if (facts.distances) {
         out << "taxa: " << facts.rows << "\n";
         if (rows) {
-            for (const RowFacts &row : facts.row_facts) out << row.name << "\n";
+            for (const NamedRow &row : facts.row_facts) out << row.name << "\n";
         }
         return out.str();
     }
-    out << "rows: " << facts.rows << "\ncolumns: " << facts.columns
-        << "\ndatatype: " << facts.datatype << "\ngap share: " << share(facts.gap_share)
-        << "\nall-gap columns: " << facts.all_gap_columns
-        << "\nduplicate rows: " << facts.duplicate_rows << "\nchecksum: " << facts.checksum << "\n";
+    const AlignmentFacts &a = facts.alignment;
+    out << "rows: " << facts.rows << "\ncolumns: " << facts.columns << "\ndatatype: " << a.datatype
+        << "\ngap share: " << share(a.gap_share) << "\nall-gap columns: " << a.all_gap_columns
+        << "\nduplicate rows: " << a.duplicate_rows << "\nchecksum: " << a.checksum << "\n";
     if (rows) {
         out << "name\tlength\tresidues\tchecksum\n";
-        for (const RowFacts &row : facts.row_facts) {
-            out << row.name << "\t" << row.length << "\t" << row.residues << "\t" << row.checksum
-                << "\n";
+        for (const NamedRow &row : facts.row_facts) {
+            out << row.name << "\t" << row.facts.length << "\t" << row.facts.residues << "\t"
+                << row.facts.checksum << "\n";
         }
     }
     return out.str();
@@ -154,18 +110,19 @@ std::string as_json(const Facts &facts, bool rows) {
         out << "}\n";
         return out.str();
     }
+    const AlignmentFacts &a = facts.alignment;
     out << ", \"rows\": " << facts.rows << ", \"columns\": " << facts.columns
-        << ", \"datatype\": " << json_string(facts.datatype)
-        << ", \"gap_share\": " << share(facts.gap_share)
-        << ", \"all_gap_columns\": " << facts.all_gap_columns
-        << ", \"duplicate_rows\": " << facts.duplicate_rows << ", \"checksum\": " << facts.checksum;
+        << ", \"datatype\": " << json_string(a.datatype)
+        << ", \"gap_share\": " << share(a.gap_share)
+        << ", \"all_gap_columns\": " << a.all_gap_columns
+        << ", \"duplicate_rows\": " << a.duplicate_rows << ", \"checksum\": " << a.checksum;
     if (rows) {
         out << ", \"row_list\": [";
         for (std::size_t i = 0; i < facts.row_facts.size(); ++i) {
-            const RowFacts &row = facts.row_facts[i];
+            const NamedRow &row = facts.row_facts[i];
             out << (i ? ", " : "") << "{\"name\": " << json_string(row.name)
-                << ", \"length\": " << row.length << ", \"residues\": " << row.residues
-                << ", \"checksum\": " << row.checksum << "}";
+                << ", \"length\": " << row.facts.length << ", \"residues\": " << row.facts.residues
+                << ", \"checksum\": " << row.facts.checksum << "}";
         }
         out << "]";
     }

@@ -71,6 +71,11 @@ int main(int argc, char **argv) {
     app.add_flag_callback(
         "-q,--quiet", [] { msakit_tool::set_quiet(); },
         "print none of the library's progress lines (the data and the messages stay)");
+    app.add_option_function<long>(
+           "-j,--threads", [](long threads) { msakit_tool::set_threads(threads); },
+           "threads for the work that runs in parallel (sets MSAKIT_THREADS; default: "
+           "MSAKIT_THREADS, else up to 4 of the machine's cores); the output is the same")
+        ->type_name("N");
     app.footer(
         "\nInput formats are detected from the first line, or named with --from: " +
         msakit_tool::input_format_names() + ".\nOutput formats (--to): " +

@@ -10,6 +10,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "cleanup.h"
 
@@ -331,6 +333,27 @@ std::string read_text(const std::string &path, const std::string &what) {
     }
     if (!standard_input) ::close(fd);
     return text;
+}
+
+void set_threads(long threads) {
+    require_at_least("-j", threads, 1);
+    ::setenv("MSAKIT_THREADS", std::to_string(threads).c_str(), 1);
+}
+
+int worker_threads() {
+    // More threads than this only wait on memory.
+    constexpr long kMostThreads = 256;
+    const char *setting = std::getenv("MSAKIT_THREADS");
+    if (setting != nullptr && *setting != 0) {
+        char *end = nullptr;
+        errno = 0;
+        const long threads = std::strtol(setting, &end, 10);
+        if (*end == 0 && errno == 0 && threads >= 1) {
+            return static_cast<int>(std::min(threads, kMostThreads));
+        }
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : std::min(static_cast<int>(cores), kDefaultThreads);
 }
 
 CLI::App *add_command(CLI::App &app, const char *name, const char *description,

@@ -129,6 +129,15 @@ void print_library_data(const std::function<void()> &call);
 // tree") when it cannot be read.
 std::string read_text(const std::string &path, const std::string &what);
 
+// -j N: sets MSAKIT_THREADS to N for the library and the tool alike (a usage error unless N is
+// 1 or more). Runs while the command line is parsed, before any command uses the library.
+void set_threads(long threads);
+
+// The threads the tool's own work may use: MSAKIT_THREADS when it holds a whole number of 1 or
+// more, otherwise the machine's cores, at most kDefaultThreads.
+inline constexpr int kDefaultThreads = 4;
+int worker_threads();
+
 // The subcommands; each registers its options and the callback that runs it.
 void add_convert(CLI::App &app);
 void add_info(CLI::App &app);
