@@ -94,8 +94,8 @@ int msf_checksum(const unsigned char *row, int length) {
             part += msf_value(row[start + p]) * kCycleWeights.w[p];
         sum += part;
     }
-    for (int p = start; p < length; ++p)
-        sum += msf_value(row[p]) * ((p - start) % kGcgWeightCycle + 1);
+    for (int p = start, weight = 1; p < length; ++p, weight = weight % kGcgWeightCycle + 1)
+        sum += msf_value(row[p]) * weight;
     return static_cast<int>(sum % kGcgModulus);
 }
 // Rows between the checks whether every column already shows a residue.
