@@ -69,7 +69,8 @@ constexpr int kGcgModulus = 10000;
 // One weight cycle padded to 64 with zeros, so that a cycle is a fixed loop the compiler turns
 // into vector code; the padded bytes lie inside the row while 64 columns remain. Values and
 // weights are 16-bit (a product is at most 128 * 57), so the products are summed in pairs by
-// one multiply-add instruction: 3 x fewer instructions than 32-bit products on this machine.
+// one multiply-add instruction (info on 100 MB of DNA: 1.74 G instructions, from 1.99 G with
+// 32-bit products).
 constexpr int kPaddedCycle = 64;
 struct CycleWeights {
     std::int16_t w[kPaddedCycle];
@@ -94,8 +95,8 @@ int msf_checksum(const unsigned char *row, int length) {
             part += msf_value(row[start + p]) * kCycleWeights.w[p];
         sum += part;
     }
-    for (int p = start; p < length; ++p)
-        sum += msf_value(row[p]) * ((p - start) % kGcgWeightCycle + 1);
+    for (int p = start, weight = 1; p < length; ++p, weight = weight % kGcgWeightCycle + 1)
+        sum += msf_value(row[p]) * weight;
     return static_cast<int>(sum % kGcgModulus);
 }
 // Rows between the checks whether every column already shows a residue.
@@ -130,7 +131,8 @@ ByteClass first_stop_in(const unsigned char *row, int scanned) {
 
 // A hash of a row for grouping equal rows: four lanes of 64-bit words, each step a xor and a
 // multiply by an odd constant (both invertible, so rows differing in one word always differ in
-// their lane), mixed at the end. 0.4 instructions a byte, against 2.9 for std::hash.
+// their lane), mixed at the end; cheaper than std::hash (info on 100 MB of DNA: 1.52 G
+// instructions, from 1.55 G).
 std::uint64_t row_hash(const unsigned char *row, std::size_t length) {
     constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
     std::uint64_t lane[4] = {length, 1, 2, 3};
@@ -158,8 +160,8 @@ std::uint64_t row_hash(const unsigned char *row, std::size_t length) {
 #ifdef __SSE2__
 // The class counts of a row made only of a, c, g, t (either case) and '-', the common DNA row,
 // added to `part`; false, and nothing added, when the row holds any other byte. Sixteen bytes
-// are classed by a few compares, counted in byte lanes and summed every 255 steps: on 100 MB of
-// DNA, 1.2 G instructions for info instead of 1.7 G with the table walk alone.
+// are classed by a few compares, counted in byte lanes and summed every 255 steps (info on
+// 100 MB of DNA: 1.55 G instructions, from 1.74 G with the table walk alone).
 bool count_plain_dna(const unsigned char *row, int length, Part &part) {
     constexpr int kLanes = 16;
     constexpr int kStepsPerSum = 255;                             // byte lanes count up to 255
