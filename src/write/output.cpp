@@ -342,8 +342,6 @@ namespace {
 constexpr int kIntegerDecimalsMax = 9;
 constexpr double kPowersOfTen[kIntegerDecimalsMax + 1] = {1e0, 1e1, 1e2, 1e3, 1e4,
                                                           1e5, 1e6, 1e7, 1e8, 1e9};
-constexpr std::uint64_t kIntegerPowersOfTen[kIntegerDecimalsMax + 1] = {
-    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 // Products below 2^52 keep a fraction exact to a quarter and an integer part exact.
 constexpr double kScaledMax = 4503599627370496.0;
 
