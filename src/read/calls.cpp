@@ -70,16 +70,13 @@ MSA *read_source(const Source &source, const char *format_name, const char **for
     FileText text;
     if (format_name != nullptr) {
         format = &named_input_format(format_name);
-        if (!source.load(source, text, format->loading)) {
-            if (format->open_failure == OpenFailure::kNotFound15)
-                fatal_report(kPerror, "\n ERROR15: file \"%s\" not found. \n\n", source.name);
-            fatal_report(kPerror, "\n ERROR69: cannot open file \"%s\" \n", source.name);
-        }
+        if (!source.load(source, text, format->loading))
+            report_open_failure(source.name, format->open_failure);
     } else if (source.path != nullptr) {
         return read_recognised_path(source.path, format_read);
     } else {
         if (!source.load(source, text, TextLoading{"getmsa", nullptr}))
-            fatal_report(kPerror, "\n ERROR5: file \"%s\" not found. \n\n", source.name);
+            report_not_found(source.name);
         FirstLineFacts facts{};
         format = detect_loaded(text, &facts);
         if (format == nullptr) report_unrecognised_input(source.name, facts);
@@ -115,23 +112,17 @@ extern "C" {
 
 const msakit_format *msakit_input_formats(int *count) {
     size_t n = 0;
-    const msakit::InputFormat *formats = msakit::input_formats(&n);
-    // The calls hand out the public part of each entry; a table of its own keeps the entries
-    // contiguous for the caller to walk.
-    static const auto table = [&] {
-        struct Table {
-            msakit_format entries[16];
-        } t{};
-        for (size_t i = 0; i < n && i < 16; ++i) t.entries[i] = formats[i].info;
-        return t;
-    }();
+    const msakit_format *entries = msakit::public_input_formats(&n);
     if (count != nullptr) *count = static_cast<int>(n);
-    return table.entries;
+    return entries;
 }
 
 const msakit_format *msakit_input_format(const char *name) {
-    const msakit::InputFormat *format = name != nullptr ? msakit::find_input_format(name) : nullptr;
-    return format != nullptr ? &format->info : nullptr;
+    const msakit::InputFormat *format = msakit::find_input_format(name);
+    if (format == nullptr) return nullptr;
+    size_t n = 0;
+    const msakit::InputFormat *formats = msakit::input_formats(&n);
+    return msakit::public_input_formats(&n) + (format - formats);
 }
 
 int msakit_read_path(const char *path, const char *format, MSA **msa, const char **format_read,

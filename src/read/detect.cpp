@@ -2,6 +2,7 @@
 // isnexdist and ismsf, which look for words in its line pieces (at most 254 characters each, as
 // fgets with a limit of 255 takes them). The text is the one FileText hands over: unpacked when
 // gzip-compressed, without a byte-order mark.
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -24,10 +25,6 @@ namespace {
 // limit of 255.
 constexpr size_t kPieceBytes = 256;
 constexpr size_t kPieceLimit = 255;
-
-[[noreturn]] void report_not_found(const char *path) {
-    fatal_report(kPerror, "\n ERROR5: file \"%s\" not found. \n\n", path);
-}
 
 // Whether the text holds `word` (lower-case letters only) in any letter case. Eight places at a
 // time are first tested for the word's first and last letters at the right distance (two loads,
@@ -221,6 +218,12 @@ constexpr InputFormat kInputFormats[] = {
 };
 constexpr size_t kInputFormatCount = sizeof kInputFormats / sizeof kInputFormats[0];
 
+constexpr std::array<msakit_format, kInputFormatCount> kPublicInputFormats = [] {
+    std::array<msakit_format, kInputFormatCount> view{};
+    for (size_t i = 0; i < kInputFormatCount; ++i) view[i] = kInputFormats[i].info;
+    return view;
+}();
+
 // A file that matches no first-line test is MSF when a later line holds "MSF:"; its text is
 // loaded for that probe as the ismsf probe loads it.
 constexpr TextLoading kMsfProbeLoading{"ismsf", nullptr};
@@ -277,6 +280,11 @@ const InputFormat *choose_format(const char *path, const char *first, bool load_
 const InputFormat *input_formats(size_t *count) {
     *count = kInputFormatCount;
     return kInputFormats;
+}
+
+const msakit_format *public_input_formats(size_t *count) {
+    *count = kInputFormatCount;
+    return kPublicInputFormats.data();
 }
 
 const InputFormat *detect_loaded(const FileText &text, FirstLineFacts *facts) {

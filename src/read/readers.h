@@ -23,12 +23,20 @@ inline bool load_text(FileText &file, const char *path, const TextLoading &how) 
 // A reader's report for a file it cannot open or read.
 enum class OpenFailure { kNotFound15, kCannotOpen69 };
 
-inline void load_or_report(FileText &file, const char *path, const TextLoading &how,
-                           OpenFailure failure) {
-    if (load_text(file, path, how)) return;
+[[noreturn]] inline void report_open_failure(const char *path, OpenFailure failure) {
     if (failure == OpenFailure::kNotFound15)
         fatal_report(kPerror, "\n ERROR15: file \"%s\" not found. \n\n", path);
     fatal_report(kPerror, "\n ERROR69: cannot open file \"%s\" \n", path);
+}
+
+// getmsa's report for a file it cannot open or read.
+[[noreturn]] inline void report_not_found(const char *path) {
+    fatal_report(kPerror, "\n ERROR5: file \"%s\" not found. \n\n", path);
+}
+
+inline void load_or_report(FileText &file, const char *path, const TextLoading &how,
+                           OpenFailure failure) {
+    if (!load_text(file, path, how)) report_open_failure(path, failure);
 }
 
 // The cores: each reads the loaded text (which it may rewrite in place or take over) into the
@@ -78,6 +86,8 @@ struct InputFormat {
 
 // Every format getmsa reads, in the order its first-line tests are tried.
 const InputFormat *input_formats(size_t *count);
+// The public part of the same entries, one after the other, for msakit_input_formats.
+const msakit_format *public_input_formats(size_t *count);
 
 // The first line of a text as the first-line tests see it (at most 254 characters), and whether
 // the text is empty: what the report of an unrecognised input says.
