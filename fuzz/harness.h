@@ -4,7 +4,9 @@
 //
 // Regaining control: the fatal-report hook throws, so the reader's frames unwind with their
 // destructors (the loaded text and the readers' containers are released, and leak checking
-// stays meaningful) instead of exiting. Nothing on that path is noexcept.
+// stays meaningful) instead of exiting. Nothing on that path is noexcept. Built without the
+// hook (the replay of replay_main.cpp), a fatal report ends the process as it always does, and
+// the replay runs each input in a process of its own.
 #pragma once
 
 #include <fcntl.h>
@@ -24,7 +26,9 @@ namespace msakit_fuzz {
 
 // Thrown by the hook once the fatal report's message is written.
 struct FatalReport {};
+#ifdef MSAKIT_FATAL_HOOK
 [[noreturn]] inline void unwind_to_harness() { throw FatalReport{}; }
+#endif
 
 struct Input {
     int fd = -1;
@@ -41,7 +45,9 @@ inline const Input &input() {
             dup2(null_fd, STDOUT_FILENO);
             close(null_fd);
         }
+#ifdef MSAKIT_FATAL_HOOK
         msakit::set_fatal_hook(unwind_to_harness);
+#endif
         Input in;
         in.fd = memfd_create("msakit-fuzz", 0);
         if (in.fd < 0) std::abort();

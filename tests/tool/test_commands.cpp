@@ -107,7 +107,39 @@ TEST_F(Commands, LibraryProgressLinesStayOnStandardOutputUnlessItCarriesData) {
     EXPECT_EQ(file_or_missing(dir.file("two.a2m")), ">alpha\nACGT-ACGT\n>beta\nACG--ACGT\n\n");
     const auto to_stdout = tool({"convert", "two.phy", "--to", "a2m", "-o", "-"});
     EXPECT_EQ(to_stdout.out, ">alpha\nACGT-ACGT\n>beta\nACG--ACGT\n\n");
-    EXPECT_EQ(to_stdout.err, "\nseqnum:2 seqlen:9");
+    // The library leaves its line open; the tool ends it before its own output.
+    EXPECT_EQ(to_stdout.err, "\nseqnum:2 seqlen:9\n");
+}
+
+// Standard output and standard error on one terminal: what the tool writes after a progress
+// line starts on a line of its own, whichever stream the line went to.
+TEST_F(Commands, ToolOutputNeverTrailsAnOpenProgressLine) {
+    input("two.phy", "2 9\nalpha     ACGT-ACGT\nbeta      ACG--ACGT\n");
+    input("m.dist", "2\nalpha     0.0 0.25\nbeta      0.25 0.0\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string starts;  // the first bytes of both streams together
+    };
+    const std::vector<Case> cases = {
+        {{"info", "two.phy"}, "\nseqnum:2 seqlen:9\nfile: two.phy\n"},
+        {{"checksum", "two.phy"}, "\nseqnum:2 seqlen:9\n"},
+        {{"print", "two.phy"}, "\nseqnum:2 seqlen:9\n\n msa->seqnum = 2 \n"},
+        {{"convert", "two.phy", "--to", "a2m", "-o", "-"}, "\nseqnum:2 seqlen:9\n>alpha\n"},
+        // A usage error after the file is read, and a failure of the tool's own.
+        {{"convert", "m.dist", "--to", "a2m", "-o", "-"},
+         "\n*** format = 1\nmsakit convert: a distance matrix is written only as nexus"},
+        {{"convert", "two.phy", "--to", "a2m", "-o", "nowhere/x.a2m"},
+         "\nseqnum:2 seqlen:9\nmsakit: cannot write nowhere/x.a2m"},
+    };
+    for (const Case &c : cases) {
+        const auto r = msakit_test::run_in_child([&] {
+            if (::dup2(STDOUT_FILENO, STDERR_FILENO) < 0 || ::chdir(dir.path().c_str()) != 0) {
+                _exit(126);
+            }
+            msakit_tool_test::exec_tool(c.args);
+        });
+        EXPECT_EQ(r.out.substr(0, c.starts.size()), c.starts) << c.args[0] << ": " << r.out;
+    }
 }
 
 const std::string kDna = ">alpha\nacgt-acgt\n>beta\nacg--acgt\n>gamma\nacgt-acgt\n";

@@ -150,24 +150,51 @@ TEST_F(Outputs, AFailedWriteNamesTheTargetAndLeavesNothing) {
     EXPECT_TRUE(fs::is_empty(tmp()));
 }
 
-TEST_F(Outputs, ALibraryFailureWhileWritingLeavesNothingAndNamesTheTarget) {
-    // A file size limit makes the writer's own write fail (ERROR101), which ends the process
-    // inside the library.
+TEST_F(Outputs, AFileSizeLimitIsTheWritersReportNotADeathBySignal) {
+    // Under ulimit -f the tool ignores SIGXFSZ (a shell leaves it at its default, which would
+    // end the command with status 153 and no word): the write past the limit fails with EFBIG,
+    // the writer reports ERROR101 and the partial output is removed.
     write_file(dir.file("in/big.a2m"), generated_alignment(4, 100000));
-    const auto r = msakit_test::run_in_child([&] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::setenv("TMPDIR", tmp().c_str(), 1);
-        if (::chdir(work().c_str()) != 0) _exit(126);
-        exec_tool({"convert", "../in/big.a2m", "--to", "nexus", "-o", "big.nex"});
-    });
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err,
-              "\n ERROR: File too large\n\n ERROR101: could not write file \"big.nex\" in function "
-              "writenex(). \n\n");
-    EXPECT_TRUE(fs::is_empty(work()));
-    EXPECT_TRUE(fs::is_empty(tmp()));
+    const std::string limited = dir.file("work/limited.out");
+    struct Case {
+        std::vector<std::string> args;
+        bool stdout_to_file;  // standard output on a regular file, which the limit bounds
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"convert", "../in/big.a2m", "--to", "nexus", "-o", "big.nex"},
+         false,
+         "\n ERROR: File too large\n\n ERROR101: could not write file \"big.nex\" in function "
+         "writenex(). \n\n"},
+        {{"convert", "../in/big.a2m", "--to", "a2m", "-o", "-"},
+         true,
+         "\n ERROR: File too large\n\n ERROR101: could not write file \"standard output\" in "
+         "function writea2m(). \n\n"},
+        {{"print", "../in/big.a2m"},
+         true,
+         "msakit: cannot write to standard output: File too large\n"},
+    };
+    for (const Case &c : cases) {
+        const auto r = msakit_test::run_in_child([&] {
+            ::signal(SIGXFSZ, SIG_DFL);
+            if (c.stdout_to_file) {
+                const int out = ::open(limited.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) _exit(126);
+            }
+            const rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::setenv("TMPDIR", tmp().c_str(), 1);
+            if (::chdir(work().c_str()) != 0) _exit(126);
+            exec_tool(c.args);
+        });
+        EXPECT_TRUE(r.exited) << c.args[0] << " ended by signal " << r.signal;
+        EXPECT_EQ(r.exit_code, 1) << c.args[0];
+        EXPECT_EQ(r.err, c.err) << c.args[0];
+        std::error_code error;
+        fs::remove(limited, error);
+        EXPECT_TRUE(fs::is_empty(work())) << c.args[0];
+        EXPECT_TRUE(fs::is_empty(tmp())) << c.args[0];
+    }
 }
 
 TEST_F(Outputs, MessagesNameStandardInputAndTheTargetNeverATemporaryFile) {
@@ -352,7 +379,7 @@ TEST_F(Outputs, StandardInputToStandardOutputMakesNoFileAnywhere) {
                                           "2 9\nalpha     ACGT-ACGT\nbeta      ACG--ACGT\n", tmp());
     EXPECT_EQ(phylip.exit_code, 0) << phylip.err;
     EXPECT_EQ(phylip.out, ">alpha\nACGT-ACGT\n>beta\nACG--ACGT\n\n");
-    EXPECT_EQ(phylip.err, "\nseqnum:2 seqlen:9");
+    EXPECT_EQ(phylip.err, "\nseqnum:2 seqlen:9\n");
     // A read error on the pipe: the library's report, exit status 1, nothing on the output.
     const auto junk =
         run_tool_on_pipes({"convert", "-", "--to", "nexus", "-o", "-"}, work(), "hello\n", tmp());
@@ -433,7 +460,7 @@ TEST_F(Outputs, QuietDropsTheLibrarysLinesButNotTheData) {
     write_file(dir.file("in/two.phy"), "2 9\nalpha     ACGT-ACGT\nbeta      ACG--ACGT\n");
     const std::string a2m = ">alpha\nACGT-ACGT\n>beta\nACG--ACGT\n\n";
     const auto loud = run_tool({"convert", "../in/two.phy", "--to", "a2m", "-o", "-"}, work());
-    EXPECT_EQ(loud.err, "\nseqnum:2 seqlen:9");
+    EXPECT_EQ(loud.err, "\nseqnum:2 seqlen:9\n");
     for (const auto &args : std::vector<std::vector<std::string>>{
              {"-q", "convert", "../in/two.phy", "--to", "a2m", "-o", "-"},
              {"convert", "../in/two.phy", "--to", "a2m", "-o", "-", "--quiet"}}) {

@@ -1,14 +1,16 @@
 // The files and folders a command makes for itself (an output before it is renamed into place,
 // the folder explode's files are made in) and their removal whenever the command ends: on
-// return, through exit() (a failure), or on SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ (a
-// file size limit), after which the signal ends the process as usual.
+// return, through exit() (a failure), or on SIGINT, SIGTERM, SIGHUP and SIGPIPE, after which
+// the signal ends the process as usual. SIGXFSZ is ignored: past a file size limit (ulimit -f)
+// the write fails with EFBIG and the command ends with the writer's report, exit status 1.
 #pragma once
 
 #include <string>
 
 namespace msakit_tool {
 
-// Installs the signal handlers and the exit hook; called once, first thing in main.
+// Installs the signal handlers and the exit hook, and ignores SIGXFSZ; called once, first
+// thing in main.
 void install_cleanup();
 
 // Registers a file (or a folder, removed with the files directly inside it) for removal;

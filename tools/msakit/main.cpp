@@ -38,6 +38,7 @@ std::string named_command(int argc, char **argv) {
 int usage_error(const std::string &command, const std::string &reason) {
     const std::string synopsis = msakit_tool::command_synopsis(command);
     std::fflush(stdout);
+    msakit_tool::end_progress_line();
     std::fprintf(stderr, "msakit%s%s: %s\n", command.empty() ? "" : " ", command.c_str(),
                  reason.c_str());
     if (synopsis.empty()) {

@@ -30,6 +30,9 @@ namespace fs = std::filesystem;
 // Where the library's progress lines go: standard output, standard error, or nowhere (-1).
 int progress_fd = STDOUT_FILENO;
 bool quiet = false;
+// The library's progress lines start with their newline and end without one ("\nseqnum:2
+// seqlen:4"): set while the last one written has not been ended.
+bool progress_line_open = false;
 
 // --from of the running command; empty: the library detects the format.
 std::string &from_option() {
@@ -40,15 +43,22 @@ std::string &from_option() {
 // A progress line as the library made it, written unbuffered so that it keeps its place among
 // the library's reports on standard error. A line that cannot be written is dropped, as the
 // library drops it: progress is never worth a failure.
-void on_progress(const char *line, void *) {
-    if (progress_fd < 0) return;
-    for (std::size_t size = std::strlen(line); size > 0;) {
+void write_progress(const char *line, std::size_t size) {
+    while (size > 0) {
         const ssize_t n = ::write(progress_fd, line, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         line += n;
         size -= static_cast<std::size_t>(n);
     }
+}
+
+void on_progress(const char *line, void *) {
+    if (progress_fd < 0) return;
+    const std::size_t size = std::strlen(line);
+    if (size == 0) return;
+    write_progress(line, size);
+    progress_line_open = line[size - 1] != '\n';
 }
 
 // The mode a new file gets from open(..., 0666): mkstemp makes its files 0600.
@@ -107,6 +117,9 @@ std::map<std::string, std::string> &synopses() {
 
 void library_failure(msakit_error &err) {
     std::fflush(stdout);
+    // The library's reports start on a line of their own ("\n ERROR..."); any other text
+    // must not trail a progress line.
+    if (err.text != nullptr && err.text[0] != '\n') end_progress_line();
     std::fputs(err.text != nullptr ? err.text : "", stderr);
     msakit_error_clear(&err);
     std::exit(1);
@@ -114,6 +127,7 @@ void library_failure(msakit_error &err) {
 
 void tool_failure(const std::string &message) {
     std::fflush(stdout);
+    end_progress_line();
     std::fprintf(stderr, "msakit: %s\n", message.c_str());
     std::exit(1);
 }
@@ -176,6 +190,12 @@ Output choose_output(const std::string &option, const std::string &input, const 
 
 void send_progress_lines() { msakit_set_progress(on_progress, nullptr); }
 
+void end_progress_line() {
+    if (progress_fd < 0 || !progress_line_open) return;
+    write_progress("\n", 1);
+    progress_line_open = false;
+}
+
 void keep_stdout_for_data() {
     if (!quiet) progress_fd = STDERR_FILENO;
 }
@@ -210,6 +230,7 @@ void write_output(const Output &output,
                   const std::function<void(int fd, const char *name)> &write) {
     if (output.to_stdout) {
         std::fflush(stdout);
+        end_progress_line();
         write(STDOUT_FILENO, "standard output");
         return;
     }
@@ -303,11 +324,13 @@ void write_all(int fd, const std::string &text, const std::string &what) {
 
 void print_data(const std::string &text) {
     std::fflush(stdout);
+    end_progress_line();
     write_all(STDOUT_FILENO, text, "to standard output");
 }
 
 void print_library_data(const std::function<void()> &call) {
     std::fflush(stdout);
+    end_progress_line();
     call();
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (!written) {

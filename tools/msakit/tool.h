@@ -79,6 +79,10 @@ Output choose_output(const std::string &option, const std::string &input, const 
 void send_progress_lines();
 void keep_stdout_for_data();
 void set_quiet();
+// Ends the last progress line with a newline when the library left it open, so that what the
+// tool writes next (its data, its own messages) starts on a line of its own. The data and
+// message functions here call it; other output of the tool calls it first.
+void end_progress_line();
 
 // Places `path` at `target` (renames it): over an existing target only with `force`; without
 // it, an existing target is refused as a usage error and `path` is removed. The refusal and
