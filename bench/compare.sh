@@ -25,13 +25,8 @@ if [[ ! -x $MSAKIT ]]; then
     exit 2
 fi
 MSAKIT=$(realpath "$MSAKIT")
-if [[ $# -ge 2 ]]; then
-    SCRATCH=$2
-    mkdir -p "$SCRATCH"
-else
-    SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/msakit-compare.XXXXXX")
-    trap 'rm -rf "$SCRATCH"' EXIT
-fi
+source "$(dirname "$(realpath "$0")")/scratch.sh"
+scratch_folder compare "${@:2:1}"
 PYTHON=/usr/bin/python3
 NOTES=()
 

@@ -30,13 +30,8 @@ for program in "$LOAD" "$MSAKIT"; do
 done
 LOAD=$(realpath "$LOAD")
 MSAKIT=$(realpath "$MSAKIT")
-if [[ $# -ge 2 ]]; then
-    SCRATCH=$2
-    mkdir -p "$SCRATCH"
-else
-    SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/msakit-memory.XXXXXX")
-    trap 'rm -rf "$SCRATCH"' EXIT
-fi
+source "$(dirname "$(realpath "$0")")/scratch.sh"
+scratch_folder memory "${@:2:1}"
 PYTHON=/usr/bin/python3
 SOURCE=$(dirname "$(realpath "$0")")/..
 
