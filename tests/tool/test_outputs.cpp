@@ -173,6 +173,15 @@ TEST_F(Outputs, AFileSizeLimitIsTheWritersReportNotADeathBySignal) {
         {{"print", "../in/big.a2m"},
          true,
          "msakit: cannot write to standard output: File too large\n"},
+        // The report names the file the row was to go to, not the private folder's.
+        {{"explode", "../in/big.a2m"},
+         false,
+         "\n ERROR: File too large\n\n ERROR101: could not write file \"row0.fst\" in "
+         "function writefasta_explode(). \n\n"},
+        {{"explode", "../in/big.a2m", "-C", "."},
+         false,
+         "\n ERROR: File too large\n\n ERROR101: could not write file \"./row0.fst\" in "
+         "function writefasta_explode(). \n\n"},
     };
     for (const Case &c : cases) {
         const auto r = msakit_test::run_in_child([&] {

@@ -82,7 +82,13 @@ void run(const ExplodeOptions &options) {
     const fs::path target = options.directory.empty() ? fs::path(".") : fs::path(options.directory);
     int slot = -1;
     const std::string staging = new_private_folder(target.string(), &slot);
-    checked(msakit_write_explode, msa.get(), options.field, staging.c_str());
+    msakit_error err = MSAKIT_ERROR_INIT;
+    if (msakit_write_explode(msa.get(), options.field, staging.c_str(), &err) != MSAKIT_OK) {
+        // The writer names the file it failed on inside the private folder; the message names
+        // the file it was to become.
+        const std::string shown = options.directory.empty() ? "" : target.string() + "/";
+        library_failure_naming(err, staging + "/", shown);
+    }
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(staging))
         names.push_back(entry.path().filename());

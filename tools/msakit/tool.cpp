@@ -115,13 +115,21 @@ std::map<std::string, std::string> &synopses() {
 
 }  // namespace
 
-void library_failure(msakit_error &err) {
+void library_failure(msakit_error &err) { library_failure_naming(err, "", ""); }
+
+void library_failure_naming(msakit_error &err, const std::string &written,
+                            const std::string &shown) {
+    std::string text = err.text != nullptr ? err.text : "";
+    msakit_error_clear(&err);
+    for (std::size_t at = 0; !written.empty() && (at = text.find(written, at)) != text.npos;
+         at += shown.size()) {
+        text.replace(at, written.size(), shown);
+    }
     std::fflush(stdout);
     // The library's reports start on a line of their own ("\n ERROR..."); any other text
     // must not trail a progress line.
-    if (err.text != nullptr && err.text[0] != '\n') end_progress_line();
-    std::fputs(err.text != nullptr ? err.text : "", stderr);
-    msakit_error_clear(&err);
+    if (!text.empty() && text[0] != '\n') end_progress_line();
+    std::fputs(text.c_str(), stderr);
     std::exit(1);
 }
 

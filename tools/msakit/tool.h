@@ -30,6 +30,10 @@ using Record = std::unique_ptr<MSA, RecordDeleter>;
 // Ends the command after a failed library call: the report on standard error exactly as the
 // library made it (what its fatal function would have printed), exit status 1.
 [[noreturn]] void library_failure(msakit_error &err);
+// The same with every `written` in the report replaced by `shown`: a report about a temporary
+// file then names the file it stands for.
+[[noreturn]] void library_failure_naming(msakit_error &err, const std::string &written,
+                                         const std::string &shown);
 
 // Calls call(args..., &err), a library call that returns a status; a failure ends the command
 // through library_failure. checked(msakit_delgap, msa) stands for MSAdelgap(msa).
