@@ -1,11 +1,16 @@
 // readnexd: the DISTANCES block of a NEXUS file, found by keyword search in the lower-cased text
 // without comments, its layout taken from the block's "triangle" and "nodiagonal"
-// declarations; nexus_dist reads the rows of its matrix, one name and the row's values each.
+// declarations; its matrix is checked whole, then nexus_dist reads the rows, one name and the
+// row's values each.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "msakit.h"
+#include "read/keywords.h"
 #include "read/nexus_text.h"
 #include "read/phylip_distances.h"
 #include "read/readers.h"
@@ -17,12 +22,19 @@
 namespace msakit {
 namespace {
 
-// The layout code for the triangle word ("lower;", "upper", "both" ...): only its start counts.
-int layout_of(std::string_view word, bool diagonal) {
-    if (word.starts_with("both")) return MSA_DIST_SQUARE;
-    if (word.starts_with("upper")) return diagonal ? MSA_DIST_UPPER_DIAGONAL : MSA_DIST_UPPER;
-    if (word.starts_with("lower")) return diagonal ? MSA_DIST_LOWER_DIAGONAL : MSA_DIST_LOWER;
-    return MSA_DIST_UNRECOGNISED;
+// The layout code for the triangle word as getvals takes it, up to whitespace ("lower;",
+// "upper", "both"): the word up to a ';' must be one of the three, anything else is refused
+// (read as no layout it would leave every distance 0).
+int layout_of(const char *path, std::string_view word, bool diagonal) {
+    const std::string_view value = word.substr(0, word.find(';'));
+    if (value == "both") return MSA_DIST_SQUARE;
+    if (value == "upper") return diagonal ? MSA_DIST_UPPER_DIAGONAL : MSA_DIST_UPPER;
+    if (value == "lower") return diagonal ? MSA_DIST_LOWER_DIAGONAL : MSA_DIST_LOWER;
+    constexpr size_t kShown = 40;
+    fatal_report(nullptr,
+                 "\n ERROR144: NEXUS file \"%s\": its DISTANCES block declares TRIANGLE=%s, "
+                 "expected lower, upper or both \n\n",
+                 path, printable(value.substr(0, kShown)).c_str());
 }
 
 // A row's name: a quoted name is the text inside its quotes, any other token the bytes up to
@@ -35,6 +47,86 @@ void read_row_name(TextCursor &cursor, char *name) {
     // A quoted name is already in place; an unquoted one is still a view of the text.
     if (token.data() != name) copy_view(name, kNexusNameCapacity + 1, token);
     cursor.advance(consumed);
+}
+
+// Skips whitespace; true when a line end was among it.
+bool skip_space_over_lines(TextCursor &cursor) {
+    bool line_end = false;
+    while (!cursor.at_end() && is_space(cursor.peek())) {
+        const int c = cursor.get();
+        line_end = line_end || c == '\n' || c == '\r';
+    }
+    return line_end;
+}
+
+// The value token at the start of rest: up to whitespace or the ';' that ends the matrix.
+std::string_view value_token(std::string_view rest) {
+    size_t length = 0;
+    while (length < rest.size() && !is_space(static_cast<unsigned char>(rest[length])) &&
+           rest[length] != ';')
+        ++length;
+    return rest.substr(0, length);
+}
+
+std::string shown_token(std::string_view token) {
+    constexpr size_t kShown = 40;
+    return printable(token.substr(0, kShown));
+}
+
+// The matrix checked whole before storage is made for it (count first, then size): for each
+// of the n rows its name (ERROR7 when the matrix has no name left, as nexus_dist reports it),
+// then exactly the values the layout asks of the row, each a decimal number, and after the last
+// row the ';' that ends the matrix. Rows may run over several lines; a word that is no number
+// at the start of a line, where a value is still wanted, is taken for the next row's name (the
+// row is short), and a number behind a full row on its line is one value too many. Returns the
+// longest name, for the name buffers.
+size_t check_matrix(const char *path, const char *text, size_t length, int n, int format) {
+    TextCursor cursor(text, length);
+    char name[kNexusNameCapacity + 2];
+    size_t longest = 0;
+    cursor.skip_space();
+    for (int j = 0; j < n; ++j) {
+        read_row_name(cursor, name);
+        if (name[0] == '\0') report_unnamed_distance_row(j + 1);
+        longest = std::max(longest, std::strlen(name));
+        const int expected = row_columns(format, j, n).count();
+        auto report_count = [&](int seen) {
+            fatal_report(nullptr,
+                         "\n ERROR146: NEXUS file \"%s\": row %d (\"%s\") of its DISTANCES matrix "
+                         "holds %d values, expected %d for a %s of %d taxa \n\n",
+                         path, j + 1, name, seen, expected, layout_name(format), n);
+        };
+        for (int k = 0; k < expected; ++k) {
+            const bool new_line = skip_space_over_lines(cursor);
+            const std::string_view token = value_token(cursor.rest());
+            if (token.empty()) report_count(k);  // the matrix ends inside the row
+            if (!is_decimal_number(token)) {
+                if (new_line) report_count(k);
+                fatal_report(nullptr,
+                             "\n ERROR145: NEXUS file \"%s\": value %d of row %d (\"%s\") of its "
+                             "DISTANCES matrix is \"%s\", expected a number \n\n",
+                             path, k + 1, j + 1, name, shown_token(token).c_str());
+            }
+            cursor.advance(token.size());
+        }
+        // Numbers behind the full row on its last line are values too many.
+        int surplus = 0;
+        for (TextCursor behind = cursor; !skip_space_over_lines(behind);) {
+            const std::string_view token = value_token(behind.rest());
+            if (token.empty() || !is_decimal_number(token)) break;
+            ++surplus;
+            behind.advance(token.size());
+        }
+        if (surplus > 0) report_count(expected + surplus);
+        cursor.skip_space();
+    }
+    if (!cursor.at_end() && cursor.peek() != ';') {
+        fatal_report(nullptr,
+                     "\n ERROR147: NEXUS file \"%s\": its DISTANCES matrix holds more rows than "
+                     "the %d that NTAX declares: \"%s\" follows the last one \n\n",
+                     path, n, shown_token(value_token(cursor.rest())).c_str());
+    }
+    return longest;
 }
 
 }  // namespace
@@ -60,11 +152,12 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
         const char *end = all + text.text.size();
         // ntax may stand anywhere before, normally in the TAXA block.
         const char *ntax_at = find_keyword(text, all, "ntax");
-        char *after = nullptr;
-        const int ntax =
-            ntax_at != nullptr ? getvali(const_cast<char *>(ntax_at), "ntax", '=', &after) : 0;
-        if (after == ntax_at)
+        const DeclaredCount declared =
+            ntax_at != nullptr ? declared_count_after(ntax_at, "ntax", '=') : DeclaredCount{};
+        if (!declared.found)
             fatal_report(nullptr, "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n");
+        if (!declared.fits) report_count_too_large("NEXUS", path, "NTAX", declared.digits);
+        const int ntax = declared.value;
         const char *block = find_keyword(text, all, "begin distances");
         if (block == nullptr) {
             fatal_report(nullptr,
@@ -106,22 +199,24 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
                          "distance matrix of that length \n\n",
                          path, ntax, matrix_length);
         }
+        int layout = layout_of(path, "lower", diagonal);
+        if (triangle != nullptr) {
+            char *triangle_at = const_cast<char *>(triangle);
+            char *word = getvals(triangle_at, "triangle", '=', nullptr);
+            // The word is released also when a fatal report unwinds; when no word follows,
+            // getvals gave its own argument back and there is nothing to release.
+            const std::unique_ptr<char, void (*)(char *)> owned(
+                word != triangle_at ? word : nullptr, [](char *p) { MyFree(p); });
+            layout = layout_of(path, word != triangle_at ? word : "", diagonal);
+        }
+        const size_t longest = check_matrix(
+            path, matrix_text, bounded_length(matrix_text, matrix_length), ntax, layout);
         msa->maxseqnum = ntax;
         msa->maxseqlen = 0;
         msa->isdist = 1;
-        MSAalloc(msa, ntax, 0, kNexusNameCapacity);
+        MSAalloc(msa, ntax, 0, static_cast<int>(std::max(longest + 1, kMinNameCapacity)));
         DISTalloc(msa);
-        if (triangle == nullptr) {
-            nexus_dist(msa, matrix_text, matrix_length, layout_of("lower", diagonal));
-        } else {
-            char *triangle_at = const_cast<char *>(triangle);
-            char *word = getvals(triangle_at, "triangle", '=', nullptr);
-            // The word is released also when a fatal report unwinds (fuzz builds); when no word
-            // follows, getvals gave its own argument back and there is nothing to release.
-            const std::unique_ptr<char, void (*)(char *)> owned(
-                word != triangle_at ? word : nullptr, [](char *p) { MyFree(p); });
-            nexus_dist(msa, matrix_text, matrix_length, layout_of(word, diagonal));
-        }
+        nexus_dist(msa, matrix_text, matrix_length, layout);
         msa->seqnum = msa->maxseqnum;
         msa->seqlen = msa->maxseqlen;
     });

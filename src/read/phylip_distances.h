@@ -15,6 +15,8 @@ struct RowColumns {
     int count() const { return last - first + 1; }
 };
 RowColumns row_columns(int format, int j, int n);
+// The layout a code stands for, as reports name it ("lower triangle with diagonal").
+const char *layout_name(int format);
 
 // Reads row j's values for `format` (MSA_DIST_*) at the cursor: each value after whitespace
 // (line breaks included), a token that is no number reading as 0.0, the whole token consumed.

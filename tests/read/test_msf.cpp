@@ -54,6 +54,10 @@ TEST(Msf, RowsInNameOrder) {
          " Name: x Len: 600\n//\nx " + std::string(255, 'A') + " ." + std::string(343, 'C') + "~\n",
          {"x"},
          {std::string(255, 'A') + "-" + std::string(343, 'C') + "-"}},
+        {"a '+' and leading zeros on the declared lengths",
+         " MSF: +0004 Type: N\n Name: x Len: 0004\n//\nx ACGT\n",
+         {"x"},
+         {"ACGT"}},
         {"NA header and CR LF line ends",
          "!!NA_MULTIPLE_ALIGNMENT\r\n MSF: 4 Type: N\r\n Name: x Len: 4\r\n//\r\nx ac gt\r\n",
          {"x"},
@@ -92,6 +96,19 @@ TEST(Msf, FatalReports) {
          "\n ERROR80: file \"%s\": sequence 2 has 2 characters, expected 4 \n\n"},
         {"a name given twice", " MSF: 2\n Name: a\n Name: a\n//\na AC\na GT\n",
          "\n ERROR80: file \"%s\": sequence 1 has 4 characters, expected 2 \n\n"},
+        // Declared lengths are read whole (ten digits and more) and refused past an int, so
+        // rows of another length are never taken.
+        {"a ten-digit MSF: length", " MSF: 2000000000\n Name: a\n//\na ACGT\n",
+         "\n ERROR80: file \"%s\": sequence 1 has 4 characters, expected 2000000000 \n\n"},
+        {"MSF: past an int", " MSF: 99999999999 Type: N\n Name: a\n//\na ACGT\n",
+         "\n ERROR141: MSF file \"%s\": MSF: on line 1 is 99999999999, expected a whole number "
+         "from 0 to 2147483647 \n\n"},
+        {"a negative MSF:", "PileUp\n MSF: -4 Type: N\n Name: a\n//\na ACGT\n",
+         "\n ERROR141: MSF file \"%s\": MSF: on line 2 is -4, expected a whole number from 0 "
+         "to 2147483647 \n\n"},
+        {"Len: past an int", " MSF: 4\n Name: a Len: 4294967300 Check: 1\n//\na ACGT\n",
+         "\n ERROR141: MSF file \"%s\": Len: on line 2 is 4294967300, expected a whole number "
+         "from 0 to 2147483647 \n\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);

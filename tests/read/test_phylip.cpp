@@ -53,6 +53,10 @@ TEST(Phylip, RowsAndNames) {
          {"alpha", "beta"},
          {"ACGTACGA", "AC-TACGC"}},
         {"residue groups joined", "1 10\nalpha     ACGTA CGTAC\n", {"alpha"}, {"ACGTACGTAC"}},
+        {"counts with '+' and leading zeros, as \"%d\" reads them",
+         "+1 0004\nalpha ACGT\n",
+         {"alpha"},
+         {"ACGT"}},
         {"digits and marks dropped, case kept", "1 6\nalpha  ac*gt12 ?.\n", {"alpha"}, {"acgt?."}},
         {"name glued to residues", "1 4\nHomo_sapieACGT\nACGT\n", {"Homo_sapieACGT"}, {"ACGT"}},
         {"blank inside a name", "1 9\nHomo sapie ACGT\n", {"Homo"}, {"sapieACGT"}},
@@ -338,6 +342,16 @@ TEST(Phylip, FatalReports) {
         {"a negative length", "2 -5\na\nb\n", "\nseqnum:2 seqlen:-5",
          "\n ERROR45: cannot size an alignment of 2 rows of -5 columns with names of 128 "
          "characters. \n\n"},
+        // Counts past an int are refused before the progress line, never wrapped (to 2 and 4).
+        {"a row count past an int", "4294967298 4\na ACGT\nb ACGT\n", "",
+         "\n ERROR141: PHYLIP file \"%s\": the sequence count on line 1 is 4294967298, expected a "
+         "whole number from 0 to 2147483647 \n\n"},
+        {"a length past an int", "2 4294967300\na ACGT\nb ACGT\n", "",
+         "\n ERROR141: PHYLIP file \"%s\": the sequence length on line 1 is 4294967300, "
+         "expected a whole number from 0 to 2147483647 \n\n"},
+        {"a negative count past an int", "-4294967298 4\na ACGT\n", "",
+         "\n ERROR141: PHYLIP file \"%s\": the sequence count on line 1 is -4294967298, "
+         "expected a whole number from 0 to 2147483647 \n\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
