@@ -49,84 +49,108 @@ void read_row_name(TextCursor &cursor, char *name) {
     cursor.advance(consumed);
 }
 
-// Skips whitespace; true when a line end was among it.
-bool skip_space_over_lines(TextCursor &cursor) {
-    bool line_end = false;
-    while (!cursor.at_end() && is_space(cursor.peek())) {
-        const int c = cursor.get();
-        line_end = line_end || c == '\n' || c == '\r';
-    }
-    return line_end;
+// Skips whitespace from p; *line_end tells whether a line end was among it.
+const char *skip_space_over_lines(const char *p, const char *end, bool *line_end) {
+    *line_end = false;
+    for (; p < end && is_space(static_cast<unsigned char>(*p)); ++p)
+        *line_end = *line_end || *p == '\n' || *p == '\r';
+    return p;
 }
 
-// The value token at the start of rest: up to whitespace or the ';' that ends the matrix.
-std::string_view value_token(std::string_view rest) {
-    size_t length = 0;
-    while (length < rest.size() && !is_space(static_cast<unsigned char>(rest[length])) &&
-           rest[length] != ';')
-        ++length;
-    return rest.substr(0, length);
+// The end of the value token at p: whitespace or the ';' that ends the matrix.
+const char *value_token_end(const char *p, const char *end) {
+    while (p < end && !is_space(static_cast<unsigned char>(*p)) && *p != ';') ++p;
+    return p;
 }
 
-std::string shown_token(std::string_view token) {
+std::string shown_token(const char *from, const char *to) {
     constexpr size_t kShown = 40;
-    return printable(token.substr(0, kShown));
+    return printable(std::string_view(from, std::min(static_cast<size_t>(to - from), kShown)));
 }
 
-// The matrix checked whole before storage is made for it (count first, then size): for each
-// of the n rows its name (ERROR7 when the matrix has no name left, as nexus_dist reports it),
-// then exactly the values the layout asks of the row, each a decimal number, and after the last
-// row the ';' that ends the matrix. Rows may run over several lines; a word that is no number
-// at the start of a line, where a value is still wanted, is taken for the next row's name (the
-// row is short), and a number behind a full row on its line is one value too many. Returns the
-// longest name, for the name buffers.
-size_t check_matrix(const char *path, const char *text, size_t length, int n, int format) {
-    TextCursor cursor(text, length);
-    char name[kNexusNameCapacity + 2];
-    size_t longest = 0;
+// The value token at p (up to whitespace or ';') as a decimal number, *token_end set behind
+// it: most are plain decimals, converted as they are passed over; false when the token is no
+// decimal number.
+bool decimal_value(const char *p, const char *end, const char **token_end, double *value) {
+    const size_t plain = plain_decimal_prefix(p, end, value);
+    const char *after = p + plain;
+    if (plain > 0 &&
+        (after == end || is_space(static_cast<unsigned char>(*after)) || *after == ';')) {
+        *token_end = after;
+        return true;
+    }
+    *token_end = value_token_end(p, end);
+    const std::string_view token(p, static_cast<size_t>(*token_end - p));
+    if (!is_decimal_number(token)) return false;
+    *value = token_to_double(token);
+    return true;
+}
+
+// readnexd's reading of the matrix [text, end), which nexus_dist would read without a check:
+// for each of the n rows its name (ERROR7 when the matrix has no name left, as nexus_dist
+// reports it), then exactly the values the layout asks of the row, each a decimal number, and
+// after the last row the ';' that ends the matrix. Rows may run over several lines; a word that
+// is no number at the start of a line, where a value is still wanted, is taken for the next
+// row's name (the row is short), and a number behind a full row on its line is one value too
+// many. Into the record (names and matrix allocated, the triangles' other half filled at the
+// end), or without one (msa null) to find the report before storage is sized for n taxa.
+void read_checked_matrix(const char *path, const char *text, const char *end, int n, int format,
+                         MSA *msa) {
+    char scratch[kNexusNameCapacity + 2];
+    TextCursor cursor(text, static_cast<size_t>(end - text));
     cursor.skip_space();
     for (int j = 0; j < n; ++j) {
+        char *name = msa != nullptr ? msa->name[j] : scratch;
         read_row_name(cursor, name);
         if (name[0] == '\0') report_unnamed_distance_row(j + 1);
-        longest = std::max(longest, std::strlen(name));
-        const int expected = row_columns(format, j, n).count();
+        const RowColumns columns = row_columns(format, j, n);
+        const int expected = columns.count();
         auto report_count = [&](int seen) {
             fatal_report(nullptr,
                          "\n ERROR146: NEXUS file \"%s\": row %d (\"%s\") of its DISTANCES matrix "
                          "holds %d values, expected %d for a %s of %d taxa \n\n",
                          path, j + 1, name, seen, expected, layout_name(format), n);
         };
+        const char *p = cursor.rest().data();
+        double *row = msa != nullptr ? msa->dist[j] : nullptr;
+        bool line_end = false;
         for (int k = 0; k < expected; ++k) {
-            const bool new_line = skip_space_over_lines(cursor);
-            const std::string_view token = value_token(cursor.rest());
-            if (token.empty()) report_count(k);  // the matrix ends inside the row
-            if (!is_decimal_number(token)) {
-                if (new_line) report_count(k);
+            p = skip_space_over_lines(p, end, &line_end);
+            const char *token_end = p;
+            double value = 0.0;
+            if (!decimal_value(p, end, &token_end, &value)) {
+                if (p == token_end || line_end) report_count(k);  // the row ends short
                 fatal_report(nullptr,
                              "\n ERROR145: NEXUS file \"%s\": value %d of row %d (\"%s\") of its "
                              "DISTANCES matrix is \"%s\", expected a number \n\n",
-                             path, k + 1, j + 1, name, shown_token(token).c_str());
+                             path, k + 1, j + 1, name, shown_token(p, token_end).c_str());
             }
-            cursor.advance(token.size());
+            if (row != nullptr) row[columns.first + k] = value;
+            p = token_end;
         }
+        if (row != nullptr && (format == MSA_DIST_UPPER || format == MSA_DIST_LOWER)) row[j] = 0.0;
         // Numbers behind the full row on its last line are values too many.
         int surplus = 0;
-        for (TextCursor behind = cursor; !skip_space_over_lines(behind);) {
-            const std::string_view token = value_token(behind.rest());
-            if (token.empty() || !is_decimal_number(token)) break;
+        for (const char *q = skip_space_over_lines(p, end, &line_end); !line_end;
+             q = skip_space_over_lines(q, end, &line_end)) {
+            const char *token_end = q;
+            double value = 0.0;
+            if (!decimal_value(q, end, &token_end, &value)) break;
             ++surplus;
-            behind.advance(token.size());
+            q = token_end;
         }
         if (surplus > 0) report_count(expected + surplus);
+        cursor.advance(static_cast<size_t>(p - cursor.rest().data()));
         cursor.skip_space();
     }
     if (!cursor.at_end() && cursor.peek() != ';') {
+        const char *p = cursor.rest().data();
         fatal_report(nullptr,
                      "\n ERROR147: NEXUS file \"%s\": its DISTANCES matrix holds more rows than "
                      "the %d that NTAX declares: \"%s\" follows the last one \n\n",
-                     path, n, shown_token(value_token(cursor.rest())).c_str());
+                     path, n, shown_token(p, value_token_end(p, end)).c_str());
     }
-    return longest;
+    if (msa != nullptr && format != MSA_DIST_SQUARE) mirror_triangle(msa, format);
 }
 
 }  // namespace
@@ -209,14 +233,23 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
                 word != triangle_at ? word : nullptr, [](char *p) { MyFree(p); });
             layout = layout_of(path, word != triangle_at ? word : "", diagonal);
         }
-        const size_t longest = check_matrix(
-            path, matrix_text, bounded_length(matrix_text, matrix_length), ntax, layout);
+        // Storage is sized for NTAX taxa only once the matrix can hold them: where it would
+        // take more than a matrix of this length ever needs (a real one takes at most about 8
+        // bytes per byte of text, "0 " per value), the matrix is read without storage first, so
+        // that a short matrix is refused in memory of the order of its length.
+        const char *values_end = matrix_text + bounded_length(matrix_text, matrix_length);
+        const auto taxa = static_cast<long long>(ntax);
+        const long long storage =
+            taxa * taxa * static_cast<long long>(sizeof(double)) +
+            taxa * static_cast<long long>(kNexusNameCapacity + 2 + 2 * sizeof(char *));
+        if (storage > (16ll << 20) + 16ll * matrix_length)
+            read_checked_matrix(path, matrix_text, values_end, ntax, layout, nullptr);
         msa->maxseqnum = ntax;
         msa->maxseqlen = 0;
         msa->isdist = 1;
-        MSAalloc(msa, ntax, 0, static_cast<int>(std::max(longest + 1, kMinNameCapacity)));
+        MSAalloc(msa, ntax, 0, kNexusNameCapacity);
         DISTalloc(msa);
-        nexus_dist(msa, matrix_text, matrix_length, layout);
+        read_checked_matrix(path, matrix_text, values_end, ntax, layout, msa);
         msa->seqnum = msa->maxseqnum;
         msa->seqlen = msa->maxseqlen;
     });

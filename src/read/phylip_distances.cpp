@@ -684,6 +684,13 @@ void read_distance_row(MSA *msa, int j, TextCursor &cursor, int format) {
     if (format == MSA_DIST_UPPER || format == MSA_DIST_LOWER) msa->dist[j][j] = 0.0;
 }
 
+void mirror_triangle(MSA *msa, int format) {
+    const int n = msa->seqnum;
+    std::vector<int> last(static_cast<size_t>(std::max(n, 0)));
+    for (int j = 0; j < n; ++j) last[static_cast<size_t>(j)] = row_columns(format, j, n).last;
+    mirror_read_values(msa, format, n, last);
+}
+
 void report_unnamed_distance_row(int row) {
     fatal_report(nullptr, "\n ERROR7: sequence %d in a2m file has no name. \n\n", row);
 }

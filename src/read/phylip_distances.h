@@ -24,6 +24,10 @@ const char *layout_name(int format);
 // stored as read; other codes read nothing. Values missing at the end of the text stay 0.
 void read_distance_row(MSA *msa, int j, TextCursor &cursor, int format);
 
+// A complete triangle's other half: dist[l][j] = dist[j][l] for every column the layout reads
+// in row j.
+void mirror_triangle(MSA *msa, int format);
+
 // Ends the process for row `row` (counted from 1) whose name is empty; the NEXUS distance
 // reader's report (ERROR7) is the default.
 using DistanceNoNameReport = void (*)(int row);
