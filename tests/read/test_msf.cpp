@@ -2,6 +2,8 @@
 // cut, the declared length checked; and its fatal reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,11 @@ TEST(Msf, FatalReports) {
         SCOPED_TRACE(c.title);
         msakit_test::expect_fatal(readmsf, c.input, c.err);
     }
+    // A refused length comes back through the checked call with its number.
+    const Case &wrapped = *std::find_if(std::begin(cases), std::end(cases), [](const Case &c) {
+        return std::string(c.title) == "MSF: past an int";
+    });
+    msakit_test::expect_checked_refusal("msf", wrapped.input, "in.msf", wrapped.err, 141);
     msakit_test::expect_missing_file_report(readmsf, "\n ERROR15: file \"%s\" not found. \n\n");
 }
 

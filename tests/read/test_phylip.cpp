@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -357,6 +358,11 @@ TEST(Phylip, FatalReports) {
         SCOPED_TRACE(c.title);
         msakit_test::expect_fatal(readphylip, c.input, c.err, c.out);
     }
+    // A refused count comes back through the checked call with its number.
+    const Case &wrapped = *std::find_if(std::begin(cases), std::end(cases), [](const Case &c) {
+        return std::string(c.title) == "a row count past an int";
+    });
+    msakit_test::expect_checked_refusal("phylip", wrapped.input, "in.phy", wrapped.err, 141);
     msakit_test::expect_missing_file_report(readphylip, "\n ERROR15: file \"%s\" not found. \n\n");
 }
 
