@@ -169,12 +169,25 @@ TEST(PhylipDistances, ReaderFillsTheRecord) {
                         std::string(msa->name[2]) == "gamma" && msa->dist[0][1] == 0.5 &&
                         msa->dist[2][0] == 0.25 && msa->dist[1][2] == 0.1 && msa->dist[2][2] == 0 &&
                         std::string(msa->filename).empty();
-        msa->name[0][8192] = 'x';  // names have room for 8192 characters
+        msa->name[0][128] = 'x';  // names have room for 128 characters at least
         MSAdestroy(&msa);
         std::exit(ok ? 0 : 3);
     });
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "\n*** format = 4\n");
+
+    // Name buffers hold the longest name read whole: 300 characters here.
+    const std::string long_name(300, 'n');
+    msakit_test::write_file(path, "2\n" + long_name + "\t0\t1\nb\t1\t0\n");
+    const auto long_names = run_in_child([&] {
+        MSA *msa = MSAinit();
+        readphylipd(path.c_str(), msa);
+        const bool ok = std::string(msa->name[0]) == long_name && msa->dist[1][0] == 1;
+        msa->name[1][300] = 'x';
+        MSAdestroy(&msa);
+        std::exit(ok ? 0 : 3);
+    });
+    EXPECT_EQ(long_names.exit_code, 0);
 
     // A count of 0, and a first line without a number (the record's own count, 0, stays).
     msakit_test::write_file(path, "0\n");
