@@ -6,6 +6,7 @@
 #include <locale.h>
 
 #include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -51,6 +52,73 @@ double to_double(const char *text, char **end) {
     const locale_t c = c_locale();
     if (c == locale_t{}) return std::strtod(text, end);  // no C locale object: the host's own
     return strtod_l(text, end, c);
+}
+
+bool is_decimal_number(std::string_view token) {
+    size_t at = 0;
+    auto digits = [&] {
+        const size_t from = at;
+        while (at < token.size() && static_cast<unsigned char>(token[at] - '0') < 10) ++at;
+        return at - from;
+    };
+    if (at < token.size() && (token[at] == '-' || token[at] == '+')) ++at;
+    size_t mantissa = digits();
+    if (at < token.size() && token[at] == '.') {
+        ++at;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (at < token.size() && (token[at] == 'e' || token[at] == 'E')) {
+        ++at;
+        if (at < token.size() && (token[at] == '-' || token[at] == '+')) ++at;
+        if (digits() == 0) return false;
+    }
+    return at == token.size();
+}
+
+DeclaredCount scan_declared_count(std::string_view text) {
+    DeclaredCount count;
+    size_t at = 0;
+    while (at < text.size() && is_space(static_cast<unsigned char>(text[at]))) ++at;
+    const size_t start = at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    long long magnitude = 0;
+    const size_t first_digit = at;
+    for (; at < text.size() && static_cast<unsigned char>(text[at] - '0') < 10; ++at)
+        if (magnitude <= INT_MAX) magnitude = magnitude * 10 + (text[at] - '0');
+    if (at == first_digit) return count;
+    count.found = true;
+    count.digits = text.substr(start, at - start);
+    count.fits = magnitude <= INT_MAX;
+    if (count.fits) count.value = static_cast<int>(negative ? -magnitude : magnitude);
+    return count;
+}
+
+DeclaredCount declared_count_after(const char *text, const char *key, char sep) {
+    const char *p = value_start(text, key, sep);
+    return p == nullptr ? DeclaredCount{} : scan_declared_count(std::string_view(p));
+}
+
+long long count_words(const char *begin, const char *end, long long limit) {
+    long long words = 0;
+    bool in_word = false;
+    for (const char *p = begin; p < end && words < limit; ++p) {
+        const bool space = is_space(static_cast<unsigned char>(*p));
+        words += !space && !in_word;
+        in_word = !space;
+    }
+    return words;
+}
+
+void report_count_too_large(const char *format, const char *path, const char *place,
+                            std::string_view digits) {
+    constexpr size_t kShown = 40;  // a report shows this many characters of the count at most
+    const std::string shown(digits.substr(0, kShown));
+    fatal_report(nullptr,
+                 "\n ERROR141: %s file \"%s\": %s is %s%s, expected a whole number from 0 to "
+                 "%d \n\n",
+                 format, path, place, shown.c_str(), digits.size() > kShown ? "..." : "", INT_MAX);
 }
 
 double token_to_double(std::string_view token) {

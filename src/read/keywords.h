@@ -1,5 +1,6 @@
-// Keyword value scanning over text in memory (getvali, getvald, getvals, getvalc) and the
-// locale-independent number conversion that the distance readers share with it.
+// Keyword value scanning over text in memory (getvali, getvald, getvals, getvalc), the
+// locale-independent number conversion that the distance readers share with it, and the checked
+// reading of the counts that headers declare.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +46,35 @@ inline size_t plain_decimal_prefix(const char *text, const char *end, double *va
     *value = negative ? -magnitude : magnitude;
     return static_cast<size_t>(p - text);
 }
+
+// Whether a whole token is a decimal number: an optional sign, digits with an optional point
+// (at least one digit before or after it), an optional exponent ('e' or 'E', an optional sign,
+// digits). The other forms strtod takes (hexadecimal, inf, nan) are no distances a tool writes.
+bool is_decimal_number(std::string_view token);
+
+// A whole number as strtol and "%d" read it at the start of text: whitespace, an optional sign,
+// digits. `digits` is the number as written (its sign included); `fits` tells whether its
+// value is one an int holds, never wrapped (leading zeros count for nothing).
+struct DeclaredCount {
+    bool found = false;  // a digit follows the whitespace and the sign
+    bool fits = false;
+    int value = 0;  // when it fits
+    std::string_view digits;
+};
+DeclaredCount scan_declared_count(std::string_view text);
+// The count after the first occurrence of key in a NUL-terminated text, found as getvali finds
+// its value (separators and whitespace skipped); not found when the key or the digits are
+// missing.
+DeclaredCount declared_count_after(const char *text, const char *key, char sep);
+
+// The whitespace-separated words of [begin, end), counted up to limit at most (a reader checks
+// that a text holds what a declared count needs before sizing storage from the count).
+long long count_words(const char *begin, const char *end, long long limit);
+
+// Ends the process for a declared count that does not fit in an int: the format's name, the
+// path, where the count stands ("NTAX in the DIMENSIONS statement") and the count as written.
+[[noreturn]] void report_count_too_large(const char *format, const char *path, const char *place,
+                                         std::string_view digits);
 
 // The real number at the start of a token (no whitespace in it), as to_double reads it, 0.0
 // when it holds none; nothing past the token is read.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "msakit.h"
+#include "read/keywords.h"
 #include "read/readers.h"
 #include "read/rows.h"
 #include "read/text.h"
@@ -27,14 +28,24 @@ bool is_digits(std::string_view token) {
            std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The length after "MSF:" on a header line, or -1 when the line holds none.
-long declared_length(std::string_view line) {
-    const size_t at = line.find("MSF:");
+// The count after `key` ("MSF:", "Len:") on a header line, or -1 when the line holds none (no
+// key, or a word that is no number follows it). A number, signed or not, that is no count an
+// int holds is refused: read as no length, rows of any length would be taken.
+long declared_count(const char *path, std::string_view line, std::string_view key,
+                    long line_number) {
+    const size_t at = line.find(key);
     if (at == std::string_view::npos) return -1;
-    size_t pos = at + 4;
+    size_t pos = at + key.size();
     const std::string_view number = next_token(line, &pos);
-    if (!is_digits(number) || number.size() > 9) return -1;
-    return std::strtol(std::string(number).c_str(), nullptr, 10);
+    const bool signed_number =
+        number.size() > 1 && (number[0] == '-' || number[0] == '+') && is_digits(number.substr(1));
+    if (!is_digits(number) && !signed_number) return -1;
+    const DeclaredCount count = scan_declared_count(number);
+    if (!count.fits || count.value < 0) {
+        const std::string place = std::string(key) + " on line " + std::to_string(line_number);
+        report_count_too_large("MSF", path, place.c_str(), number);
+    }
+    return count.value;
 }
 
 struct MsfAlignment {
@@ -46,7 +57,9 @@ struct MsfAlignment {
 // The header up to "//": the MSF: length and the names of the Name: lines, in order.
 void read_header(TextCursor &cursor, const char *path, MsfAlignment &msf) {
     std::string_view line;
+    long line_number = 0;
     while (cursor.next_piece(kWholeLine, &line)) {
+        ++line_number;
         size_t pos = 0;
         const std::string_view first = next_token(line, &pos);
         if (first == "//") {
@@ -58,8 +71,10 @@ void read_header(TextCursor &cursor, const char *path, MsfAlignment &msf) {
         if (first == "Name:") {
             const std::string_view name = next_token(line, &pos);
             if (!name.empty()) msf.names.push_back(name);
+            // Only checked: the rows' length comes from the MSF: line, or from the first row.
+            declared_count(path, line, "Len:", line_number);
         } else if (msf.length < 0) {
-            msf.length = declared_length(line);
+            msf.length = declared_count(path, line, "MSF:", line_number);
         }
     }
     fatal_report(nullptr, "\n ERROR81: MSF file \"%s\" has no \"//\" line ending its header \n\n",

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "msakit.h"
+#include "read/keywords.h"
 #include "read/nexus_text.h"
 #include "read/readers.h"
 #include "read/rows.h"
@@ -73,24 +74,28 @@ std::string statement_at(const NexusText &text, const char *from) {
 }
 
 // The count after key in statement; false when no number follows the key or there is no key.
-bool read_count(std::string &statement, const char *key, int *count) {
-    char *counts = statement.data();
-    char *after = nullptr;
-    *count = getvali(counts, key, '=', &after);
-    return after != counts;
+// A count that does not fit in an int is refused (place names it), never wrapped.
+bool read_count(const char *path, const std::string &statement, const char *key, const char *place,
+                int *count) {
+    const DeclaredCount declared = declared_count_after(statement.c_str(), key, '=');
+    if (declared.found && !declared.fits)
+        report_count_too_large("NEXUS", path, place, declared.digits);
+    *count = declared.value;
+    return declared.found;
 }
 
 // A CHARACTERS block may leave NTAX to the TAXA block (Mesquite, PAUP*, MacClade write it so):
 // the ntax of that block's own DIMENSIONS statement.
-bool ntax_of_taxa_block(const NexusText &text, int *ntax) {
+bool ntax_of_taxa_block(const char *path, const NexusText &text, int *ntax) {
     const char *taxa = find_keyword(text, text.text.data(), "begin taxa");
     if (taxa == nullptr) return false;
     const char *taxa_end = find_block_end(text, taxa);
     if (taxa_end == nullptr) taxa_end = text.text.data() + text.text.size();
     const char *dims = find_keyword(text, taxa, taxa_end, "dimensions");
     if (dims == nullptr) return false;
-    std::string statement = statement_at(text, dims + std::strlen("dimensions"));
-    return read_count(statement, "ntax", ntax);
+    const std::string statement = statement_at(text, dims + std::strlen("dimensions"));
+    return read_count(path, statement, "ntax", "NTAX in the TAXA block's DIMENSIONS statement",
+                      ntax);
 }
 
 // The character after `key` in the statement that starts at `from` (up to its ';'), or 0.
@@ -135,6 +140,22 @@ bool declares_interleave(const char *path, const NexusText &text, const char *fo
     }
 }
 
+// Every row needs its name in the matrix: before storage for NTAX rows is made, a matrix with
+// fewer words than that is refused, so that a small file declaring many taxa never takes memory
+// out of proportion to its size. Counted only where the storage would be large (the words are
+// counted until there are enough).
+void refuse_too_few_words(const char *path, const Header &h, const char *end) {
+    constexpr int kCountedFrom = 1 << 16;  // rows; their storage is a few MB at most below this
+    if (h.ntax < kCountedFrom) return;
+    const auto words = static_cast<int>(count_words(h.matrix, end, h.ntax));
+    if (words < h.ntax) {
+        fatal_report(nullptr,
+                     "\n ERROR143: NEXUS file \"%s\": its matrix holds %d words, fewer than the "
+                     "%d taxa that NTAX declares (each row begins with its name) \n\n",
+                     path, words, h.ntax);
+    }
+}
+
 Header read_header(const char *path, const NexusText &text) {
     const char *all = text.text.data();
     const char *end = all + text.text.size();
@@ -170,10 +191,12 @@ Header read_header(const char *path, const NexusText &text) {
     h.match = declared_char(text, format_text, "matchchar");
     // ntax and nchar come from the DIMENSIONS statement alone; a CHARACTERS block may leave
     // ntax to the TAXA block.
-    std::string statement = statement_at(text, dims);
-    if (!read_count(statement, "ntax", &h.ntax) && !ntax_of_taxa_block(text, &h.ntax))
+    const std::string statement = statement_at(text, dims);
+    constexpr const char *kNtaxPlace = "NTAX in the DIMENSIONS statement";
+    if (!read_count(path, statement, "ntax", kNtaxPlace, &h.ntax) &&
+        !ntax_of_taxa_block(path, text, &h.ntax))
         fatal_report(nullptr, "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n");
-    if (!read_count(statement, "nchar", &h.nchar))
+    if (!read_count(path, statement, "nchar", "NCHAR in the DIMENSIONS statement", &h.nchar))
         fatal_report(nullptr, "\n ERROR57: NEXUS file does not contain NCHAR dimensions \n\n");
     // Counts are checked before any storage is made: the matrix needs a row at least, and it
     // cannot hold more taxa, or residues, than the text has characters.
@@ -194,6 +217,7 @@ Header read_header(const char *path, const NexusText &text) {
     if (matrix == nullptr)
         fatal_report(nullptr, "\n ERROR337: NEXUS file has no \"matrix\" data \n\n");
     h.matrix = matrix + std::strlen("matrix");
+    refuse_too_few_words(path, h, end);
     return h;
 }
 
@@ -328,7 +352,39 @@ bool read_sequential(const char *path, MSA *msa, const Header &h,
     return cursor.peek() == ';';
 }
 
+// The matrix ended (a ';' or the end of the text) where row r's name should stand.
+[[noreturn]] void report_missing_taxa(const char *path, int r, int ntax) {
+    fatal_report(nullptr,
+                 "\n ERROR666: NEXUS file has an unexpected terminating ';' "
+                 "\n           (perhaps incorrect NTAX or NCHAR?)         \n"
+                 "\n ERROR142: NEXUS file \"%s\": its matrix ends after %d taxa, expected the %d "
+                 "that NTAX declares \n\n",
+                 path, r, ntax);
+}
+
+// NCHAR=0: the matrix lists the taxa alone, one name per row line. A residue behind a name
+// makes the row longer than NCHAR.
+void read_names_only(const char *path, MSA *msa, const Header &h, TextCursor &cursor) {
+    char quoted[kNexusNameMax + 1];
+    for (int r = 0; r < h.ntax; ++r) {
+        cursor.skip_space();
+        if (cursor.at_end() || cursor.peek() == ';') report_missing_taxa(path, r, h.ntax);
+        size_t consumed = 0;
+        const std::string_view token =
+            take_nexus_name(cursor.rest(), quoted, kNexusNameMax + 1, &consumed);
+        cursor.advance(consumed);
+        copy_view(msa->name[r], kNexusNameMax + 1, token.substr(0, kNexusNameMax));
+        const long surplus = surplus_on_line(cursor);
+        if (surplus > 0)
+            report_row_length(path, static_cast<size_t>(r) + 1, static_cast<size_t>(surplus), 0);
+    }
+}
+
 void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor) {
+    if (h.nchar == 0) {
+        read_names_only(path, msa, h, cursor);
+        return;
+    }
     const std::array<unsigned char, 256> classes = residue_classes(h);
     if (!h.interleave && h.nchar > 0 && read_sequential(path, msa, h, classes, cursor)) return;
     std::vector<int> filled(static_cast<size_t>(h.ntax), 0);

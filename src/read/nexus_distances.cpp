@@ -1,11 +1,16 @@
 // readnexd: the DISTANCES block of a NEXUS file, found by keyword search in the lower-cased text
 // without comments, its layout taken from the block's "triangle" and "nodiagonal"
-// declarations; nexus_dist reads the rows of its matrix, one name and the row's values each.
+// declarations; its matrix is checked whole, then nexus_dist reads the rows, one name and the
+// row's values each.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "msakit.h"
+#include "read/keywords.h"
 #include "read/nexus_text.h"
 #include "read/phylip_distances.h"
 #include "read/readers.h"
@@ -17,12 +22,19 @@
 namespace msakit {
 namespace {
 
-// The layout code for the triangle word ("lower;", "upper", "both" ...): only its start counts.
-int layout_of(std::string_view word, bool diagonal) {
-    if (word.starts_with("both")) return MSA_DIST_SQUARE;
-    if (word.starts_with("upper")) return diagonal ? MSA_DIST_UPPER_DIAGONAL : MSA_DIST_UPPER;
-    if (word.starts_with("lower")) return diagonal ? MSA_DIST_LOWER_DIAGONAL : MSA_DIST_LOWER;
-    return MSA_DIST_UNRECOGNISED;
+// The layout code for the triangle word as getvals takes it, up to whitespace ("lower;",
+// "upper", "both"): the word up to a ';' must be one of the three, anything else is refused
+// (read as no layout it would leave every distance 0).
+int layout_of(const char *path, std::string_view word, bool diagonal) {
+    const std::string_view value = word.substr(0, word.find(';'));
+    if (value == "both") return MSA_DIST_SQUARE;
+    if (value == "upper") return diagonal ? MSA_DIST_UPPER_DIAGONAL : MSA_DIST_UPPER;
+    if (value == "lower") return diagonal ? MSA_DIST_LOWER_DIAGONAL : MSA_DIST_LOWER;
+    constexpr size_t kShown = 40;
+    fatal_report(nullptr,
+                 "\n ERROR144: NEXUS file \"%s\": its DISTANCES block declares TRIANGLE=%s, "
+                 "expected lower, upper or both \n\n",
+                 path, printable(value.substr(0, kShown)).c_str());
 }
 
 // A row's name: a quoted name is the text inside its quotes, any other token the bytes up to
@@ -35,6 +47,110 @@ void read_row_name(TextCursor &cursor, char *name) {
     // A quoted name is already in place; an unquoted one is still a view of the text.
     if (token.data() != name) copy_view(name, kNexusNameCapacity + 1, token);
     cursor.advance(consumed);
+}
+
+// Skips whitespace from p; *line_end tells whether a line end was among it.
+const char *skip_space_over_lines(const char *p, const char *end, bool *line_end) {
+    *line_end = false;
+    for (; p < end && is_space(static_cast<unsigned char>(*p)); ++p)
+        *line_end = *line_end || *p == '\n' || *p == '\r';
+    return p;
+}
+
+// The end of the value token at p: whitespace or the ';' that ends the matrix.
+const char *value_token_end(const char *p, const char *end) {
+    while (p < end && !is_space(static_cast<unsigned char>(*p)) && *p != ';') ++p;
+    return p;
+}
+
+std::string shown_token(const char *from, const char *to) {
+    constexpr size_t kShown = 40;
+    return printable(std::string_view(from, std::min(static_cast<size_t>(to - from), kShown)));
+}
+
+// The value token at p (up to whitespace or ';') as a decimal number, *token_end set behind
+// it: most are plain decimals, converted as they are passed over; false when the token is no
+// decimal number.
+bool decimal_value(const char *p, const char *end, const char **token_end, double *value) {
+    const size_t plain = plain_decimal_prefix(p, end, value);
+    const char *after = p + plain;
+    if (plain > 0 &&
+        (after == end || is_space(static_cast<unsigned char>(*after)) || *after == ';')) {
+        *token_end = after;
+        return true;
+    }
+    *token_end = value_token_end(p, end);
+    const std::string_view token(p, static_cast<size_t>(*token_end - p));
+    if (!is_decimal_number(token)) return false;
+    *value = token_to_double(token);
+    return true;
+}
+
+// readnexd's reading of the matrix [text, end), which nexus_dist would read without a check:
+// for each of the n rows its name (ERROR7 when the matrix has no name left, as nexus_dist
+// reports it), then exactly the values the layout asks of the row, each a decimal number, and
+// after the last row the ';' that ends the matrix. Rows may run over several lines; a word that
+// is no number at the start of a line, where a value is still wanted, is taken for the next
+// row's name (the row is short), and a number behind a full row on its line is one value too
+// many. Into the record (names and matrix allocated, the triangles' other half filled at the
+// end), or without one (msa null) to find the report before storage is sized for n taxa.
+void read_checked_matrix(const char *path, const char *text, const char *end, int n, int format,
+                         MSA *msa) {
+    char scratch[kNexusNameCapacity + 2];
+    TextCursor cursor(text, static_cast<size_t>(end - text));
+    cursor.skip_space();
+    for (int j = 0; j < n; ++j) {
+        char *name = msa != nullptr ? msa->name[j] : scratch;
+        read_row_name(cursor, name);
+        if (name[0] == '\0') report_unnamed_distance_row(j + 1);
+        const RowColumns columns = row_columns(format, j, n);
+        const int expected = columns.count();
+        auto report_count = [&](int seen) {
+            fatal_report(nullptr,
+                         "\n ERROR146: NEXUS file \"%s\": row %d (\"%s\") of its DISTANCES matrix "
+                         "holds %d values, expected %d for a %s of %d taxa \n\n",
+                         path, j + 1, name, seen, expected, layout_name(format), n);
+        };
+        const char *p = cursor.rest().data();
+        double *row = msa != nullptr ? msa->dist[j] : nullptr;
+        bool line_end = false;
+        for (int k = 0; k < expected; ++k) {
+            p = skip_space_over_lines(p, end, &line_end);
+            const char *token_end = p;
+            double value = 0.0;
+            if (!decimal_value(p, end, &token_end, &value)) {
+                if (p == token_end || line_end) report_count(k);  // the row ends short
+                fatal_report(nullptr,
+                             "\n ERROR145: NEXUS file \"%s\": value %d of row %d (\"%s\") of its "
+                             "DISTANCES matrix is \"%s\", expected a number \n\n",
+                             path, k + 1, j + 1, name, shown_token(p, token_end).c_str());
+            }
+            if (row != nullptr) row[columns.first + k] = value;
+            p = token_end;
+        }
+        if (row != nullptr && (format == MSA_DIST_UPPER || format == MSA_DIST_LOWER)) row[j] = 0.0;
+        // Numbers behind the full row on its last line are values too many.
+        int surplus = 0;
+        for (const char *q = skip_space_over_lines(p, end, &line_end); !line_end;
+             q = skip_space_over_lines(q, end, &line_end)) {
+            const char *token_end = q;
+            double value = 0.0;
+            if (!decimal_value(q, end, &token_end, &value)) break;
+            ++surplus;
+            q = token_end;
+        }
+        if (surplus > 0) report_count(expected + surplus);
+        cursor.advance(static_cast<size_t>(p - cursor.rest().data()));
+        cursor.skip_space();
+    }
+    if (!cursor.at_end() && cursor.peek() != ';') {
+        const char *p = cursor.rest().data();
+        fatal_report(nullptr,
+                     "\n ERROR147: NEXUS file \"%s\": its DISTANCES matrix holds more rows than "
+                     "the %d that NTAX declares: \"%s\" follows the last one \n\n",
+                     path, n, shown_token(p, value_token_end(p, end)).c_str());
+    }
+    if (msa != nullptr && format != MSA_DIST_SQUARE) mirror_triangle(msa, format);
 }
 
 }  // namespace
@@ -60,11 +176,12 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
         const char *end = all + text.text.size();
         // ntax may stand anywhere before, normally in the TAXA block.
         const char *ntax_at = find_keyword(text, all, "ntax");
-        char *after = nullptr;
-        const int ntax =
-            ntax_at != nullptr ? getvali(const_cast<char *>(ntax_at), "ntax", '=', &after) : 0;
-        if (after == ntax_at)
+        const DeclaredCount declared =
+            ntax_at != nullptr ? declared_count_after(ntax_at, "ntax", '=') : DeclaredCount{};
+        if (!declared.found)
             fatal_report(nullptr, "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n");
+        if (!declared.fits) report_count_too_large("NEXUS", path, "NTAX", declared.digits);
+        const int ntax = declared.value;
         const char *block = find_keyword(text, all, "begin distances");
         if (block == nullptr) {
             fatal_report(nullptr,
@@ -106,22 +223,33 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
                          "distance matrix of that length \n\n",
                          path, ntax, matrix_length);
         }
+        int layout = layout_of(path, "lower", diagonal);
+        if (triangle != nullptr) {
+            char *triangle_at = const_cast<char *>(triangle);
+            char *word = getvals(triangle_at, "triangle", '=', nullptr);
+            // The word is released also when a fatal report unwinds; when no word follows,
+            // getvals gave its own argument back and there is nothing to release.
+            const std::unique_ptr<char, void (*)(char *)> owned(
+                word != triangle_at ? word : nullptr, [](char *p) { MyFree(p); });
+            layout = layout_of(path, word != triangle_at ? word : "", diagonal);
+        }
+        // Storage is sized for NTAX taxa only once the matrix can hold them: where it would
+        // take more than a matrix of this length ever needs (a real one takes at most about 8
+        // bytes per byte of text, "0 " per value), the matrix is read without storage first, so
+        // that a short matrix is refused in memory of the order of its length.
+        const char *values_end = matrix_text + bounded_length(matrix_text, matrix_length);
+        const auto taxa = static_cast<long long>(ntax);
+        const long long storage =
+            taxa * taxa * static_cast<long long>(sizeof(double)) +
+            taxa * static_cast<long long>(kNexusNameCapacity + 2 + 2 * sizeof(char *));
+        if (storage > (16ll << 20) + 16ll * matrix_length)
+            read_checked_matrix(path, matrix_text, values_end, ntax, layout, nullptr);
         msa->maxseqnum = ntax;
         msa->maxseqlen = 0;
         msa->isdist = 1;
         MSAalloc(msa, ntax, 0, kNexusNameCapacity);
         DISTalloc(msa);
-        if (triangle == nullptr) {
-            nexus_dist(msa, matrix_text, matrix_length, layout_of("lower", diagonal));
-        } else {
-            char *triangle_at = const_cast<char *>(triangle);
-            char *word = getvals(triangle_at, "triangle", '=', nullptr);
-            // The word is released also when a fatal report unwinds (fuzz builds); when no word
-            // follows, getvals gave its own argument back and there is nothing to release.
-            const std::unique_ptr<char, void (*)(char *)> owned(
-                word != triangle_at ? word : nullptr, [](char *p) { MyFree(p); });
-            nexus_dist(msa, matrix_text, matrix_length, layout_of(word, diagonal));
-        }
+        read_checked_matrix(path, matrix_text, values_end, ntax, layout, msa);
         msa->seqnum = msa->maxseqnum;
         msa->seqlen = msa->maxseqlen;
     });

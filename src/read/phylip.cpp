@@ -25,6 +25,7 @@
 #endif
 
 #include "msakit.h"
+#include "read/keywords.h"
 #include "read/readers.h"
 #include "read/rows.h"
 #include "read/text.h"
@@ -404,8 +405,19 @@ void read_phylip_text(FileText &file, const char *path, MSA *msa) {
     cursor.next_piece(kNoWidth, &count_line);
     // What "%d %d" stores; a line that does not yield both leaves the rest as it was. Anything
     // after the two numbers (PAML's "I" or "S", readseq's "YF") is ignored: the layout rule
-    // decides the layout.
-    std::sscanf(std::string(count_line).c_str(), "%d %d", &msa->seqnum, &msa->seqlen);
+    // decides the layout. A number beyond an int is refused, never wrapped.
+    const DeclaredCount rows = scan_declared_count(count_line);
+    if (rows.found) {
+        if (!rows.fits)
+            report_count_too_large("PHYLIP", path, "the sequence count on line 1", rows.digits);
+        msa->seqnum = rows.value;
+        const auto after =
+            static_cast<size_t>(rows.digits.data() + rows.digits.size() - count_line.data());
+        const DeclaredCount length = scan_declared_count(count_line.substr(after));
+        if (length.found && !length.fits)
+            report_count_too_large("PHYLIP", path, "the sequence length on line 1", length.digits);
+        if (length.found) msa->seqlen = length.value;
+    }
     progress("\nseqnum:%d seqlen:%d", msa->seqnum, msa->seqlen);
     msa->maxseqnum = msa->seqnum;
     if (msa->seqnum <= 0)

@@ -23,9 +23,9 @@
 namespace msakit {
 namespace {
 
-// The name field of a PHYLIP distance row, and the name capacity of the record it fills.
+// The name field of a PHYLIP distance row, and the longest relaxed name a row may have.
 constexpr int kPhylipNameField = 10;
-constexpr int kPhylipDistNameCapacity = 8192;
+constexpr int kPhylipDistNameMax = 8192;
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -96,25 +96,6 @@ void read_name_field(TextCursor &cursor, char *name) {
 [[noreturn]] void report_unnamed_phylip_row(int row) {
     fatal_report(nullptr, "\n ERROR160: sequence %d in PHYLIP distance file has no name. \n\n",
                  row);
-}
-
-// The count on the first line, read as "%d" reads it: whitespace, an optional sign, digits.
-// False when there is none; counts beyond an int are clamped for the report that refuses them.
-bool scan_count(const char *line, long long *count) {
-    const char *p = line;
-    while (is_space(static_cast<unsigned char>(*p))) ++p;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    if (!is_digit(static_cast<unsigned char>(*p))) return false;
-    long long value = 0;
-    for (; is_digit(static_cast<unsigned char>(*p)); ++p)
-        if (value <= INT_MAX) value = value * 10 + (*p - '0');
-    *count = negative ? -value : value;
-    return true;
-}
-
-int clamp_to_int(long long value) {
-    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -203,17 +184,18 @@ bool is_count_line(const char *p, const char *end) {
     return p == end || *p == '\n';
 }
 
-// The token as a number, as strtod converts it ("+1", "inf", "nan", hexadecimal included);
-// false when strtod does not take the whole token. from_chars takes the plain forms whole,
-// correctly rounded as strtod rounds them, without a copy.
+// The token as a number when it is a decimal number (is_decimal_number: no hexadecimal, inf or
+// nan, which would make a wrong reading fit); false otherwise. from_chars converts it correctly
+// rounded, as strtod rounds, without a copy; strtod takes what from_chars does not ('+1', and
+// values beyond a double, which become infinite as strtod makes them).
 bool token_is_number(std::string_view token, double *value) {
+    if (!is_decimal_number(token)) return false;
     const char *last = token.data() + token.size();
-    const auto [stop, error] = std::from_chars(token.data(), last, *value);
+    const char *first = token.data() + (token[0] == '+' ? 1 : 0);
+    const auto [stop, error] = std::from_chars(first, last, *value);
     if (error == std::errc() && stop == last) return true;
-    const std::string copy(token);
-    char *end = nullptr;
-    *value = to_double(copy.c_str(), &end);
-    return !copy.empty() && end == copy.c_str() + copy.size();
+    *value = to_double(std::string(token).c_str(), nullptr);
+    return true;
 }
 
 // True when whitespace stands before the last character of text that is not whitespace.
@@ -244,19 +226,22 @@ bool field_may_hold_a_value(const char *p, int length, const char *end) {
     return last_word.find('.') != std::string_view::npos && token_is_number(last_word, &value);
 }
 
-// One reading of the rows text [begin, end) into the record: names, and values stored as the
-// layout places them.
+// One reading of the rows text [begin, end) for n taxa into the record: names, and values
+// stored as the layout places them. Without a record (a file that no reading can fit, read
+// only for the report) the names go to a scratch buffer and the values nowhere.
 class MatrixReading {
 public:
-    MatrixReading(MSA *msa, const char *begin, const char *end, Reading reading)
-        : msa_(msa), begin_(begin), end_(end), reading_(reading) {}
+    MatrixReading(MSA *msa, int n, const char *begin, const char *end, Reading reading)
+        : msa_(msa), n_(n), begin_(begin), end_(end), reading_(reading) {
+        if (msa_ == nullptr) scratch_name_.resize(kPhylipDistNameMax + 2);
+    }
 
     // True once a strict name field looked as if it took in a value (field_may_hold_a_value).
     bool doubtful() const { return doubtful_; }
 
     // The rows that fit; *failure says why the reading stops (Kind::kNone when it fits).
     int run(RowFailure *failure) {
-        const int n = msa_->seqnum;
+        const int n = n_;
         const char *p = next_filled_line(begin_, end_);
         int j = 0;
         for (; j < n; ++j) {
@@ -285,7 +270,7 @@ private:
     // a line that ends inside the ten-character field with blanks before its last word (the
     // field would swallow values: 'a 0 1').
     const char *read_name(int j, const char *p, RowFailure *failure) {
-        char *name = msa_->name[j];
+        char *name = name_of(j);
         if (reading_.names == NameRule::kStrict) {
             int length = 0;
             while (length < kPhylipNameField && p + length < end_ && p[length] != '\n') {
@@ -304,7 +289,7 @@ private:
         const char *word = p;
         while (p < end_ && !is_space(static_cast<unsigned char>(*p))) ++p;
         const size_t length = static_cast<size_t>(p - word);
-        if (length > static_cast<size_t>(kPhylipDistNameCapacity)) {
+        if (length > static_cast<size_t>(kPhylipDistNameMax)) {
             fail(failure, RowFailure::Kind::kLongName, j, word);
             failure->seen = count_to_int(length, "readphylipd");
             return nullptr;
@@ -320,11 +305,11 @@ private:
         const char *const line = p;
         p = read_name(j, p, failure);
         if (p == nullptr) return nullptr;
-        const int n = msa_->seqnum;
+        const int n = n_;
         const int format = reading_.format;
         const RowColumns columns = row_columns(format, j, n);
         const int expected = columns.count();
-        double **dist = msa_->dist;
+        double **dist = msa_ != nullptr ? msa_->dist : nullptr;
         int count = 0;
         for (;;) {
             // The tokens up to the line's end.
@@ -345,12 +330,14 @@ private:
                         fail(failure, RowFailure::Kind::kNotNumber, j, line);
                         failure->value = count;
                         failure->token = text;
-                        failure->name = msa_->name[j];
+                        failure->name = name_of(j);
                         return nullptr;
                     }
                     const int l = columns.first + count;
-                    dist[j][l] = value;
-                    if (format != MSA_DIST_SQUARE) dist[l][j] = value;
+                    if (dist != nullptr) {
+                        dist[j][l] = value;
+                        if (format != MSA_DIST_SQUARE) dist[l][j] = value;
+                    }
                 } else {
                     while (p < end_ && !is_space(static_cast<unsigned char>(*p))) ++p;
                 }
@@ -369,13 +356,17 @@ private:
             fail(failure, RowFailure::Kind::kValueCount, j, line);
             failure->seen = count;
             failure->expected = expected;
-            failure->name = msa_->name[j];
+            failure->name = name_of(j);
             return nullptr;
         }
         return p;
     }
 
+    char *name_of(int j) { return msa_ != nullptr ? msa_->name[j] : scratch_name_.data(); }
+
     MSA *msa_;
+    int n_;
+    std::vector<char> scratch_name_;
     const char *begin_;
     const char *end_;
     Reading reading_;
@@ -427,21 +418,6 @@ int line_number(const char *text, const char *p) {
     return line;
 }
 
-const char *layout_name(int format) {
-    switch (format) {
-        case MSA_DIST_UPPER:
-            return "upper triangle without diagonal";
-        case MSA_DIST_UPPER_DIAGONAL:
-            return "upper triangle with diagonal";
-        case MSA_DIST_LOWER:
-            return "lower triangle without diagonal";
-        case MSA_DIST_LOWER_DIAGONAL:
-            return "lower triangle with diagonal";
-        default:
-            return "square matrix";
-    }
-}
-
 void print_format(int format) {
     progress("\n*** format = %d\n", format);
     if (!reports_are_thrown()) std::fflush(nullptr);
@@ -457,6 +433,37 @@ int rows_in_text(const char *begin, const char *end) {
     }
     return rows;
 }
+
+// What the rows text holds, counted before any storage is sized from the count line: "count
+// first, then size", so that a small file announcing many taxa is refused in memory of the
+// order of its size. Every reading needs a line that begins with a name for each row, and at
+// least max(n, n(n - 1) / 2) whitespace-separated tokens (each row a name or its values, which
+// may run into the name; the smallest layouts hold n(n - 1) / 2 values).
+struct RowsCensus {
+    long long row_lines = 0;
+    size_t longest_first_word = 0;  // the longest relaxed name, for the name buffers
+
+    // The row lines and the longest first word of one, one line-end search per line.
+    RowsCensus(const char *begin, const char *end) {
+        for (const char *p = begin; p < end;) {
+            const char *feed = static_cast<const char *>(std::memchr(p, '\n', end - p));
+            const char *line_end = feed == nullptr ? end : feed;
+            if (!is_space(static_cast<unsigned char>(*p)) && p < line_end) {
+                ++row_lines;
+                const char *word = p;
+                while (word < line_end && !is_space(static_cast<unsigned char>(*word))) ++word;
+                longest_first_word = std::max(longest_first_word, static_cast<size_t>(word - p));
+            }
+            p = line_end + 1;
+        }
+    }
+
+    // True when the text holds the tokens n taxa need, counted only until there are enough.
+    static bool holds_tokens(const char *begin, const char *end, long long n) {
+        const long long needed = std::max(n, n * (n - 1) / 2);
+        return count_words(begin, end, needed) >= needed;
+    }
+};
 
 // Ends the process for a file that no reading fits: the progress line with the layout that
 // the best reading established (0 when its first two rows fit none), then the report.
@@ -499,7 +506,7 @@ int rows_in_text(const char *begin, const char *end) {
                 line, nullptr,
                 "\n ERROR165: PHYLIP distance file \"%s\": the name of row %d (line %d) "
                 "has %d characters, expected at most %d \n\n",
-                path, row, line, failure.seen, kPhylipDistNameCapacity);
+                path, row, line, failure.seen, kPhylipDistNameMax);
         case Kind::kShortField:
             fatal_report_at_line(
                 line, nullptr,
@@ -537,11 +544,11 @@ int rows_in_text(const char *begin, const char *end) {
                  values_in_row(begin, end, NameRule::kRelaxed, 1), n, n, n, n - 1, n - 2, n, n - 1);
 }
 
-// Reads the rows text [begin, end) of the file at path into the record (n = seqnum rows, names
-// and matrix allocated) by the first reading that fits, and prints its layout code.
+// Reads the rows text [begin, end) of the file at path into the record (n rows, names and
+// matrix allocated) by the first reading that fits, and prints its layout code. Without a
+// record the text is known to fit no reading (RowsCensus): the readings only find the report.
 void read_phylip_matrix(const char *path, const char *text, const char *begin, const char *end,
-                        MSA *msa) {
-    const int n = msa->seqnum;
+                        int n, MSA *msa) {
     if (n == 0) {  // nothing behind the count line is read
         print_format(MSA_DIST_SQUARE);
         return;
@@ -565,13 +572,13 @@ void read_phylip_matrix(const char *path, const char *text, const char *begin, c
         for (int k = 0; k < layouts; ++k) {
             const Reading reading{pass.names, kLayouts[k], pass.unindented_wraps};
             RowFailure failure;
-            MatrixReading attempt(msa, begin, end, reading);
+            MatrixReading attempt(msa, n, begin, end, reading);
             const int rows = attempt.run(&failure);
             if (failure.kind == RowFailure::Kind::kNone && !attempt.doubtful()) {
                 print_format(reading.format);
                 return;
             }
-            clear_stored_values(msa, rows);
+            if (msa != nullptr) clear_stored_values(msa, rows);
             if (failure.kind == RowFailure::Kind::kNone) {  // doubtful: try the relaxed names
                 doubtful_fit = true;
                 strict_fit = reading;
@@ -586,7 +593,7 @@ void read_phylip_matrix(const char *path, const char *text, const char *begin, c
     }
     if (doubtful_fit) {
         RowFailure failure;
-        MatrixReading(msa, begin, end, strict_fit).run(&failure);
+        MatrixReading(msa, n, begin, end, strict_fit).run(&failure);
         print_format(strict_fit.format);
         return;
     }
@@ -597,6 +604,21 @@ void read_phylip_matrix(const char *path, const char *text, const char *begin, c
 
 size_t bounded_length(const char *text, int len) {
     return len <= 0 ? 0 : strnlen(text, static_cast<size_t>(len));
+}
+
+const char *layout_name(int format) {
+    switch (format) {
+        case MSA_DIST_UPPER:
+            return "upper triangle without diagonal";
+        case MSA_DIST_UPPER_DIAGONAL:
+            return "upper triangle with diagonal";
+        case MSA_DIST_LOWER:
+            return "lower triangle without diagonal";
+        case MSA_DIST_LOWER_DIAGONAL:
+            return "lower triangle with diagonal";
+        default:
+            return "square matrix";
+    }
 }
 
 RowColumns row_columns(int format, int j, int n) {
@@ -660,6 +682,13 @@ void read_distance_row(MSA *msa, int j, TextCursor &cursor, int format) {
     if (format != MSA_DIST_SQUARE)
         for (int l = columns.first; l <= last; ++l) msa->dist[l][j] = msa->dist[j][l];
     if (format == MSA_DIST_UPPER || format == MSA_DIST_LOWER) msa->dist[j][j] = 0.0;
+}
+
+void mirror_triangle(MSA *msa, int format) {
+    const int n = msa->seqnum;
+    std::vector<int> last(static_cast<size_t>(std::max(n, 0)));
+    for (int j = 0; j < n; ++j) last[static_cast<size_t>(j)] = row_columns(format, j, n).last;
+    mirror_read_values(msa, format, n, last);
 }
 
 void report_unnamed_distance_row(int row) {
@@ -728,7 +757,11 @@ void msakit::read_phylip_distances_text(FileText &file, const char *path, MSA *m
         char first_line[256];
         lines.read_piece(first_line, 255);
         long long count = msa->seqnum;  // kept when the first line holds no number
-        scan_count(first_line, &count);
+        const DeclaredCount declared = scan_declared_count(first_line);
+        if (declared.found && !declared.fits)
+            report_count_too_large("PHYLIP distance", path, "the taxon count on line 1",
+                                   declared.digits);
+        if (declared.found) count = declared.value;
         // The whole file is the text, first line included; a NUL byte ends it.
         const char *text = file.data();
         const int len = count_to_int(std::strlen(text), "readphylipd");
@@ -738,19 +771,36 @@ void msakit::read_phylip_distances_text(FileText &file, const char *path, MSA *m
             fatal_report(nullptr,
                          "\n ERROR88: phylip distance file \"%s\" announces %d taxa, expected 0 "
                          "to %d for a text of that length \n\n",
-                         path, clamp_to_int(count), len);
+                         path, static_cast<int>(count), len);
         }
         const int n = static_cast<int>(count);
-        msa->maxseqnum = n;
-        msa->maxseqlen = 0;
-        msa->isdist = 1;
-        MSAalloc(msa, n, 0, kPhylipDistNameCapacity);
-        msa->seqlen = msa->maxseqlen;
-        DISTalloc(msa);
         const char *end = text + len;
         const char *first_feed = static_cast<const char *>(std::memchr(text, '\n', len));
         const char *rows = first_feed == nullptr ? end : first_feed + 1;
-        read_phylip_matrix(path, text, rows, end, msa);
+        const RowsCensus census(rows, end);
+        // Name buffers hold the longest name a reading can take (a strict name is ten
+        // characters), at least kMinNameCapacity; a longer relaxed name is refused (ERROR165).
+        const size_t longest = std::min(census.longest_first_word, size_t{kPhylipDistNameMax});
+        const size_t name_capacity = std::max(longest + 1, kMinNameCapacity);
+        // The matrix and names are sized only once the text can hold them. The token count is
+        // needed only when they would take more than a file of this size ever fills: a real
+        // matrix takes at most about 8 bytes per byte of text ("0 " per value, 8 bytes each).
+        const auto rows_n = static_cast<long long>(n);
+        const long long storage =
+            rows_n * rows_n * static_cast<long long>(sizeof(double)) +
+            rows_n * static_cast<long long>(name_capacity + sizeof(double *) + sizeof(char *));
+        const long long kDirectBudget = (16ll << 20) + 16ll * len;
+        const bool fits = census.row_lines >= rows_n &&
+                          (storage <= kDirectBudget || RowsCensus::holds_tokens(rows, end, n));
+        // A text that cannot fit is read without storage for the report, which ends the call.
+        if (!fits) read_phylip_matrix(path, text, rows, end, n, nullptr);
+        msa->maxseqnum = n;
+        msa->maxseqlen = 0;
+        msa->isdist = 1;
+        MSAalloc(msa, n, 0, count_to_int(name_capacity, "readphylipd"));
+        msa->seqlen = msa->maxseqlen;
+        DISTalloc(msa);
+        read_phylip_matrix(path, text, rows, end, n, msa);
     });
 }
 

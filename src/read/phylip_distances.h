@@ -15,12 +15,18 @@ struct RowColumns {
     int count() const { return last - first + 1; }
 };
 RowColumns row_columns(int format, int j, int n);
+// The layout a code stands for, as reports name it ("lower triangle with diagonal").
+const char *layout_name(int format);
 
 // Reads row j's values for `format` (MSA_DIST_*) at the cursor: each value after whitespace
 // (line breaks included), a token that is no number reading as 0.0, the whole token consumed.
 // Triangles fill both halves; layouts without a diagonal set it to 0; the full square is
 // stored as read; other codes read nothing. Values missing at the end of the text stay 0.
 void read_distance_row(MSA *msa, int j, TextCursor &cursor, int format);
+
+// A complete triangle's other half: dist[l][j] = dist[j][l] for every column the layout reads
+// in row j.
+void mirror_triangle(MSA *msa, int format);
 
 // Ends the process for row `row` (counted from 1) whose name is empty; the NEXUS distance
 // reader's report (ERROR7) is the default.

@@ -67,6 +67,21 @@ inline void expect_fatal(Reader reader, const std::string &content, const std::s
     EXPECT_EQ(result.out, with_path(out, path));
 }
 
+// The checked call on content in memory (read as `format`, named `name`) refuses it with the
+// same report the reader gives ("%s" in err stands for the name) and the report's number.
+inline void expect_checked_refusal(const char *format, const std::string &content,
+                                   const std::string &name, const std::string &err, int number) {
+    msakit_error error = MSAKIT_ERROR_INIT;
+    MSA *msa = nullptr;
+    EXPECT_EQ(msakit_read_memory(content.data(), content.size(), name.c_str(), format, &msa,
+                                 nullptr, &error),
+              MSAKIT_E_FORMAT);
+    EXPECT_EQ(msa, nullptr);
+    EXPECT_EQ(error.number, number);
+    EXPECT_EQ(error.text != nullptr ? std::string(error.text) : "", with_path(err, name));
+    msakit_error_clear(&error);
+}
+
 // The perror line and message a reader gives for a path that does not exist.
 inline void expect_missing_file_report(Reader reader, const std::string &message) {
     ScratchDir dir;

@@ -232,3 +232,53 @@ TEST(Keywords, SharedRealConversion) {
 }
 
 }  // namespace
+
+namespace {
+
+// The decimal numbers the distance readers take: a sign, digits with an optional point, an
+// optional exponent; not the other forms strtod converts.
+TEST(Keywords, DecimalNumbers) {
+    for (const char *number : {"0", "-3", "+1.5", "12.", ".5", "1e5", "1E-2", "2.5e+10", "007"})
+        EXPECT_TRUE(msakit::is_decimal_number(number)) << number;
+    for (const char *other : {"", ".", "-", "+", "e5", "1e", "1e+", "1.2.3", "--1", "0x10", "0x1p3",
+                              "inf", "-infinity", "nan", "1,5", "1.5;", "?"})
+        EXPECT_FALSE(msakit::is_decimal_number(other)) << other;
+}
+
+// Declared counts are read as strtol reads them, and never wrapped: a count past an int is
+// found but does not fit.
+TEST(Keywords, DeclaredCounts) {
+    struct Case {
+        const char *text;
+        bool found;
+        bool fits;
+        int value;
+        const char *digits;
+    };
+    const Case cases[] = {
+        {" 12 nchar", true, true, 12, "12"},
+        {"+7;", true, true, 7, "+7"},
+        {"-3", true, true, -3, "-3"},
+        {"0002147483647", true, true, 2147483647, "0002147483647"},
+        {"2147483648", true, false, 0, "2147483648"},
+        {"4294967298", true, false, 0, "4294967298"},
+        {"-99999999999999999999999", true, false, 0, "-99999999999999999999999"},
+        {"x3", false, false, 0, ""},
+        {"-", false, false, 0, ""},
+    };
+    for (const Case &c : cases) {
+        const msakit::DeclaredCount count = msakit::scan_declared_count(c.text);
+        EXPECT_EQ(count.found, c.found) << c.text;
+        EXPECT_EQ(count.fits, c.fits) << c.text;
+        EXPECT_EQ(count.value, c.value) << c.text;
+        EXPECT_EQ(count.digits, c.digits) << c.text;
+    }
+    const msakit::DeclaredCount after =
+        msakit::declared_count_after("dimensions ntax = 5;", "ntax", '=');
+    EXPECT_TRUE(after.found && after.fits && after.value == 5);
+    EXPECT_FALSE(msakit::declared_count_after("dimensions nchar=5;", "ntax", '=').found);
+    EXPECT_EQ(msakit::count_words("  a bb\n c ", "  a bb\n c " + 10, 99), 3);
+    EXPECT_EQ(msakit::count_words("a b c d", "a b c d" + 7, 2), 2);
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 // cut, the declared length checked; and its fatal reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,10 @@ TEST(Msf, RowsInNameOrder) {
          " Name: x Len: 600\n//\nx " + std::string(255, 'A') + " ." + std::string(343, 'C') + "~\n",
          {"x"},
          {std::string(255, 'A') + "-" + std::string(343, 'C') + "-"}},
+        {"a '+' and leading zeros on the declared lengths",
+         " MSF: +0004 Type: N\n Name: x Len: 0004\n//\nx ACGT\n",
+         {"x"},
+         {"ACGT"}},
         {"NA header and CR LF line ends",
          "!!NA_MULTIPLE_ALIGNMENT\r\n MSF: 4 Type: N\r\n Name: x Len: 4\r\n//\r\nx ac gt\r\n",
          {"x"},
@@ -92,11 +98,29 @@ TEST(Msf, FatalReports) {
          "\n ERROR80: file \"%s\": sequence 2 has 2 characters, expected 4 \n\n"},
         {"a name given twice", " MSF: 2\n Name: a\n Name: a\n//\na AC\na GT\n",
          "\n ERROR80: file \"%s\": sequence 1 has 4 characters, expected 2 \n\n"},
+        // Declared lengths are read whole (ten digits and more) and refused past an int, so
+        // rows of another length are never taken.
+        {"a ten-digit MSF: length", " MSF: 2000000000\n Name: a\n//\na ACGT\n",
+         "\n ERROR80: file \"%s\": sequence 1 has 4 characters, expected 2000000000 \n\n"},
+        {"MSF: past an int", " MSF: 99999999999 Type: N\n Name: a\n//\na ACGT\n",
+         "\n ERROR141: MSF file \"%s\": MSF: on line 1 is 99999999999, expected a whole number "
+         "from 0 to 2147483647 \n\n"},
+        {"a negative MSF:", "PileUp\n MSF: -4 Type: N\n Name: a\n//\na ACGT\n",
+         "\n ERROR141: MSF file \"%s\": MSF: on line 2 is -4, expected a whole number from 0 "
+         "to 2147483647 \n\n"},
+        {"Len: past an int", " MSF: 4\n Name: a Len: 4294967300 Check: 1\n//\na ACGT\n",
+         "\n ERROR141: MSF file \"%s\": Len: on line 2 is 4294967300, expected a whole number "
+         "from 0 to 2147483647 \n\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
         msakit_test::expect_fatal(readmsf, c.input, c.err);
     }
+    // A refused length comes back through the checked call with its number.
+    const Case &wrapped = *std::find_if(std::begin(cases), std::end(cases), [](const Case &c) {
+        return std::string(c.title) == "MSF: past an int";
+    });
+    msakit_test::expect_checked_refusal("msf", wrapped.input, "in.msf", wrapped.err, 141);
     msakit_test::expect_missing_file_report(readmsf, "\n ERROR15: file \"%s\" not found. \n\n");
 }
 

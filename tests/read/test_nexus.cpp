@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "msakit.h"
+#include "read_fixture.h"
 #include "support.h"
 
 namespace {
@@ -291,12 +292,15 @@ TEST(ReadNexus, GapCharacterAndOrdinaryCharacters) {
     }
 }
 
-TEST(ReadNexus, NoColumnsReadsNoMatrix) {
+// NCHAR=0: the matrix lists the taxa alone, a name per line (an empty matrix is refused, in
+// HostileFilesAreRefused).
+TEST(ReadNexus, NoColumnsReadsTheNames) {
     MSA *msa = nullptr;
-    const auto rows =
-        read_rows("#NEXUS\nbegin data; dimensions ntax=3 nchar=0; format; matrix\n;\nend;", &msa);
+    const auto rows = read_rows(
+        "#NEXUS\nbegin data; dimensions ntax=3 nchar=0; format; matrix\na\n'b c'\nd;\nend;", &msa);
     ASSERT_EQ(rows.size(), 3u);
-    for (const Row &r : rows) EXPECT_EQ(r.name + r.seq, "");
+    EXPECT_EQ(rows[0].name + rows[1].name + rows[2].name, "ab cd");
+    for (const Row &r : rows) EXPECT_EQ(r.seq, "");
     EXPECT_EQ(msa->seqlen, 0);
     MSAdestroy(&msa);
 }
@@ -481,6 +485,70 @@ TEST(ReadNexus, RaggedRowsAndRefusedCounts) {
         EXPECT_EQ(r.exit_code, 1) << c.what;
         EXPECT_EQ(r.err, c.err) << c.what;
     }
+}
+
+// Declared counts past an int, empty matrices and matrices too small for NTAX are refused
+// before storage is sized from them; '+' and leading zeros are read as strtol reads them.
+TEST(ReadNexus, HostileFilesAreRefused) {
+    msakit_test::ScratchDir dir;
+    const std::string path = dir.file("in.nex");
+    const std::string p = "\"" + path + "\"";
+    const std::string ends_after =
+        kErr666 + "\n ERROR142: NEXUS file " + p + ": its matrix ends after ";
+    const std::string too_large = "\n ERROR141: NEXUS file " + p + ": ";
+    const std::string fit = ", expected a whole number from 0 to 2147483647 \n\n";
+    std::string few_names = "#NEXUS\nbegin data; dimensions ntax=100000 nchar=0; format;\nmatrix\n";
+    for (int i = 0; i < 1000; ++i) few_names += "t" + std::to_string(i) + "\n";
+    few_names += std::string(100000, '\n') + ";\nend;\n";  // the text could hold 100000 names
+    struct HostileCase {
+        const char *what;
+        std::string text;
+        std::string err;
+        int number;
+    };
+    const HostileCase cases[] = {
+        {"empty matrix, no columns", nexus("dimensions ntax=3 nchar=0;", "format;", ""),
+         ends_after + "0 taxa, expected the 3 that NTAX declares \n\n", 666},
+        {"fewer names than NTAX, no columns",
+         nexus("dimensions ntax=3 nchar=0;", "format;", "a\nb\n"),
+         ends_after + "2 taxa, expected the 3 that NTAX declares \n\n", 666},
+        {"a residue behind a name, no columns",
+         nexus("dimensions ntax=2 nchar=0;", "format;", "a\nb c\n"),
+         "\n ERROR80: file " + p + ": sequence 2 has 1 characters, expected 0 \n\n", 80},
+        {"fewer rows than NTAX", nexus("dimensions ntax=3 nchar=4;", "format;", "a acgt\n"),
+         kErr666, 666},
+        {"NTAX wraps to 2",
+         nexus("dimensions ntax=4294967298 nchar=4;", "format;", "a acgt\nb acgt\n"),
+         too_large + "NTAX in the DIMENSIONS statement is 4294967298" + fit, 141},
+        {"NCHAR wraps to 4",
+         nexus("dimensions ntax=2 nchar=4294967300;", "format;", "a acgt\nb acgt\n"),
+         too_large + "NCHAR in the DIMENSIONS statement is 4294967300" + fit, 141},
+        {"a negative NTAX past an int",
+         nexus("dimensions ntax=-4294967298 nchar=4;", "format;", "a acgt\n"),
+         too_large + "NTAX in the DIMENSIONS statement is -4294967298" + fit, 141},
+        {"NTAX of the TAXA block past an int",
+         "#NEXUS\nbegin taxa; dimensions ntax=99999999999999999999; end;\nbegin characters; "
+         "dimensions nchar=4; format; matrix\na acgt\n;\nend;\n",
+         too_large + "NTAX in the TAXA block's DIMENSIONS statement is 99999999999999999999" + fit,
+         141},
+        {"NTAX far beyond the words of the matrix", few_names,
+         "\n ERROR143: NEXUS file " + p +
+             ": its matrix holds 1002 words, fewer than the 100000 "
+             "taxa that NTAX declares (each row begins with its name) \n\n",
+         143},
+    };
+    for (const HostileCase &c : cases) {
+        msakit_test::write_file(path, c.text);
+        const auto r = run_in_child([&] { readnex(path.c_str(), MSAinit()); });
+        EXPECT_EQ(r.exit_code, 1) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        SCOPED_TRACE(c.what);
+        msakit_test::expect_checked_refusal("nexus", c.text, path, c.err, c.number);
+    }
+    const auto plus =
+        read_rows(nexus("dimensions ntax=+2 nchar=0004;", "format;", "a acgt\nb acgt\n"));
+    ASSERT_EQ(plus.size(), 2u);
+    EXPECT_EQ(plus[1].seq, "acgt");
 }
 
 TEST(ReadNexus, FileAndMemoryFailures) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "msakit.h"
+#include "read_fixture.h"
 #include "support.h"
 
 namespace {
@@ -86,9 +87,8 @@ TEST(ReadNexusDistances, LayoutFromTriangleAndDiagonal) {
         {"format triangle=both nodiagonal;", "a 0 1 2\nb 1 0 3\nc 2 3 0", symmetric},
         // Two statements, as some programs write them.
         {"format triangle=lower; format nodiagonal;", "a\nb 1\nc 2 3", symmetric},
-        // Rows may run over several lines; a word no layout knows reads no value.
+        // Rows may run over several lines.
         {"format triangle=lower;", "a\n7\nb 1\n8 c 2 3 9", diagonal},
-        {"format triangle=diagonal;", "a\nb\nc", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
         // Without a triangle declaration the matrix is lower-triangular, the NEXUS default,
         // also when a later block declares one.
         {"format nodiagonal;", "a\nb 1\nc 2 3", symmetric},
@@ -207,6 +207,123 @@ TEST(ReadNexusDistances, FatalReports) {
     EXPECT_EQ(missing.err,
               "\n ERROR: No such file or directory\n"
               "\n ERROR15: file \"/nonexistent/d.nex\" not found. \n\n");
+}
+
+// Matrices that would load wrong are refused before any storage is made for them: a TRIANGLE
+// no layout has, rows with too few or too many values in every layout, values that are no
+// decimal numbers, more rows than NTAX, an NTAX past an int. The reports come back through the
+// checked call too.
+TEST(ReadNexusDistances, HostileMatricesAreRefused) {
+    msakit_test::ScratchDir dir;
+    const std::string path = dir.file("in.nex");
+    const std::string q = "\"" + path + "\"";
+    const std::string file = "\n ERROR14";
+    const auto row = [&](int number, const std::string &detail) {
+        return file + std::to_string(number) + ": NEXUS file " + q + ": " + detail + " \n\n";
+    };
+    const auto count = [&](const std::string &detail) { return row(6, detail); };
+    struct Case {
+        const char *what;
+        std::string text;
+        std::string err;
+        int number;
+    };
+    const Case cases[] = {
+        {"no such triangle", distances("format triangle=diagonal;", "a 0\nb 1 0\nc 2 3 0"),
+         row(4, "its DISTANCES block declares TRIANGLE=diagonal, expected lower, upper or both"),
+         144},
+        {"no triangle word", distances("format triangle=;", "a 0\nb 1 0\nc 2 3 0"),
+         row(4, "its DISTANCES block declares TRIANGLE=, expected lower, upper or both"), 144},
+        {"a triangle word with a tail", distances("format triangle=lowers;", "a 0\nb 1 0\nc 2 3 0"),
+         row(4, "its DISTANCES block declares TRIANGLE=lowers, expected lower, upper or both"),
+         144},
+        {"lower, a row short", distances("format triangle=lower;", "a 0\nb 1\nc 2 3 0"),
+         count("row 2 (\"b\") of its DISTANCES matrix holds 1 values, expected 2 for a lower "
+               "triangle with diagonal of 3 taxa"),
+         146},
+        {"lower, a value too many", distances("format triangle=lower;", "a 0\nb 1 0 9\nc 2 3 0"),
+         count("row 2 (\"b\") of its DISTANCES matrix holds 3 values, expected 2 for a lower "
+               "triangle with diagonal of 3 taxa"),
+         146},
+        {"lower without diagonal, a diagonal in row 1",
+         distances("format triangle=lower nodiagonal;", "a 0\nb 1\nc 2 3"),
+         count("row 1 (\"a\") of its DISTANCES matrix holds 1 values, expected 0 for a lower "
+               "triangle without diagonal of 3 taxa"),
+         146},
+        {"upper, the last row short", distances("format triangle=upper;", "a 0 1 2\nb 0 3\nc"),
+         count("row 3 (\"c\") of its DISTANCES matrix holds 0 values, expected 1 for a upper "
+               "triangle with diagonal of 3 taxa"),
+         146},
+        {"upper without diagonal, a value too many",
+         distances("format triangle=upper nodiagonal;", "a 1 2\nb 3 4\nc"),
+         count("row 2 (\"b\") of its DISTANCES matrix holds 2 values, expected 1 for a upper "
+               "triangle without diagonal of 3 taxa"),
+         146},
+        {"square, a row short", distances("format triangle=both;", "a 0 1 2\nb 1 0\nc 2 3 0"),
+         count("row 2 (\"b\") of its DISTANCES matrix holds 2 values, expected 3 for a square "
+               "matrix of 3 taxa"),
+         146},
+        {"square, rows over two lines, one short",
+         distances("format triangle=both;", "a 0 1\n 2\nb 1\n 0\nc 2 3 0"),
+         count("row 2 (\"b\") of its DISTANCES matrix holds 2 values, expected 3 for a square "
+               "matrix of 3 taxa"),
+         146},
+        {"the matrix ends inside the last row",
+         distances("format triangle=lower;", "a 0\nb 1 0\nc 2 3"),
+         count("row 3 (\"c\") of its DISTANCES matrix holds 2 values, expected 3 for a lower "
+               "triangle with diagonal of 3 taxa"),
+         146},
+        {"hexadecimal", distances("format triangle=lower;", "a 0\nb 0x10 0\nc 2 3 0"),
+         row(5, "value 1 of row 2 (\"b\") of its DISTANCES matrix is \"0x10\", expected a number"),
+         145},
+        {"inf", distances("format triangle=lower;", "a 0\nb inf 0\nc 2 3 0"),
+         row(5, "value 1 of row 2 (\"b\") of its DISTANCES matrix is \"inf\", expected a number"),
+         145},
+        {"nan", distances("format triangle=lower;", "a 0\nb 1 0\nc nan 3 0"),
+         row(5, "value 1 of row 3 (\"c\") of its DISTANCES matrix is \"nan\", expected a number"),
+         145},
+        {"an exponent without digits", distances("format triangle=lower;", "a 0\nb 1e 0\nc 2 3 0"),
+         row(5, "value 1 of row 2 (\"b\") of its DISTANCES matrix is \"1e\", expected a number"),
+         145},
+        {"a missing value", distances("format triangle=lower;", "a 0\nb ? 0\nc 2 3 0"),
+         row(5, "value 1 of row 2 (\"b\") of its DISTANCES matrix is \"?\", expected a number"),
+         145},
+        {"more rows than NTAX",
+         distances("format triangle=lower;", "a 0\nb 1 0\nc 2 3 0\nd 4 5 6 0"),
+         row(7,
+             "its DISTANCES matrix holds more rows than the 3 that NTAX declares: \"d\" "
+             "follows the last one"),
+         147},
+        {"NTAX wraps to 3",
+         "#NEXUS\nbegin taxa; dimensions ntax=4294967299; end;\nbegin distances; format "
+         "triangle=lower; matrix\na 0\nb 1 0\nc 2 3 0\n;\nend;\n",
+         row(1, "NTAX is 4294967299, expected a whole number from 0 to 2147483647"), 141},
+        // 3,000 names in 6 KB: the 72 MB matrix is never made.
+        {"NTAX far beyond the values",
+         [] {
+             std::string text =
+                 "#NEXUS\nbegin distances; dimensions ntax=3000; format "
+                 "triangle=lower nodiagonal; matrix\n";
+             for (int i = 0; i < 3000; ++i) text += "t" + std::to_string(i) + "\n";
+             return text + ";\nend;\n";
+         }(),
+         count("row 2 (\"t1\") of its DISTANCES matrix holds 0 values, expected 1 for a lower "
+               "triangle without diagonal of 3000 taxa"),
+         146},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        msakit_test::write_file(path, c.text);
+        const auto r = run_in_child([&] { readnexd(path.c_str(), MSAinit()); });
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, c.err);
+        msakit_test::expect_checked_refusal("nexus-distances", c.text, path, c.err, c.number);
+    }
+    // Signs, points and exponents are decimal numbers; a '+' count is read as strtol reads it.
+    const Loaded got = load(
+        "#NEXUS\nbegin distances; dimensions ntax=+3; format triangle=lower; matrix\na 0\nb +1.5 "
+        "0\nc 2E-1 .5 0.;\nend;\n");
+    EXPECT_EQ(got.dist, (Matrix{{0, 1.5, 0.2}, {1.5, 0, 0.5}, {0.2, 0.5, 0}}));
 }
 
 // nexus_dist on its own: names cut to 128 characters, a ';' ends the names, the length given

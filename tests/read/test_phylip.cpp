@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -53,6 +54,10 @@ TEST(Phylip, RowsAndNames) {
          {"alpha", "beta"},
          {"ACGTACGA", "AC-TACGC"}},
         {"residue groups joined", "1 10\nalpha     ACGTA CGTAC\n", {"alpha"}, {"ACGTACGTAC"}},
+        {"counts with '+' and leading zeros, as \"%d\" reads them",
+         "+1 0004\nalpha ACGT\n",
+         {"alpha"},
+         {"ACGT"}},
         {"digits and marks dropped, case kept", "1 6\nalpha  ac*gt12 ?.\n", {"alpha"}, {"acgt?."}},
         {"name glued to residues", "1 4\nHomo_sapieACGT\nACGT\n", {"Homo_sapieACGT"}, {"ACGT"}},
         {"blank inside a name", "1 9\nHomo sapie ACGT\n", {"Homo"}, {"sapieACGT"}},
@@ -338,11 +343,26 @@ TEST(Phylip, FatalReports) {
         {"a negative length", "2 -5\na\nb\n", "\nseqnum:2 seqlen:-5",
          "\n ERROR45: cannot size an alignment of 2 rows of -5 columns with names of 128 "
          "characters. \n\n"},
+        // Counts past an int are refused before the progress line, never wrapped (to 2 and 4).
+        {"a row count past an int", "4294967298 4\na ACGT\nb ACGT\n", "",
+         "\n ERROR141: PHYLIP file \"%s\": the sequence count on line 1 is 4294967298, expected a "
+         "whole number from 0 to 2147483647 \n\n"},
+        {"a length past an int", "2 4294967300\na ACGT\nb ACGT\n", "",
+         "\n ERROR141: PHYLIP file \"%s\": the sequence length on line 1 is 4294967300, "
+         "expected a whole number from 0 to 2147483647 \n\n"},
+        {"a negative count past an int", "-4294967298 4\na ACGT\n", "",
+         "\n ERROR141: PHYLIP file \"%s\": the sequence count on line 1 is -4294967298, "
+         "expected a whole number from 0 to 2147483647 \n\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
         msakit_test::expect_fatal(readphylip, c.input, c.err, c.out);
     }
+    // A refused count comes back through the checked call with its number.
+    const Case &wrapped = *std::find_if(std::begin(cases), std::end(cases), [](const Case &c) {
+        return std::string(c.title) == "a row count past an int";
+    });
+    msakit_test::expect_checked_refusal("phylip", wrapped.input, "in.phy", wrapped.err, 141);
     msakit_test::expect_missing_file_report(readphylip, "\n ERROR15: file \"%s\" not found. \n\n");
 }
 

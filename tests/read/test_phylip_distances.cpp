@@ -3,12 +3,14 @@
 // whole-file rule (wrapped rows, strict and relaxed names, data sets), matrices written by
 // PHYLIP's programs and Biopython, the fatal reports and refused counts.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "msakit.h"
+#include "read_fixture.h"
 #include "support.h"
 
 namespace {
@@ -167,12 +169,25 @@ TEST(PhylipDistances, ReaderFillsTheRecord) {
                         std::string(msa->name[2]) == "gamma" && msa->dist[0][1] == 0.5 &&
                         msa->dist[2][0] == 0.25 && msa->dist[1][2] == 0.1 && msa->dist[2][2] == 0 &&
                         std::string(msa->filename).empty();
-        msa->name[0][8192] = 'x';  // names have room for 8192 characters
+        msa->name[0][128] = 'x';  // names have room for 128 characters at least
         MSAdestroy(&msa);
         std::exit(ok ? 0 : 3);
     });
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "\n*** format = 4\n");
+
+    // Name buffers hold the longest name read whole: 300 characters here.
+    const std::string long_name(300, 'n');
+    msakit_test::write_file(path, "2\n" + long_name + "\t0\t1\nb\t1\t0\n");
+    const auto long_names = run_in_child([&] {
+        MSA *msa = MSAinit();
+        readphylipd(path.c_str(), msa);
+        const bool ok = std::string(msa->name[0]) == long_name && msa->dist[1][0] == 1;
+        msa->name[1][300] = 'x';
+        MSAdestroy(&msa);
+        std::exit(ok ? 0 : 3);
+    });
+    EXPECT_EQ(long_names.exit_code, 0);
 
     // A count of 0, and a first line without a number (the record's own count, 0, stays).
     msakit_test::write_file(path, "0\n");
@@ -456,6 +471,121 @@ TEST(PhylipDistances, FatalReports) {
     EXPECT_EQ(missing.err,
               "\n ERROR: No such file or directory\n"
               "\n ERROR69: cannot open file \"/nonexistent/in.dist\" \n");
+}
+
+// Files that would load wrong, or take memory out of proportion to their size, are refused:
+// values that are no decimal numbers (strtod's other forms made a wrong layout fit), counts past
+// an int, rows short or long in each layout, and counts far beyond the rows (the matrix is
+// sized only once the rows are known to be there). The checked call gives the same reports.
+TEST(PhylipDistances, HostileFilesAreRefused) {
+    msakit_test::ScratchDir dir;
+    const std::string path = dir.file("in.dist");
+    const std::string q = "\"" + path + "\"";
+    const auto not_number = [&](const std::string &place, const std::string &token) {
+        return "\n ERROR163: PHYLIP distance file " + q + ": value " + place + " is \"" + token +
+               "\", expected a number \n\n";
+    };
+    const auto count = [&](const std::string &detail) {
+        return "\n ERROR162: PHYLIP distance file " + q + ": row " + detail + " \n\n";
+    };
+    const auto unknown = [&](const std::string &held) {
+        return "\n ERROR72: phylip distance file " + q +
+               " is in unknown format \n\n ERROR166: its first "
+               "two rows hold " +
+               held +
+               ", 0 and 1 (lower triangle) or 1 and 2 (lower with "
+               "diagonal) \n\n";
+    };
+    std::string few_rows = "5000\n";  // 11 KB announcing 5,000 taxa: 200 MB of matrix
+    for (int i = 0; i < 1000; ++i) few_rows += "t" + std::to_string(i) + "     0.1\n";
+    std::string few_values = "3000\n";  // a row line for every taxon, but no values
+    for (int i = 0; i < 3000; ++i) few_values += "t" + std::to_string(i) + "\n";
+    struct Case {
+        const char *what;
+        std::string text;
+        std::string out;
+        std::string err;
+        int number;
+    };
+    const Case cases[] = {
+        {"hexadecimal", "2\nalpha     0 0x10\nbeta      0.2 0\n", "\n*** format = 0\n",
+         not_number("2 of row 1 (\"alpha\", line 2)", "0x10"), 163},
+        {"a hexadecimal float", "2\nalpha     0 0x1p3\nbeta      8 0\n", "\n*** format = 0\n",
+         not_number("2 of row 1 (\"alpha\", line 2)", "0x1p3"), 163},
+        {"inf", "2\nalpha     0 inf\nbeta      inf 0\n", "\n*** format = 0\n",
+         not_number("2 of row 1 (\"alpha\", line 2)", "inf"), 163},
+        {"nan", "2\nalpha     0 1\nbeta      nan 0\n", "\n*** format = 0\n",
+         not_number("1 of row 2 (\"beta\", line 3)", "nan"), 163},
+        {"an exponent without digits", "2\nalpha     0 1e\nbeta      1 0\n", "\n*** format = 0\n",
+         not_number("2 of row 1 (\"alpha\", line 2)", "1e"), 163},
+        {"a count past an int", "4294967298\na 0 1\nb 1 0\n", "",
+         "\n ERROR141: PHYLIP distance file " + q +
+             ": the taxon count on line 1 is 4294967298, expected a whole number from 0 to "
+             "2147483647 \n\n",
+         141},
+        {"a negative count past an int", "-4294967298\na 0 1\nb 1 0\n", "",
+         "\n ERROR141: PHYLIP distance file " + q +
+             ": the taxon count on line 1 is -4294967298, expected a whole number from 0 to "
+             "2147483647 \n\n",
+         141},
+        {"square, the last row short", "3\na         0 1 2\nb         0 3 4\nc         0\n",
+         "\n*** format = 1\n",
+         count("3 (\"c\", line 4) holds 1 values, expected 3 for a square matrix of 3 taxa"), 162},
+        {"lower without diagonal, a value too many", "3\na\nb         1\nc         2 3 4\n",
+         "\n*** format = 4\n",
+         count("3 (\"c\", line 4) holds 3 values, expected 2 for a lower triangle without "
+               "diagonal of 3 taxa"),
+         162},
+        {"upper, the last row short", "3\na         0 1 2\nb         0 3\nc\n",
+         "\n*** format = 3\n",
+         count("3 (\"c\", line 4) holds 0 values, expected 1 for a upper triangle with diagonal "
+               "of 3 taxa"),
+         162},
+        {"upper without diagonal, a value too many", "3\na         1 2\nb         3\nc         4\n",
+         "\n*** format = 2\n",
+         count("3 (\"c\", line 4) holds 1 values, expected 0 for a upper triangle without "
+               "diagonal of 3 taxa"),
+         162},
+        {"rows over two lines, one short",
+         "3\na         0 1\n  2\nb         1 0\n  3\nc         2 3\n", "\n*** format = 1\n",
+         count("3 (\"c\", line 6) holds 2 values, expected 3 for a square matrix of 3 taxa"), 162},
+        // The first two rows fit no layout of that many taxa: the report tells what they hold.
+        {"5000 taxa announced, 1000 rows", few_rows, "\n*** format = 0\n",
+         unknown("0 and 0 values behind a ten-character name, 1 and 1 behind a first-word name; "
+                 "5000 taxa need 5000 and 5000 (square), 4999 and 4998 (upper triangle), 5000 and "
+                 "4999 (upper with diagonal)"),
+         72},
+        {"3000 rows without values", few_values, "\n*** format = 0\n",
+         unknown("0 and 0 values behind a ten-character name, 0 and 0 behind a first-word name; "
+                 "3000 taxa need 3000 and 3000 (square), 2999 and 2998 (upper triangle), 3000 and "
+                 "2999 (upper with diagonal)"),
+         72},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        msakit_test::write_file(path, c.text);
+        const auto r = run_in_child([&] { readphylipd(path.c_str(), MSAinit()); });
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        msakit_test::expect_checked_refusal("phylip-distances", c.text, path, c.err, c.number);
+    }
+    // Signs, points and exponents: decimal numbers; '+' on the count as "%d" reads it.
+    msakit_test::write_file(path,
+                            "+3\na         0 +1 1E-1\nb         +1 0 2e+0\nc         .1 2. 0\n");
+    EXPECT_EQ(loaded_summary(path), "\n*** format = 1\na,b,c|0 1 0.1;1 0 2;0.1 2 0");
+
+    // The 5,000-taxon file is refused within 48 MB of address space (its matrix would take 200).
+    if (msakit_test::built_with_asan())
+        GTEST_SKIP() << "address-space limits need a build without ASan";
+    msakit_test::write_file(path, few_rows);
+    const auto limited = run_in_child([&] {
+        const rlimit limit{48u << 20, 48u << 20};
+        setrlimit(RLIMIT_AS, &limit);
+        readphylipd(path.c_str(), MSAinit());
+    });
+    EXPECT_EQ(limited.exit_code, 1);
+    EXPECT_EQ(limited.err, cases[12].err);
 }
 
 }  // namespace
