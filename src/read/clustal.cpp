@@ -4,6 +4,8 @@
 // are upper-cased, names kept as they stand.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,8 +48,10 @@ LineKind classify(std::string_view line, std::string_view first_name, bool names
     // The line's first token, cut to 30 characters, is the name (no whitespace inside) when
     // the line starts with it and the token ends there: at whitespace, at the line's end, or
     // at the cut.
+    // Names that differ mostly differ in their last characters (seq0001, seq0002): that byte is
+    // looked at before the whole compare.
     const size_t size = first_name.size();
-    const bool named = line.size() >= size &&
+    const bool named = line.size() >= size && line[size - 1] == first_name[size - 1] &&
                        (size == kCompareWidth || line.size() == size ||
                         is_space(static_cast<unsigned char>(line[size]))) &&
                        line.compare(0, size, first_name) == 0;
@@ -190,85 +194,210 @@ RowTokens row_tokens(std::string_view line, const char *text_end) {
     return tokens;
 }
 
-// Copies residues upper-cased to out, which has room for all of them.
+// Copies residues upper-cased to out, which has room for all of them. A run of 16 or more ends
+// with one 16-byte step that overlaps the one before it.
 void copy_upper(std::string_view residues, char *out) {
     const auto *p = reinterpret_cast<const unsigned char *>(residues.data());
-    size_t i = 0;
-    for (; i + kChunk <= residues.size(); i += kChunk) store_upper(p + i, out + i);
-    for (; i < residues.size(); ++i)
+    const size_t size = residues.size();
+    if (size >= kChunk) {
+        size_t i = 0;
+        for (; i + kChunk <= size; i += kChunk) store_upper(p + i, out + i);
+        if (i < size) store_upper(p + size - kChunk, out + size - kChunk);
+        return;
+    }
+    for (size_t i = 0; i < size; ++i)
         out[i] = static_cast<char>(p[i] >= 'a' && p[i] <= 'z' ? p[i] - 0x20 : p[i]);
 }
 
+// Row lines are taken apart 64 bytes at a time: a bit per byte for the bytes up to ' ' (all
+// whitespace lies there, and so do the control bytes) and for the blanks and tabs among them.
+constexpr size_t kWindow = 64;
+
+#if defined(__SSE2__)
+uint64_t low_bytes(const unsigned char *p) {
+    uint64_t mask = 0;
+    for (size_t i = 0; i < kWindow; i += kChunk) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v);
+        mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(low))) << i;
+    }
+    return mask;
+}
+uint64_t blanks_and_tabs(const unsigned char *p) {
+    uint64_t mask = 0;
+    for (size_t i = 0; i < kWindow; i += kChunk) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+        mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blank))) << i;
+    }
+    return mask;
+}
+#else
+uint64_t low_bytes(const unsigned char *p) {
+    uint64_t mask = 0;
+    for (size_t i = 0; i < kWindow; ++i) mask |= static_cast<uint64_t>(p[i] <= ' ') << i;
+    return mask;
+}
+uint64_t blanks_and_tabs(const unsigned char *p) {
+    uint64_t mask = 0;
+    for (size_t i = 0; i < kWindow; ++i)
+        mask |= static_cast<uint64_t>(p[i] == ' ' || p[i] == '\t') << i;
+    return mask;
+}
+#endif
+
+// A line and its row tokens.
+struct ScannedLine {
+    std::string_view line;
+    RowTokens tokens;
+};
+
+// The common row line "name<blanks or tabs>residues<whitespace>..." at p, at least 64 bytes
+// before the text's end and in a text without NUL bytes, taken apart in one pass: false for
+// any other line (it starts with a low byte, its name or the gap behind it leaves the first
+// window, the gap holds other whitespace, the residues meet a control byte or the text's last
+// window), which then goes the general way. Between the name and the residues there are only
+// blanks and tabs, so the line cannot end before the residues do.
+bool scan_row_line(const char *line, const char *text_end, ScannedLine *out) {
+    const auto *p = reinterpret_cast<const unsigned char *>(line);
+    const uint64_t low = low_bytes(p);
+    if (low == 0 || (low & 1) != 0) return false;
+    const unsigned name_end = static_cast<unsigned>(__builtin_ctzll(low));
+    const uint64_t after_gap = ~low & (~uint64_t{0} << name_end);
+    if (after_gap == 0) return false;
+    const unsigned residues_start = static_cast<unsigned>(__builtin_ctzll(after_gap));
+    const uint64_t gap = (~uint64_t{0} << name_end) & ((uint64_t{1} << residues_start) - 1);
+    if ((gap & ~blanks_and_tabs(p)) != 0) return false;
+    // The residues end at the next low byte, in this window or a later one.
+    size_t residues_end = 0;
+    const uint64_t behind = low & (~uint64_t{0} << residues_start);
+    if (behind != 0) {
+        residues_end = static_cast<size_t>(__builtin_ctzll(behind));
+    } else {
+        size_t at = kWindow;
+        for (;; at += kWindow) {
+            if (text_end - (line + at) < static_cast<std::ptrdiff_t>(kWindow)) return false;
+            const uint64_t next = low_bytes(p + at);
+            if (next != 0) {
+                residues_end = at + static_cast<size_t>(__builtin_ctzll(next));
+                break;
+            }
+        }
+    }
+    const unsigned char ends = p[residues_end];
+    size_t length = residues_end + 1;
+    if (ends != '\n') {
+        if (!is_space(ends)) return false;
+        const void *line_end = std::memchr(line + residues_end, '\n',
+                                           static_cast<size_t>(text_end - (line + residues_end)));
+        length = line_end != nullptr
+                     ? static_cast<size_t>(static_cast<const char *>(line_end) - line) + 1
+                     : static_cast<size_t>(text_end - line);
+    }
+    out->line = {line, length};
+    out->tokens.name = {line, name_end};
+    out->tokens.residues = {line + residues_start, residues_end - residues_start};
+    return true;
+}
+
+// The next line at cursor and its row tokens (as row_tokens takes them), the cursor moved
+// behind it; false at the end of the text.
+bool next_scanned_line(TextCursor &cursor, const FileText &file, bool has_nul, ScannedLine *out) {
+    const char *text_end = file.data() + file.size();
+    const char *at = file.data() + cursor.tell();
+    if (!has_nul && text_end - at >= static_cast<std::ptrdiff_t>(kWindow) &&
+        scan_row_line(at, text_end, out)) {
+        cursor.advance(out->line.size());
+        return true;
+    }
+    if (!take_line(cursor, has_nul, &out->line)) return false;
+    out->tokens = row_tokens(out->line, text_end);
+    return true;
+}
+
+// A row line's residues as the measuring walk found them, replayed into the record once it is
+// sized: where they stand in the text, how many, and the row they continue. Lengths and rows
+// fit 32 bits by the time they are replayed (the record's counts are ints).
+struct ResidueRun {
+    uint64_t offset;
+    uint32_t length;
+    uint32_t row;
+};
+
 // The rows of one reading of the file: their names (the last block's, as views of the text),
-// their lengths, and the first line beyond the row count.
+// their lengths, every residue run in the order of the text, and the first line beyond the
+// row count.
 struct ClustalRows {
     std::vector<std::string_view> names;
     std::vector<size_t> lengths;
+    std::vector<ResidueRun> runs;
     size_t extra_line_residues = 0;  // residues of the first block line beyond the row count
     bool extra_line = false;
 };
 
-// Where read_blocks takes the text from, and where it puts residues: with seq null the rows
-// are only measured, otherwise each row's residues are appended at its length so far (the
-// record was sized from the measured lengths).
-struct BlockText {
-    const FileText &file;
-    bool has_nul;
-    char **seq;
-};
-
 // A row line: its first token names the row (the last block's name stays), its second token
-// holds the block's residues, upper-cased; anything behind it (a residue count) is ignored.
-void take_row_line(std::string_view line, const BlockText &text, size_t k, ClustalRows &rows) {
-    const RowTokens tokens = row_tokens(line, text.file.data() + text.file.size());
+// holds the block's residues; anything behind it (a residue count) is ignored.
+void take_row_line(const RowTokens &tokens, const FileText &file, size_t k, ClustalRows &rows) {
     if (tokens.name.empty()) return;
     rows.names[k] = tokens.name;
-    if (text.seq != nullptr) copy_upper(tokens.residues, text.seq[k] + rows.lengths[k]);
+    if (tokens.residues.empty()) return;
+    rows.runs.push_back({static_cast<uint64_t>(tokens.residues.data() - file.data()),
+                         static_cast<uint32_t>(tokens.residues.size()), static_cast<uint32_t>(k)});
     rows.lengths[k] += tokens.residues.size();
-}
-
-// A block's lines go to rows far apart in memory, each a cache and TLB miss that the copy would
-// wait for in turn; asking for the rows a few lines ahead overlaps the misses.
-constexpr size_t kPrefetchRows = 8;
-void prefetch_row_end(const BlockText &text, size_t k, const ClustalRows &rows) {
-    if (text.seq == nullptr || k >= rows.lengths.size()) return;
-    const char *end = text.seq[k] + rows.lengths[k];
-    __builtin_prefetch(end, 1);
-    __builtin_prefetch(end + 64, 1);
 }
 
 // Reads every block from P to the end of the file. A block holds the line at its start and
 // the row lines that follow it, up to a separator or the next line that starts a block.
 void read_blocks(TextCursor &cursor, std::string_view first_name, bool names_start_blocks,
-                 const BlockText &text, ClustalRows &out) {
+                 const FileText &file, bool has_nul, ClustalRows &out) {
     const size_t n = out.lengths.size();
-    std::string_view line;
+    ScannedLine scanned;
     // The next line when it continues the block; the cursor stays put otherwise.
     auto next_row_line = [&] {
         const size_t mark = cursor.tell();
-        if (!take_line(cursor, text.has_nul, &line)) return false;
-        if (classify(line, first_name, names_start_blocks) == LineKind::kRowLine) return true;
+        if (!next_scanned_line(cursor, file, has_nul, &scanned)) return false;
+        if (classify(scanned.line, first_name, names_start_blocks) == LineKind::kRowLine)
+            return true;
         cursor.seek(mark);
         return false;
     };
     while (!cursor.at_end()) {
         // The block's first line is row 0's, whatever name it carries; a short block leaves
         // its missing rows without residues here, so they end up short.
-        take_line(cursor, text.has_nul, &line);
-        take_row_line(line, text, 0, out);
+        next_scanned_line(cursor, file, has_nul, &scanned);
+        take_row_line(scanned.tokens, file, 0, out);
         for (size_t k = 1; k < n; ++k) {
-            prefetch_row_end(text, k + kPrefetchRows, out);
             if (!next_row_line()) break;
-            take_row_line(line, text, k, out);
+            take_row_line(scanned.tokens, file, k, out);
         }
         // Lines beyond the row count belong to no row: remember the first for the report.
         while (next_row_line()) {
             if (out.extra_line) continue;
             out.extra_line = true;
-            out.extra_line_residues =
-                row_tokens(line, text.file.data() + text.file.size()).residues.size();
+            out.extra_line_residues = scanned.tokens.residues.size();
         }
         skip_block_separators(cursor);
+    }
+}
+
+// A block's runs go to rows far apart in memory, each a cache and TLB miss that the copy would
+// wait for in turn; asking for the rows a few runs ahead overlaps the misses.
+constexpr size_t kPrefetchRuns = 8;
+
+// Appends every run, upper-cased, to its row; lengths holds each row's residues so far.
+void store_runs(const std::vector<ResidueRun> &runs, const FileText &file, char **seq,
+                std::vector<size_t> &lengths) {
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (i + kPrefetchRuns < runs.size()) {
+            const ResidueRun &ahead = runs[i + kPrefetchRuns];
+            const char *end = seq[ahead.row] + lengths[ahead.row];
+            __builtin_prefetch(end, 1);
+            __builtin_prefetch(end + 64, 1);
+        }
+        const ResidueRun &run = runs[i];
+        copy_upper({file.data() + run.offset, run.length}, seq[run.row] + lengths[run.row]);
+        lengths[run.row] += run.length;
     }
 }
 
@@ -286,6 +415,9 @@ struct ClustalReading {
     bool names_start_blocks = true;
 };
 
+// A row line holds at least a name, a blank and a residue: the most runs the text can hold.
+constexpr size_t kShortestRunLine = 4;
+
 // The block count runs from behind the first row line (at `start`), then every block is
 // measured from `start`.
 ClustalReading read_reading(const FileText &file, bool has_nul, size_t start,
@@ -298,18 +430,20 @@ ClustalReading read_reading(const FileText &file, bool has_nul, size_t start,
     // Blocks: the first, and every later line that starts one by the rule that ends the first
     // block: the first row's name, or a row line after a separator.
     bool after_separator = false;
+    size_t row_lines = 1;
     std::string_view line;
     while (take_line(lines, has_nul, &line)) {
         const LineKind kind = classify(line, first_name, names_start_blocks);
         if (kind == LineKind::kBlockStart || (kind == LineKind::kRowLine && after_separator))
             ++reading.blocks;
+        row_lines += kind != LineKind::kSeparator;
         if (!names_start_blocks) after_separator = kind == LineKind::kSeparator;
     }
     reading.rows.names.resize(n);
     reading.rows.lengths.resize(n);
+    reading.rows.runs.reserve(std::min(row_lines, (file.size() - start) / kShortestRunLine + 1));
     lines.seek(start);
-    read_blocks(lines, first_name, names_start_blocks, BlockText{file, has_nul, nullptr},
-                reading.rows);
+    read_blocks(lines, first_name, names_start_blocks, file, has_nul, reading.rows);
     return reading;
 }
 
@@ -369,7 +503,6 @@ void read_clustal_text(FileText &file, const char *path, MSA *msa) {
         ClustalReading other = read_by_rule(shape.other_rows, !shape.names_start_blocks);
         if (rows_agree(other.rows)) reading = std::move(other);
     }
-    const bool names_start_blocks = reading.names_start_blocks;
     ClustalRows &rows = reading.rows;
     const size_t n = rows.lengths.size();
     const size_t blocks = reading.blocks;
@@ -383,16 +516,16 @@ void read_clustal_text(FileText &file, const char *path, MSA *msa) {
     // the rows (a long first line, short later ones) is not worth the memory.
     size_t capacity = blocks * per_line;
     if (capacity < columns || capacity > 2 * columns + kCapacitySlack) capacity = columns;
-    MSAalloc(msa, count_to_int(n, "readaln"), count_to_int(capacity, "readaln"),
-             kClustalNameCapacity);
+    // Every row byte is written below: its residues, then zeros up to its capacity, as
+    // MSAalloc leaves them.
+    size_record(msa, count_to_int(n, "readaln"), count_to_int(capacity, "readaln"),
+                kClustalNameCapacity, RowBytes::kUnset);
     // The rows are known to fit: the residues go straight from the text into them.
     without_exceptions("readaln", [&] {
         std::fill(rows.lengths.begin(), rows.lengths.end(), 0);
-        TextCursor lines(file);
-        lines.seek(start);
-        read_blocks(lines, first_name, names_start_blocks, BlockText{file, has_nul, msa->seq},
-                    rows);
+        store_runs(rows.runs, file, msa->seq, rows.lengths);
     });
+    for (size_t k = 0; k < n; ++k) std::memset(msa->seq[k] + columns, 0, capacity + 2 - columns);
     for (size_t k = 0; k < n; ++k) copy_view(msa->name[k], kClustalNameCapacity + 2, rows.names[k]);
     msa->seqlen = static_cast<int>(columns);
     msa->seqnum = static_cast<int>(n);
