@@ -210,7 +210,8 @@ void copy_upper(std::string_view residues, char *out) {
 }
 
 // Row lines are taken apart 64 bytes at a time: a bit per byte for the bytes up to ' ' (all
-// whitespace lies there, and so do the control bytes) and for the blanks and tabs among them.
+// whitespace lies there, and so do the control bytes and NUL), and, over the few bytes between
+// a name and its residues, a bit for the blanks and tabs among them.
 constexpr size_t kWindow = 64;
 
 #if defined(__SSE2__)
@@ -223,15 +224,11 @@ uint64_t low_bytes(const unsigned char *p) {
     }
     return mask;
 }
-uint64_t blanks_and_tabs(const unsigned char *p) {
-    uint64_t mask = 0;
-    for (size_t i = 0; i < kWindow; i += kChunk) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
-        mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blank))) << i;
-    }
-    return mask;
+unsigned blanks_and_tabs(const unsigned char *p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i blank =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    return static_cast<unsigned>(_mm_movemask_epi8(blank));
 }
 #else
 uint64_t low_bytes(const unsigned char *p) {
@@ -239,10 +236,10 @@ uint64_t low_bytes(const unsigned char *p) {
     for (size_t i = 0; i < kWindow; ++i) mask |= static_cast<uint64_t>(p[i] <= ' ') << i;
     return mask;
 }
-uint64_t blanks_and_tabs(const unsigned char *p) {
-    uint64_t mask = 0;
-    for (size_t i = 0; i < kWindow; ++i)
-        mask |= static_cast<uint64_t>(p[i] == ' ' || p[i] == '\t') << i;
+unsigned blanks_and_tabs(const unsigned char *p) {
+    unsigned mask = 0;
+    for (size_t i = 0; i < kChunk; ++i)
+        mask |= static_cast<unsigned>(p[i] == ' ' || p[i] == '\t') << i;
     return mask;
 }
 #endif
@@ -254,11 +251,12 @@ struct ScannedLine {
 };
 
 // The common row line "name<blanks or tabs>residues<whitespace>..." at p, at least 64 bytes
-// before the text's end and in a text without NUL bytes, taken apart in one pass: false for
-// any other line (it starts with a low byte, its name or the gap behind it leaves the first
-// window, the gap holds other whitespace, the residues meet a control byte or the text's last
-// window), which then goes the general way. Between the name and the residues there are only
-// blanks and tabs, so the line cannot end before the residues do.
+// before the text's end, taken apart in one pass: false for any other line (it starts with a
+// low byte, its name or the gap behind it leaves the first window, the gap holds other
+// whitespace, the residues meet a control byte or NUL or come within 64 bytes of the text's
+// end), which then goes the general way. Between the name and the residues there are only
+// blanks and tabs, so the line cannot end before the residues do; a NUL behind the residues
+// cuts the line there, which changes neither its tokens nor whether it starts a block.
 bool scan_row_line(const char *line, const char *text_end, ScannedLine *out) {
     const auto *p = reinterpret_cast<const unsigned char *>(line);
     const uint64_t low = low_bytes(p);
@@ -268,15 +266,16 @@ bool scan_row_line(const char *line, const char *text_end, ScannedLine *out) {
     if (after_gap == 0) return false;
     const unsigned residues_start = static_cast<unsigned>(__builtin_ctzll(after_gap));
     const uint64_t gap = (~uint64_t{0} << name_end) & ((uint64_t{1} << residues_start) - 1);
-    if ((gap & ~blanks_and_tabs(p)) != 0) return false;
-    // The residues end at the next low byte, in this window or a later one.
+    for (unsigned chunk = name_end / kChunk * kChunk; chunk < residues_start; chunk += kChunk) {
+        if (((gap >> chunk) & 0xffffu & ~blanks_and_tabs(p + chunk)) != 0) return false;
+    }
+    // The residues end at the next low byte, in this window or in the windows from their start.
     size_t residues_end = 0;
     const uint64_t behind = low & (~uint64_t{0} << residues_start);
     if (behind != 0) {
         residues_end = static_cast<size_t>(__builtin_ctzll(behind));
     } else {
-        size_t at = kWindow;
-        for (;; at += kWindow) {
+        for (size_t at = residues_start;; at += kWindow) {
             if (text_end - (line + at) < static_cast<std::ptrdiff_t>(kWindow)) return false;
             const uint64_t next = low_bytes(p + at);
             if (next != 0) {
@@ -302,28 +301,50 @@ bool scan_row_line(const char *line, const char *text_end, ScannedLine *out) {
 }
 
 // The next line at cursor and its row tokens (as row_tokens takes them), the cursor moved
-// behind it; false at the end of the text.
-bool next_scanned_line(TextCursor &cursor, const FileText &file, bool has_nul, ScannedLine *out) {
+// behind it; false at the end of the text. Lines the one-pass scan declines are cut at their
+// first NUL, as every line is read.
+bool next_scanned_line(TextCursor &cursor, const FileText &file, ScannedLine *out) {
     const char *text_end = file.data() + file.size();
     const char *at = file.data() + cursor.tell();
-    if (!has_nul && text_end - at >= static_cast<std::ptrdiff_t>(kWindow) &&
-        scan_row_line(at, text_end, out)) {
+    if (text_end - at >= static_cast<std::ptrdiff_t>(kWindow) && scan_row_line(at, text_end, out)) {
         cursor.advance(out->line.size());
         return true;
     }
-    if (!take_line(cursor, has_nul, &out->line)) return false;
+    if (!take_line(cursor, true, &out->line)) return false;
     out->tokens = row_tokens(out->line, text_end);
     return true;
 }
 
-// A row line's residues as the measuring walk found them, replayed into the record once it is
-// sized: where they stand in the text, how many, and the row they continue. Lengths and rows
-// fit 32 bits by the time they are replayed (the record's counts are ints).
-struct ResidueRun {
+// The residue runs of consecutive rows, as the measuring walk found them, replayed into the
+// record once it is sized: `count` runs of `length` residues, for rows `row` on, the first at
+// `offset` in the text and each `stride` bytes behind the one before. Blocks whose row lines
+// share one layout (as aligners write them, names padded to one width) take one segment each.
+// Lengths and rows fit 32 bits by the time they are replayed (the record's counts are ints).
+struct RunSegment {
     uint64_t offset;
+    uint32_t stride;
     uint32_t length;
     uint32_t row;
+    uint32_t count;
 };
+
+void add_run(std::vector<RunSegment> &segments, uint64_t offset, uint32_t length, uint32_t row) {
+    if (!segments.empty()) {
+        RunSegment &last = segments.back();
+        if (last.length == length && last.row + last.count == row) {
+            if (last.count == 1 && offset > last.offset && offset - last.offset <= UINT32_MAX) {
+                last.stride = static_cast<uint32_t>(offset - last.offset);
+                last.count = 2;
+                return;
+            }
+            if (last.count > 1 && offset == last.offset + uint64_t{last.count} * last.stride) {
+                ++last.count;
+                return;
+            }
+        }
+    }
+    segments.push_back({offset, 0, length, row, 1});
+}
 
 // The rows of one reading of the file: their names (the last block's, as views of the text),
 // their lengths, every residue run in the order of the text, and the first line beyond the
@@ -331,7 +352,7 @@ struct ResidueRun {
 struct ClustalRows {
     std::vector<std::string_view> names;
     std::vector<size_t> lengths;
-    std::vector<ResidueRun> runs;
+    std::vector<RunSegment> runs;
     size_t extra_line_residues = 0;  // residues of the first block line beyond the row count
     bool extra_line = false;
 };
@@ -342,21 +363,71 @@ void take_row_line(const RowTokens &tokens, const FileText &file, size_t k, Clus
     if (tokens.name.empty()) return;
     rows.names[k] = tokens.name;
     if (tokens.residues.empty()) return;
-    rows.runs.push_back({static_cast<uint64_t>(tokens.residues.data() - file.data()),
-                         static_cast<uint32_t>(tokens.residues.size()), static_cast<uint32_t>(k)});
+    add_run(rows.runs, static_cast<uint64_t>(tokens.residues.data() - file.data()),
+            static_cast<uint32_t>(tokens.residues.size()), static_cast<uint32_t>(k));
     rows.lengths[k] += tokens.residues.size();
 }
+
+// The block count B, kept while the blocks are read: every line from behind the first row line
+// on is classified once, whole, in the order of the file. Lines the walk passes over between
+// blocks, or takes from their middle behind conservation marks, are classified from their
+// start. Besides the first block, a block starts at each line that starts with the first row's
+// name or, when separators end blocks, at each row line after a separator.
+class BlockCounter {
+public:
+    BlockCounter(const FileText &file, size_t after_first_line, std::string_view first_name,
+                 bool names_start_blocks)
+        : lines_(file), first_name_(first_name), names_start_blocks_(names_start_blocks) {
+        lines_.seek(after_first_line);
+    }
+    // The walk took `line`, from `at` to `end` in the text.
+    void took(size_t at, std::string_view line, size_t end) {
+        if (end <= lines_.tell()) return;
+        if (at != lines_.tell()) {
+            through(end);
+            return;
+        }
+        count(line);
+        lines_.seek(end);
+    }
+    // Classifies every line that starts before `end`.
+    void through(size_t end) {
+        std::string_view line;
+        while (lines_.tell() < end && take_line(lines_, true, &line)) count(line);
+    }
+    size_t blocks() const { return blocks_; }
+
+private:
+    void count(std::string_view line) {
+        const LineKind kind = classify(line, first_name_, names_start_blocks_);
+        if (kind == LineKind::kBlockStart || (kind == LineKind::kRowLine && after_separator_))
+            ++blocks_;
+        if (!names_start_blocks_) after_separator_ = kind == LineKind::kSeparator;
+    }
+
+    TextCursor lines_;  // at the first line not yet classified
+    std::string_view first_name_;
+    bool names_start_blocks_;
+    bool after_separator_ = false;
+    size_t blocks_ = 1;
+};
 
 // Reads every block from P to the end of the file. A block holds the line at its start and
 // the row lines that follow it, up to a separator or the next line that starts a block.
 void read_blocks(TextCursor &cursor, std::string_view first_name, bool names_start_blocks,
-                 const FileText &file, bool has_nul, ClustalRows &out) {
+                 const FileText &file, BlockCounter &counter, ClustalRows &out) {
     const size_t n = out.lengths.size();
     ScannedLine scanned;
+    auto next_line = [&] {
+        const size_t at = cursor.tell();
+        if (!next_scanned_line(cursor, file, &scanned)) return false;
+        counter.took(at, scanned.line, cursor.tell());
+        return true;
+    };
     // The next line when it continues the block; the cursor stays put otherwise.
     auto next_row_line = [&] {
         const size_t mark = cursor.tell();
-        if (!next_scanned_line(cursor, file, has_nul, &scanned)) return false;
+        if (!next_line()) return false;
         if (classify(scanned.line, first_name, names_start_blocks) == LineKind::kRowLine)
             return true;
         cursor.seek(mark);
@@ -365,7 +436,7 @@ void read_blocks(TextCursor &cursor, std::string_view first_name, bool names_sta
     while (!cursor.at_end()) {
         // The block's first line is row 0's, whatever name it carries; a short block leaves
         // its missing rows without residues here, so they end up short.
-        next_scanned_line(cursor, file, has_nul, &scanned);
+        next_line();
         take_row_line(scanned.tokens, file, 0, out);
         for (size_t k = 1; k < n; ++k) {
             if (!next_row_line()) break;
@@ -379,25 +450,28 @@ void read_blocks(TextCursor &cursor, std::string_view first_name, bool names_sta
         }
         skip_block_separators(cursor);
     }
+    counter.through(file.size());
 }
 
 // A block's runs go to rows far apart in memory, each a cache and TLB miss that the copy would
 // wait for in turn; asking for the rows a few runs ahead overlaps the misses.
-constexpr size_t kPrefetchRuns = 8;
+constexpr uint32_t kPrefetchRuns = 8;
 
 // Appends every run, upper-cased, to its row; lengths holds each row's residues so far.
-void store_runs(const std::vector<ResidueRun> &runs, const FileText &file, char **seq,
+void store_runs(const std::vector<RunSegment> &segments, const FileText &file, char **seq,
                 std::vector<size_t> &lengths) {
-    for (size_t i = 0; i < runs.size(); ++i) {
-        if (i + kPrefetchRuns < runs.size()) {
-            const ResidueRun &ahead = runs[i + kPrefetchRuns];
-            const char *end = seq[ahead.row] + lengths[ahead.row];
-            __builtin_prefetch(end, 1);
-            __builtin_prefetch(end + 64, 1);
+    for (const RunSegment &segment : segments) {
+        const char *text = file.data() + segment.offset;
+        for (uint32_t i = 0; i < segment.count; ++i, text += segment.stride) {
+            const uint32_t row = segment.row + i;
+            if (i + kPrefetchRuns < segment.count) {
+                const char *end = seq[row + kPrefetchRuns] + lengths[row + kPrefetchRuns];
+                __builtin_prefetch(end, 1);
+                __builtin_prefetch(end + 64, 1);
+            }
+            copy_upper({text, segment.length}, seq[row] + lengths[row]);
+            lengths[row] += segment.length;
         }
-        const ResidueRun &run = runs[i];
-        copy_upper({file.data() + run.offset, run.length}, seq[run.row] + lengths[run.row]);
-        lengths[run.row] += run.length;
     }
 }
 
@@ -415,35 +489,19 @@ struct ClustalReading {
     bool names_start_blocks = true;
 };
 
-// A row line holds at least a name, a blank and a residue: the most runs the text can hold.
-constexpr size_t kShortestRunLine = 4;
-
-// The block count runs from behind the first row line (at `start`), then every block is
-// measured from `start`.
-ClustalReading read_reading(const FileText &file, bool has_nul, size_t start,
-                            size_t after_first_line, std::string_view first_name, size_t n,
-                            bool names_start_blocks) {
+// The blocks read from `start` (the first row line) by one rule, counted from the line behind
+// it.
+ClustalReading read_reading(const FileText &file, size_t start, size_t after_first_line,
+                            std::string_view first_name, size_t n, bool names_start_blocks) {
     ClustalReading reading;
     reading.names_start_blocks = names_start_blocks;
-    TextCursor lines(file);
-    lines.seek(after_first_line);
-    // Blocks: the first, and every later line that starts one by the rule that ends the first
-    // block: the first row's name, or a row line after a separator.
-    bool after_separator = false;
-    size_t row_lines = 1;
-    std::string_view line;
-    while (take_line(lines, has_nul, &line)) {
-        const LineKind kind = classify(line, first_name, names_start_blocks);
-        if (kind == LineKind::kBlockStart || (kind == LineKind::kRowLine && after_separator))
-            ++reading.blocks;
-        row_lines += kind != LineKind::kSeparator;
-        if (!names_start_blocks) after_separator = kind == LineKind::kSeparator;
-    }
     reading.rows.names.resize(n);
     reading.rows.lengths.resize(n);
-    reading.rows.runs.reserve(std::min(row_lines, (file.size() - start) / kShortestRunLine + 1));
+    TextCursor lines(file);
     lines.seek(start);
-    read_blocks(lines, first_name, names_start_blocks, file, has_nul, reading.rows);
+    BlockCounter counter(file, after_first_line, first_name, names_start_blocks);
+    read_blocks(lines, first_name, names_start_blocks, file, counter, reading.rows);
+    reading.blocks = counter.blocks();
     return reading;
 }
 
@@ -491,10 +549,9 @@ void read_clustal_text(FileText &file, const char *path, MSA *msa) {
     const size_t per_line = line_length - blanks - first_name.size();
 
     const size_t after_first_line = cursor.tell();
-    const bool has_nul = text_has_nul(text);
     auto read_by_rule = [&](size_t rows, bool names_start_blocks) {
         return without_exceptions("readaln", [&] {
-            return read_reading(file, has_nul, start, after_first_line, first_name, rows,
+            return read_reading(file, start, after_first_line, first_name, rows,
                                 names_start_blocks);
         });
     };

@@ -84,6 +84,13 @@ TEST(Clustal, RowsNamesAndCapacity) {
          {"a", "b"},
          {"ACACGTAC", "GTGTACGT"},
          8},
+        // The block count reads the line whole: a row line after a separator starts a block,
+        // while the rows take it from behind the marks.
+        {"a row line behind conservation marks on its line",
+         "a AC 2\na GT 2\n\n*a TT\na CC\n",
+         {"a", "a"},
+         {"ACTT", "GTCC"},
+         6},
         {"a later name replaces the first",
          "a AC\nb GT\n\na TT\nz CC\n",
          {"a", "z"},
