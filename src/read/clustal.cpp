@@ -215,14 +215,10 @@ void copy_upper(std::string_view residues, char *out) {
 constexpr size_t kWindow = 64;
 
 #if defined(__SSE2__)
-uint64_t low_bytes(const unsigned char *p) {
-    uint64_t mask = 0;
-    for (size_t i = 0; i < kWindow; i += kChunk) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v);
-        mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(low))) << i;
-    }
-    return mask;
+unsigned low_chunk(const unsigned char *p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v)));
 }
 unsigned blanks_and_tabs(const unsigned char *p) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
@@ -231,9 +227,9 @@ unsigned blanks_and_tabs(const unsigned char *p) {
     return static_cast<unsigned>(_mm_movemask_epi8(blank));
 }
 #else
-uint64_t low_bytes(const unsigned char *p) {
-    uint64_t mask = 0;
-    for (size_t i = 0; i < kWindow; ++i) mask |= static_cast<uint64_t>(p[i] <= ' ') << i;
+unsigned low_chunk(const unsigned char *p) {
+    unsigned mask = 0;
+    for (size_t i = 0; i < kChunk; ++i) mask |= static_cast<unsigned>(p[i] <= ' ') << i;
     return mask;
 }
 unsigned blanks_and_tabs(const unsigned char *p) {
@@ -243,6 +239,10 @@ unsigned blanks_and_tabs(const unsigned char *p) {
     return mask;
 }
 #endif
+uint64_t low_bytes(const unsigned char *p) {
+    return uint64_t{low_chunk(p)} | uint64_t{low_chunk(p + 16)} << 16 |
+           uint64_t{low_chunk(p + 32)} << 32 | uint64_t{low_chunk(p + 48)} << 48;
+}
 
 // A line and its row tokens.
 struct ScannedLine {
@@ -269,17 +269,17 @@ bool scan_row_line(const char *line, const char *text_end, ScannedLine *out) {
     for (unsigned chunk = name_end / kChunk * kChunk; chunk < residues_start; chunk += kChunk) {
         if (((gap >> chunk) & 0xffffu & ~blanks_and_tabs(p + chunk)) != 0) return false;
     }
-    // The residues end at the next low byte, in this window or in the windows from their start.
+    // The residues end at the next low byte, in this window or in the 16-byte steps behind it.
     size_t residues_end = 0;
     const uint64_t behind = low & (~uint64_t{0} << residues_start);
     if (behind != 0) {
         residues_end = static_cast<size_t>(__builtin_ctzll(behind));
     } else {
-        for (size_t at = residues_start;; at += kWindow) {
-            if (text_end - (line + at) < static_cast<std::ptrdiff_t>(kWindow)) return false;
-            const uint64_t next = low_bytes(p + at);
+        for (size_t at = kWindow;; at += kChunk) {
+            if (text_end - (line + at) < static_cast<std::ptrdiff_t>(kChunk)) return false;
+            const unsigned next = low_chunk(p + at);
             if (next != 0) {
-                residues_end = at + static_cast<size_t>(__builtin_ctzll(next));
+                residues_end = at + static_cast<size_t>(__builtin_ctz(next));
                 break;
             }
         }
