@@ -257,6 +257,8 @@ struct ScannedLine {
 // end), which then goes the general way. Between the name and the residues there are only
 // blanks and tabs, so the line cannot end before the residues do; a NUL behind the residues
 // cuts the line there, which changes neither its tokens nor whether it starts a block.
+// (readaln on 138 MB, 5,000 x 20,000 as writealn writes it: 0.78 G instructions in all, from
+// 1.88 G with a memchr per line and then the tokens, walked three times.)
 bool scan_row_line(const char *line, const char *text_end, ScannedLine *out) {
     const auto *p = reinterpret_cast<const unsigned char *>(line);
     const uint64_t low = low_bytes(p);
@@ -320,6 +322,8 @@ bool next_scanned_line(TextCursor &cursor, const FileText &file, ScannedLine *ou
 // `offset` in the text and each `stride` bytes behind the one before. Blocks whose row lines
 // share one layout (as aligners write them, names padded to one width) take one segment each.
 // Lengths and rows fit 32 bits by the time they are replayed (the record's counts are ints).
+// Replaying them spares a second walk over the text; keeping them this small spares the fresh
+// pages a run per line would take (27 MB and 13,000 page faults for a 138 MB file).
 struct RunSegment {
     uint64_t offset;
     uint32_t stride;
