@@ -1,6 +1,7 @@
-// readaln and readphylip (interleaved and sequential) on generated DNA alignments of 100 MB
-// (5,000 rows x 20,000 columns), directly and through getmsa, in MB/s of file read. With
-// MSAKIT_BENCH_LARGE=1 the same cases run on 1 GB files (50,000 rows) as well.
+// readaln (as writealn and as clustalw write CLUSTAL) and readphylip (interleaved and
+// sequential) on generated DNA alignments of 100 MB (5,000 rows x 20,000 columns), directly and
+// through getmsa, in MB/s of file read. With MSAKIT_BENCH_LARGE=1 the same cases run on 1 GB
+// files (50,000 rows) as well.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -32,13 +33,29 @@ void write_sequential_phylip(const MSA *msa, const std::string &path) {
     if (std::fclose(out) != 0) std::abort();
 }
 
-// The three files of one size, written on first use and removed at exit.
+// CLUSTAL as clustalw writes it: names padded to one width, each row line followed by the
+// running residue count, a conservation line after each block.
+void write_clustal_with_counts(const MSA *msa, const std::string &path) {
+    FILE *out = std::fopen(path.c_str(), "w");
+    if (out == nullptr) std::abort();
+    std::fprintf(out, "CLUSTAL 2.1 multiple sequence alignment\n\n\n");
+    for (int c = 0; c < msa->seqlen; c += 60) {
+        const int end = c + 60 < msa->seqlen ? c + 60 : msa->seqlen;
+        for (int i = 0; i < msa->seqnum; ++i)
+            std::fprintf(out, "%-16.16s%.*s %d\n", msa->name[i], end - c, msa->seq[i] + c, end);
+        std::fprintf(out, "%*s\n\n", 16 + end - c, "*");
+    }
+    if (std::fclose(out) != 0) std::abort();
+}
+
+// The files of one size, written on first use and removed at exit.
 class Files {
 public:
     explicit Files(int rows) : rows_(rows) {
         MSA *msa = msakit_bench::generated_alignment(rows, kColumns, "ACGT", 11, "taxon_%d");
         const std::string base = folder_.file("dna");
         writealn(msa, 0, kColumns, base.c_str());
+        write_clustal_with_counts(msa, folder_.file("dna_counts.aln"));
         writephylip(msa, 0, kColumns, base.c_str());
         write_sequential_phylip(msa, folder_.file("dna_sequential.phy"));
         MSAdestroy(&msa);
@@ -89,6 +106,7 @@ struct Case {
 };
 const Case kCases[] = {
     {"readaln", "dna.aln", readaln},
+    {"readaln_counts", "dna_counts.aln", readaln},
     {"readphylip_interleaved", "dna.phy", readphylip},
     {"readphylip_sequential", "dna_sequential.phy", readphylip},
     {"getmsa_clustal", "dna.aln", nullptr},

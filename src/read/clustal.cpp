@@ -4,6 +4,8 @@
 // are upper-cased, names kept as they stand.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,8 +48,10 @@ LineKind classify(std::string_view line, std::string_view first_name, bool names
     // The line's first token, cut to 30 characters, is the name (no whitespace inside) when
     // the line starts with it and the token ends there: at whitespace, at the line's end, or
     // at the cut.
+    // Names that differ mostly differ in their last characters (seq0001, seq0002): that byte is
+    // looked at before the whole compare.
     const size_t size = first_name.size();
-    const bool named = line.size() >= size &&
+    const bool named = line.size() >= size && line[size - 1] == first_name[size - 1] &&
                        (size == kCompareWidth || line.size() == size ||
                         is_space(static_cast<unsigned char>(line[size]))) &&
                        line.compare(0, size, first_name) == 0;
@@ -190,85 +194,288 @@ RowTokens row_tokens(std::string_view line, const char *text_end) {
     return tokens;
 }
 
-// Copies residues upper-cased to out, which has room for all of them.
+// Copies residues upper-cased to out, which has room for all of them. A run of 16 or more ends
+// with one 16-byte step that overlaps the one before it.
 void copy_upper(std::string_view residues, char *out) {
     const auto *p = reinterpret_cast<const unsigned char *>(residues.data());
-    size_t i = 0;
-    for (; i + kChunk <= residues.size(); i += kChunk) store_upper(p + i, out + i);
-    for (; i < residues.size(); ++i)
+    const size_t size = residues.size();
+    if (size >= kChunk) {
+        size_t i = 0;
+        for (; i + kChunk <= size; i += kChunk) store_upper(p + i, out + i);
+        if (i < size) store_upper(p + size - kChunk, out + size - kChunk);
+        return;
+    }
+    for (size_t i = 0; i < size; ++i)
         out[i] = static_cast<char>(p[i] >= 'a' && p[i] <= 'z' ? p[i] - 0x20 : p[i]);
 }
 
+// Row lines are taken apart 64 bytes at a time: a bit per byte for the bytes up to ' ' (all
+// whitespace lies there, and so do the control bytes and NUL), and, over the few bytes between
+// a name and its residues, a bit for the blanks and tabs among them.
+constexpr size_t kWindow = 64;
+
+#if defined(__SSE2__)
+unsigned low_chunk(const unsigned char *p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v)));
+}
+unsigned blanks_and_tabs(const unsigned char *p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i blank =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    return static_cast<unsigned>(_mm_movemask_epi8(blank));
+}
+#else
+unsigned low_chunk(const unsigned char *p) {
+    unsigned mask = 0;
+    for (size_t i = 0; i < kChunk; ++i) mask |= static_cast<unsigned>(p[i] <= ' ') << i;
+    return mask;
+}
+unsigned blanks_and_tabs(const unsigned char *p) {
+    unsigned mask = 0;
+    for (size_t i = 0; i < kChunk; ++i)
+        mask |= static_cast<unsigned>(p[i] == ' ' || p[i] == '\t') << i;
+    return mask;
+}
+#endif
+uint64_t low_bytes(const unsigned char *p) {
+    return uint64_t{low_chunk(p)} | uint64_t{low_chunk(p + 16)} << 16 |
+           uint64_t{low_chunk(p + 32)} << 32 | uint64_t{low_chunk(p + 48)} << 48;
+}
+
+// A line and its row tokens.
+struct ScannedLine {
+    std::string_view line;
+    RowTokens tokens;
+};
+
+// The common row line "name<blanks or tabs>residues<whitespace>..." at p, at least 64 bytes
+// before the text's end, taken apart in one pass: false for any other line (it starts with a
+// low byte, its name or the gap behind it leaves the first window, the gap holds other
+// whitespace, the residues meet a control byte or NUL or come within 64 bytes of the text's
+// end), which then goes the general way. Between the name and the residues there are only
+// blanks and tabs, so the line cannot end before the residues do; a NUL behind the residues
+// cuts the line there, which changes neither its tokens nor whether it starts a block.
+// (readaln on 138 MB, 5,000 x 20,000 as writealn writes it: 0.78 G instructions in all, from
+// 1.88 G with a memchr per line and then the tokens, walked three times.)
+bool scan_row_line(const char *line, const char *text_end, ScannedLine *out) {
+    const auto *p = reinterpret_cast<const unsigned char *>(line);
+    const uint64_t low = low_bytes(p);
+    if (low == 0 || (low & 1) != 0) return false;
+    const unsigned name_end = static_cast<unsigned>(__builtin_ctzll(low));
+    const uint64_t after_gap = ~low & (~uint64_t{0} << name_end);
+    if (after_gap == 0) return false;
+    const unsigned residues_start = static_cast<unsigned>(__builtin_ctzll(after_gap));
+    const uint64_t gap = (~uint64_t{0} << name_end) & ((uint64_t{1} << residues_start) - 1);
+    for (unsigned chunk = name_end / kChunk * kChunk; chunk < residues_start; chunk += kChunk) {
+        if (((gap >> chunk) & 0xffffu & ~blanks_and_tabs(p + chunk)) != 0) return false;
+    }
+    // The residues end at the next low byte, in this window or in the 16-byte steps behind it.
+    size_t residues_end = 0;
+    const uint64_t behind = low & (~uint64_t{0} << residues_start);
+    if (behind != 0) {
+        residues_end = static_cast<size_t>(__builtin_ctzll(behind));
+    } else {
+        for (size_t at = kWindow;; at += kChunk) {
+            if (text_end - (line + at) < static_cast<std::ptrdiff_t>(kChunk)) return false;
+            const unsigned next = low_chunk(p + at);
+            if (next != 0) {
+                residues_end = at + static_cast<size_t>(__builtin_ctz(next));
+                break;
+            }
+        }
+    }
+    const unsigned char ends = p[residues_end];
+    size_t length = residues_end + 1;
+    if (ends != '\n') {
+        if (!is_space(ends)) return false;
+        const void *line_end = std::memchr(line + residues_end, '\n',
+                                           static_cast<size_t>(text_end - (line + residues_end)));
+        length = line_end != nullptr
+                     ? static_cast<size_t>(static_cast<const char *>(line_end) - line) + 1
+                     : static_cast<size_t>(text_end - line);
+    }
+    out->line = {line, length};
+    out->tokens.name = {line, name_end};
+    out->tokens.residues = {line + residues_start, residues_end - residues_start};
+    return true;
+}
+
+// The next line at cursor and its row tokens (as row_tokens takes them), the cursor moved
+// behind it; false at the end of the text. Lines the one-pass scan declines are cut at their
+// first NUL, as every line is read.
+bool next_scanned_line(TextCursor &cursor, const FileText &file, ScannedLine *out) {
+    const char *text_end = file.data() + file.size();
+    const char *at = file.data() + cursor.tell();
+    if (text_end - at >= static_cast<std::ptrdiff_t>(kWindow) && scan_row_line(at, text_end, out)) {
+        cursor.advance(out->line.size());
+        return true;
+    }
+    if (!take_line(cursor, true, &out->line)) return false;
+    out->tokens = row_tokens(out->line, text_end);
+    return true;
+}
+
+// The residue runs of consecutive rows, as the measuring walk found them, replayed into the
+// record once it is sized: `count` runs of `length` residues, for rows `row` on, the first at
+// `offset` in the text and each `stride` bytes behind the one before. Blocks whose row lines
+// share one layout (as aligners write them, names padded to one width) take one segment each.
+// Lengths and rows fit 32 bits by the time they are replayed (the record's counts are ints).
+// Replaying them spares a second walk over the text; keeping them this small spares the fresh
+// pages a run per line would take (27 MB and 13,000 page faults for a 138 MB file).
+struct RunSegment {
+    uint64_t offset;
+    uint32_t stride;
+    uint32_t length;
+    uint32_t row;
+    uint32_t count;
+};
+
+void add_run(std::vector<RunSegment> &segments, uint64_t offset, uint32_t length, uint32_t row) {
+    if (!segments.empty()) {
+        RunSegment &last = segments.back();
+        if (last.length == length && last.row + last.count == row) {
+            if (last.count == 1 && offset > last.offset && offset - last.offset <= UINT32_MAX) {
+                last.stride = static_cast<uint32_t>(offset - last.offset);
+                last.count = 2;
+                return;
+            }
+            if (last.count > 1 && offset == last.offset + uint64_t{last.count} * last.stride) {
+                ++last.count;
+                return;
+            }
+        }
+    }
+    segments.push_back({offset, 0, length, row, 1});
+}
+
 // The rows of one reading of the file: their names (the last block's, as views of the text),
-// their lengths, and the first line beyond the row count.
+// their lengths, every residue run in the order of the text, and the first line beyond the
+// row count.
 struct ClustalRows {
     std::vector<std::string_view> names;
     std::vector<size_t> lengths;
+    std::vector<RunSegment> runs;
     size_t extra_line_residues = 0;  // residues of the first block line beyond the row count
     bool extra_line = false;
 };
 
-// Where read_blocks takes the text from, and where it puts residues: with seq null the rows
-// are only measured, otherwise each row's residues are appended at its length so far (the
-// record was sized from the measured lengths).
-struct BlockText {
-    const FileText &file;
-    bool has_nul;
-    char **seq;
-};
-
 // A row line: its first token names the row (the last block's name stays), its second token
-// holds the block's residues, upper-cased; anything behind it (a residue count) is ignored.
-void take_row_line(std::string_view line, const BlockText &text, size_t k, ClustalRows &rows) {
-    const RowTokens tokens = row_tokens(line, text.file.data() + text.file.size());
+// holds the block's residues; anything behind it (a residue count) is ignored.
+void take_row_line(const RowTokens &tokens, const FileText &file, size_t k, ClustalRows &rows) {
     if (tokens.name.empty()) return;
     rows.names[k] = tokens.name;
-    if (text.seq != nullptr) copy_upper(tokens.residues, text.seq[k] + rows.lengths[k]);
+    if (tokens.residues.empty()) return;
+    add_run(rows.runs, static_cast<uint64_t>(tokens.residues.data() - file.data()),
+            static_cast<uint32_t>(tokens.residues.size()), static_cast<uint32_t>(k));
     rows.lengths[k] += tokens.residues.size();
 }
 
-// A block's lines go to rows far apart in memory, each a cache and TLB miss that the copy would
-// wait for in turn; asking for the rows a few lines ahead overlaps the misses.
-constexpr size_t kPrefetchRows = 8;
-void prefetch_row_end(const BlockText &text, size_t k, const ClustalRows &rows) {
-    if (text.seq == nullptr || k >= rows.lengths.size()) return;
-    const char *end = text.seq[k] + rows.lengths[k];
-    __builtin_prefetch(end, 1);
-    __builtin_prefetch(end + 64, 1);
-}
+// The block count B, kept while the blocks are read: every line from behind the first row line
+// on is classified once, whole, in the order of the file. Lines the walk passes over between
+// blocks, or takes from their middle behind conservation marks, are classified from their
+// start. Besides the first block, a block starts at each line that starts with the first row's
+// name or, when separators end blocks, at each row line after a separator.
+class BlockCounter {
+public:
+    BlockCounter(const FileText &file, size_t after_first_line, std::string_view first_name,
+                 bool names_start_blocks)
+        : lines_(file), first_name_(first_name), names_start_blocks_(names_start_blocks) {
+        lines_.seek(after_first_line);
+    }
+    // The walk took `line`, from `at` to `end` in the text.
+    void took(size_t at, std::string_view line, size_t end) {
+        if (end <= lines_.tell()) return;
+        if (at != lines_.tell()) {
+            through(end);
+            return;
+        }
+        count(line);
+        lines_.seek(end);
+    }
+    // Classifies every line that starts before `end`.
+    void through(size_t end) {
+        std::string_view line;
+        while (lines_.tell() < end && take_line(lines_, true, &line)) count(line);
+    }
+    size_t blocks() const { return blocks_; }
+
+private:
+    void count(std::string_view line) {
+        const LineKind kind = classify(line, first_name_, names_start_blocks_);
+        if (kind == LineKind::kBlockStart || (kind == LineKind::kRowLine && after_separator_))
+            ++blocks_;
+        if (!names_start_blocks_) after_separator_ = kind == LineKind::kSeparator;
+    }
+
+    TextCursor lines_;  // at the first line not yet classified
+    std::string_view first_name_;
+    bool names_start_blocks_;
+    bool after_separator_ = false;
+    size_t blocks_ = 1;
+};
 
 // Reads every block from P to the end of the file. A block holds the line at its start and
 // the row lines that follow it, up to a separator or the next line that starts a block.
 void read_blocks(TextCursor &cursor, std::string_view first_name, bool names_start_blocks,
-                 const BlockText &text, ClustalRows &out) {
+                 const FileText &file, BlockCounter &counter, ClustalRows &out) {
     const size_t n = out.lengths.size();
-    std::string_view line;
+    ScannedLine scanned;
+    auto next_line = [&] {
+        const size_t at = cursor.tell();
+        if (!next_scanned_line(cursor, file, &scanned)) return false;
+        counter.took(at, scanned.line, cursor.tell());
+        return true;
+    };
     // The next line when it continues the block; the cursor stays put otherwise.
     auto next_row_line = [&] {
         const size_t mark = cursor.tell();
-        if (!take_line(cursor, text.has_nul, &line)) return false;
-        if (classify(line, first_name, names_start_blocks) == LineKind::kRowLine) return true;
+        if (!next_line()) return false;
+        if (classify(scanned.line, first_name, names_start_blocks) == LineKind::kRowLine)
+            return true;
         cursor.seek(mark);
         return false;
     };
     while (!cursor.at_end()) {
         // The block's first line is row 0's, whatever name it carries; a short block leaves
         // its missing rows without residues here, so they end up short.
-        take_line(cursor, text.has_nul, &line);
-        take_row_line(line, text, 0, out);
+        next_line();
+        take_row_line(scanned.tokens, file, 0, out);
         for (size_t k = 1; k < n; ++k) {
-            prefetch_row_end(text, k + kPrefetchRows, out);
             if (!next_row_line()) break;
-            take_row_line(line, text, k, out);
+            take_row_line(scanned.tokens, file, k, out);
         }
         // Lines beyond the row count belong to no row: remember the first for the report.
         while (next_row_line()) {
             if (out.extra_line) continue;
             out.extra_line = true;
-            out.extra_line_residues =
-                row_tokens(line, text.file.data() + text.file.size()).residues.size();
+            out.extra_line_residues = scanned.tokens.residues.size();
         }
         skip_block_separators(cursor);
+    }
+    counter.through(file.size());
+}
+
+// A block's runs go to rows far apart in memory, each a cache and TLB miss that the copy would
+// wait for in turn; asking for the rows a few runs ahead overlaps the misses.
+constexpr uint32_t kPrefetchRuns = 8;
+
+// Appends every run, upper-cased, to its row; lengths holds each row's residues so far.
+void store_runs(const std::vector<RunSegment> &segments, const FileText &file, char **seq,
+                std::vector<size_t> &lengths) {
+    for (const RunSegment &segment : segments) {
+        const char *text = file.data() + segment.offset;
+        for (uint32_t i = 0; i < segment.count; ++i, text += segment.stride) {
+            const uint32_t row = segment.row + i;
+            if (i + kPrefetchRuns < segment.count) {
+                const char *end = seq[row + kPrefetchRuns] + lengths[row + kPrefetchRuns];
+                __builtin_prefetch(end, 1);
+                __builtin_prefetch(end + 64, 1);
+            }
+            copy_upper({text, segment.length}, seq[row] + lengths[row]);
+            lengths[row] += segment.length;
+        }
     }
 }
 
@@ -286,30 +493,19 @@ struct ClustalReading {
     bool names_start_blocks = true;
 };
 
-// The block count runs from behind the first row line (at `start`), then every block is
-// measured from `start`.
-ClustalReading read_reading(const FileText &file, bool has_nul, size_t start,
-                            size_t after_first_line, std::string_view first_name, size_t n,
-                            bool names_start_blocks) {
+// The blocks read from `start` (the first row line) by one rule, counted from the line behind
+// it.
+ClustalReading read_reading(const FileText &file, size_t start, size_t after_first_line,
+                            std::string_view first_name, size_t n, bool names_start_blocks) {
     ClustalReading reading;
     reading.names_start_blocks = names_start_blocks;
-    TextCursor lines(file);
-    lines.seek(after_first_line);
-    // Blocks: the first, and every later line that starts one by the rule that ends the first
-    // block: the first row's name, or a row line after a separator.
-    bool after_separator = false;
-    std::string_view line;
-    while (take_line(lines, has_nul, &line)) {
-        const LineKind kind = classify(line, first_name, names_start_blocks);
-        if (kind == LineKind::kBlockStart || (kind == LineKind::kRowLine && after_separator))
-            ++reading.blocks;
-        if (!names_start_blocks) after_separator = kind == LineKind::kSeparator;
-    }
     reading.rows.names.resize(n);
     reading.rows.lengths.resize(n);
+    TextCursor lines(file);
     lines.seek(start);
-    read_blocks(lines, first_name, names_start_blocks, BlockText{file, has_nul, nullptr},
-                reading.rows);
+    BlockCounter counter(file, after_first_line, first_name, names_start_blocks);
+    read_blocks(lines, first_name, names_start_blocks, file, counter, reading.rows);
+    reading.blocks = counter.blocks();
     return reading;
 }
 
@@ -357,10 +553,9 @@ void read_clustal_text(FileText &file, const char *path, MSA *msa) {
     const size_t per_line = line_length - blanks - first_name.size();
 
     const size_t after_first_line = cursor.tell();
-    const bool has_nul = text_has_nul(text);
     auto read_by_rule = [&](size_t rows, bool names_start_blocks) {
         return without_exceptions("readaln", [&] {
-            return read_reading(file, has_nul, start, after_first_line, first_name, rows,
+            return read_reading(file, start, after_first_line, first_name, rows,
                                 names_start_blocks);
         });
     };
@@ -369,7 +564,6 @@ void read_clustal_text(FileText &file, const char *path, MSA *msa) {
         ClustalReading other = read_by_rule(shape.other_rows, !shape.names_start_blocks);
         if (rows_agree(other.rows)) reading = std::move(other);
     }
-    const bool names_start_blocks = reading.names_start_blocks;
     ClustalRows &rows = reading.rows;
     const size_t n = rows.lengths.size();
     const size_t blocks = reading.blocks;
@@ -383,16 +577,16 @@ void read_clustal_text(FileText &file, const char *path, MSA *msa) {
     // the rows (a long first line, short later ones) is not worth the memory.
     size_t capacity = blocks * per_line;
     if (capacity < columns || capacity > 2 * columns + kCapacitySlack) capacity = columns;
-    MSAalloc(msa, count_to_int(n, "readaln"), count_to_int(capacity, "readaln"),
-             kClustalNameCapacity);
+    // Every row byte is written below: its residues, then zeros up to its capacity, as
+    // MSAalloc leaves them.
+    size_record(msa, count_to_int(n, "readaln"), count_to_int(capacity, "readaln"),
+                kClustalNameCapacity, RowBytes::kUnset);
     // The rows are known to fit: the residues go straight from the text into them.
     without_exceptions("readaln", [&] {
         std::fill(rows.lengths.begin(), rows.lengths.end(), 0);
-        TextCursor lines(file);
-        lines.seek(start);
-        read_blocks(lines, first_name, names_start_blocks, BlockText{file, has_nul, msa->seq},
-                    rows);
+        store_runs(rows.runs, file, msa->seq, rows.lengths);
     });
+    for (size_t k = 0; k < n; ++k) std::memset(msa->seq[k] + columns, 0, capacity + 2 - columns);
     for (size_t k = 0; k < n; ++k) copy_view(msa->name[k], kClustalNameCapacity + 2, rows.names[k]);
     msa->seqlen = static_cast<int>(columns);
     msa->seqnum = static_cast<int>(n);

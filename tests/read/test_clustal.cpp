@@ -36,6 +36,10 @@ void expect_loads(const LoadCase &c) {
     EXPECT_EQ(msa->maxseqnum, static_cast<int>(c.rows.size()));
     EXPECT_EQ(msa->maxseqlen, c.maxseqlen);
     EXPECT_EQ(msa->filename, msa.path());
+    // Behind its residues every row holds zeros up to its capacity and both terminators.
+    for (int k = 0; k < msa->seqnum; ++k)
+        for (int c = msa->seqlen; c < msa->maxseqlen + 2; ++c)
+            ASSERT_EQ(msa->seq[k][c], '\0') << "row " << k << ", byte " << c;
 }
 
 TEST(Clustal, RowsNamesAndCapacity) {
@@ -80,6 +84,13 @@ TEST(Clustal, RowsNamesAndCapacity) {
          {"a", "b"},
          {"ACACGTAC", "GTGTACGT"},
          8},
+        // The block count reads the line whole: a row line after a separator starts a block,
+        // while the rows take it from behind the marks.
+        {"a row line behind conservation marks on its line",
+         "a AC 2\na GT 2\n\n*a TT\na CC\n",
+         {"a", "a"},
+         {"ACTT", "GTCC"},
+         6},
         {"a later name replaces the first",
          "a AC\nb GT\n\na TT\nz CC\n",
          {"a", "z"},
@@ -183,15 +194,16 @@ TEST(Clustal, BlockRuleWithRepeatedNames) {
 // Seeded random files of separated blocks, laid out in every way the row lines vary: residue
 // runs of every width (so that runs start and end at every offset of the scan's 16-byte steps),
 // names of 1 to 40 characters, blanks and tabs of any width between them, residue counts after
-// them, lower-case letters, bytes above 127 and CR LF line ends. Each loads as the rows it was
-// written from, ASCII letters upper-cased, names cut to 33.
+// them, lower-case letters, bytes above 127, control bytes that are not whitespace, gaps of any
+// whitespace but the line feed, and CR LF line ends. Each loads as the rows it was written from,
+// ASCII letters upper-cased, names cut to 33.
 TEST(Clustal, RandomLayoutsLoadTheirRows) {
     const std::uint32_t seed = msakit_test::random_seed("Clustal.RandomLayoutsLoadTheirRows");
     std::mt19937 random(seed);
     auto draw = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
-    const std::string residues = "ACGTacgtNn-.*~?\x80\xe9\xff";
+    const std::string residues = "ACGTacgtNn-.*~?\x80\xe9\xff\x01\x1f\x7f";
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
         const int n = draw(1, 6);
@@ -216,8 +228,10 @@ TEST(Clustal, RandomLayoutsLoadTheirRows) {
             for (int k = 0; k < n; ++k) {
                 const size_t from = static_cast<size_t>(b * width);
                 body += names[static_cast<size_t>(k)];
-                body += draw(0, 4) == 0 ? std::string(static_cast<size_t>(draw(1, 3)), '\t')
-                                        : std::string(static_cast<size_t>(draw(1, 40)), ' ');
+                const int gap = draw(0, 9);
+                if (gap == 0) body += "\t\v\f\r "[draw(0, 4)];
+                body += gap < 3 ? std::string(static_cast<size_t>(draw(1, 3)), '\t')
+                                : std::string(static_cast<size_t>(draw(1, 40)), ' ');
                 body += rows[static_cast<size_t>(k)].substr(from, static_cast<size_t>(width));
                 if (draw(0, 2) == 0) body += " " + std::to_string(from + 1);
                 body += line_end;

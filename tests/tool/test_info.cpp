@@ -119,8 +119,10 @@ TEST(Info, ThreadsChangeNoByte) {
 TEST(Info, ChecksumsAreTheLibrarys) {
     msakit_test::ScratchDir dir;
     const std::string high = "\xe9\xff\x80";
-    const std::vector<std::string> alphabets = {"ACGT-", "acgu-.", "WYzq*-", high + "-", high};
-    for (const int length : {1, 56, 57, 58, 63, 64, 65, 114, 121, 128, 500}) {
+    const std::vector<std::string> alphabets = {"ACGT-",    "acgu-.", "WYzq*-",
+                                                high + "-", high,     "`{@[az"};
+    // 240,000 columns: more weight cycles than info sums in 32 bits at once.
+    for (const int length : {1, 56, 57, 58, 63, 64, 65, 114, 121, 128, 500, 240000}) {
         std::string a2m;
         for (std::size_t a = 0; a < alphabets.size(); ++a) {
             std::string row;
