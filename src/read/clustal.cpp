@@ -23,7 +23,9 @@
 namespace msakit {
 namespace {
 
-constexpr int kClustalNameCapacity = 32;
+// Names are stored cut to 33 characters, the cut CLUSTAL files have always loaded with; their
+// buffers are of the library's least name capacity, so that name rewrites fit.
+constexpr size_t kClustalNameKept = 33;
 // Lines are taken whole, whatever their length: aligners write rows of any width on one line
 // (clustalo --wrap, MAFFT, T-Coffee).
 constexpr size_t kWholeLine = static_cast<size_t>(-1);
@@ -384,7 +386,7 @@ void read_clustal_text(FileText &file, const char *path, MSA *msa) {
     size_t capacity = blocks * per_line;
     if (capacity < columns || capacity > 2 * columns + kCapacitySlack) capacity = columns;
     MSAalloc(msa, count_to_int(n, "readaln"), count_to_int(capacity, "readaln"),
-             kClustalNameCapacity);
+             static_cast<int>(kMinNameCapacity));
     // The rows are known to fit: the residues go straight from the text into them.
     without_exceptions("readaln", [&] {
         std::fill(rows.lengths.begin(), rows.lengths.end(), 0);
@@ -393,7 +395,7 @@ void read_clustal_text(FileText &file, const char *path, MSA *msa) {
         read_blocks(lines, first_name, names_start_blocks, BlockText{file, has_nul, msa->seq},
                     rows);
     });
-    for (size_t k = 0; k < n; ++k) copy_view(msa->name[k], kClustalNameCapacity + 2, rows.names[k]);
+    for (size_t k = 0; k < n; ++k) copy_view(msa->name[k], kClustalNameKept + 1, rows.names[k]);
     msa->seqlen = static_cast<int>(columns);
     msa->seqnum = static_cast<int>(n);
 }
