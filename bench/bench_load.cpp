@@ -21,6 +21,7 @@
 
 #include "bench_support.h"
 #include "msakit.h"
+#include "peak_memory.h"
 #include "read/text.h"
 
 namespace {
@@ -88,84 +89,9 @@ Files &files() {
     return made;
 }
 
-// Resident and file-backed (shared) pages of this process, from /proc/self/statm.
-struct Resident {
-    long total = 0;
-    long anonymous = 0;
-};
-
-Resident resident_now(int statm) {
-    char text[128];
-    const ssize_t got = pread(statm, text, sizeof text - 1, 0);
-    Resident r;
-    if (got <= 0) return r;
-    text[got] = '\0';
-    long size = 0, resident = 0, shared = 0;
-    if (std::sscanf(text, "%ld %ld %ld", &size, &resident, &shared) != 3) return r;
-    const long page = sysconf(_SC_PAGESIZE);
-    r.total = resident * page;
-    r.anonymous = (resident - shared) * page;
-    return r;
-}
-
-struct Peaks {
-    double anonymous = 0;  // bytes of anonymous memory (not the mapped file's pages)
-    double total = 0;      // bytes of all resident memory, as /usr/bin/time's %M counts it
-};
-
-// The peak memory that `load` adds, run once in a forked child: anonymous memory sampled from
-// /proc/self/statm by a second thread as long as the load runs (and once after, with the record
-// still held), and the child's whole peak from getrusage, both less what the child started
-// with.
-template <class Load>
-Peaks peak_memory_of(Load load) {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) std::abort();
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) std::abort();
-    if (child == 0) {
-        close(pipe_fds[0]);
-        const int statm = open("/proc/self/statm", O_RDONLY);
-        const Resident start = resident_now(statm);
-        std::atomic<bool> done{false};
-        std::atomic<long> most{0};
-        std::thread sampler([&] {
-            while (!done.load(std::memory_order_relaxed)) {
-                const long now = resident_now(statm).anonymous;
-                if (now > most.load(std::memory_order_relaxed)) most.store(now);
-            }
-        });
-        load();
-        done = true;
-        sampler.join();
-        long anonymous = std::max(most.load(), resident_now(statm).anonymous) - start.anonymous;
-        long begin_total = start.total;
-        if (write(pipe_fds[1], &anonymous, sizeof anonymous) != sizeof anonymous) _exit(2);
-        if (write(pipe_fds[1], &begin_total, sizeof begin_total) != sizeof begin_total) _exit(2);
-        _exit(0);
-    }
-    close(pipe_fds[1]);
-    long anonymous = 0, begin_total = 0;
-    const bool got = read(pipe_fds[0], &anonymous, sizeof anonymous) == sizeof anonymous &&
-                     read(pipe_fds[0], &begin_total, sizeof begin_total) == sizeof begin_total;
-    close(pipe_fds[0]);
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !got || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        std::abort();
-    Peaks peaks;
-    peaks.anonymous = static_cast<double>(anonymous);
-    peaks.total = static_cast<double>(usage.ru_maxrss) * 1024.0 - static_cast<double>(begin_total);
-    return peaks;
-}
-
-void report(benchmark::State &state, int64_t bytes, const Peaks &peaks) {
-    state.SetBytesProcessed(state.iterations() * bytes);
-    state.counters["peak_anon/file"] = peaks.anonymous / static_cast<double>(bytes);
-    state.counters["peak_rss/file"] = peaks.total / static_cast<double>(bytes);
-}
+using msakit_bench::peak_memory_of;
+using msakit_bench::Peaks;
+using msakit_bench::report;
 
 // The ceiling under every reader: the file's text mapped and one byte of each page read.
 void load_mapped(benchmark::State &state, const Shape &shape) {

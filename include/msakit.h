@@ -101,8 +101,13 @@ MSAKIT_API MSA *MSAinit(void);
 /* Sizes a record fresh from MSAinit for nseq rows of seqlen residues and names of namelen
  * characters (row buffers of seqlen + 2 bytes, name buffers of namelen + 2); every row, name,
  * flag and checksum starts as 0/"". Exits with ERROR59 when memory runs out, ERROR45 on a
- * negative count. Name buffers of records the readers build hold the longest name + 1
- * bytes, at least 128, so each of them takes a name of 127 characters. */
+ * negative count.
+ * The name capacity (namelen) of the records the library builds: the alignment readers pass
+ * the longest name they keep + 1, at least 128; the copies, MSAmerge and MSAcombine2 the same
+ * over the names of their source(s) (names cut at 8192 characters). So each name buffer of
+ * such a record takes a name of 128 characters, or of any name the record holds + 1: enough
+ * for the library's own name rewrites. A host that writes longer names sizes a record of its
+ * own (MSAinit, MSAalloc) and MSAcpy's into it. */
 MSAKIT_API void MSAalloc(MSA *msa, int nseq, int seqlen, int namelen);
 /* Adds a zero-filled seqnum x seqnum matrix and sets isdist; returns msa. Exits (ERROR59)
  * when memory runs out. */
@@ -123,9 +128,12 @@ MSAKIT_API void MSAmultiprint(MSAA *msaa);
 /* ---- Copies ----------------------------------------------------------------------------- */
 
 /* Copies src's rows, names, flags, checksums, counts and filename into dst, which keeps its
- * capacities; names longer than dst's name buffers are cut to fit. Returns dst. Exits
- * (ERROR43) when dst has fewer rows or columns allocated than src uses. */
+ * capacities; names longer than dst's name buffers (or than 8192 characters) are cut to fit.
+ * Returns dst. Exits (ERROR43) when dst has fewer rows or columns allocated than src uses. */
 MSAKIT_API MSA *MSAcpy(MSA *dst, MSA *src);
+/* The four copies below size their name buffers from msa's names (the longest of rows
+ * 0..seqnum-1 + 1, at least 128; see MSAalloc) and keep names of up to 8192 characters
+ * whole. Each exits (ERROR59) when memory runs out. */
 /* A new record whose every column stands factor times in a row (factor >= 0); msa is
  * released and the caller replaces its pointer with the result. Exits (ERROR44) when the
  * widened length does not fit an int. */
@@ -405,7 +413,8 @@ MSAKIT_API MSA *MSAdelgap(MSA *msa);
 /* Drops the columns that are '-' in every row, deleted rows included. */
 MSAKIT_API MSA *MSAmingap(MSA *msa);
 /* A new record, owned by the caller, with the rows and names of every alignment of msaa in
- * array order (names of up to 8192 characters, maxseqlen the common length + 1), then the
+ * array order (name buffers sized as the copies size them, over every alignment's names;
+ * maxseqlen the common length + 1), then the
  * columns that are '-' in every row dropped (MSAmingap) and repeated rows marked (MSAdeldups);
  * flags and checksums start at 0, filename is empty. The inputs are not changed. An array with
  * no alignments, or with no rows, gives a record of no rows and no columns. Exits with ERROR99

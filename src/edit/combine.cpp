@@ -157,8 +157,9 @@ void MSAcombine2(MSAA *msaa, int idx1, int idx2, int ref1, int ref2, int dest) {
         MSAdestroy(&msaa->msa[dest]);
         msakit::RecordGuard guard(MSAinit());
         MSA *combined = guard.get();
+        const MSA *const sources[] = {a, b};
         MSAalloc(combined, static_cast<int>(rows), static_cast<int>(columns),
-                 msakit::kCopyNameCapacity);
+                 msakit::copy_name_capacity(sources, 2));
         spread_rows(combined, 0, a, plan.from_a);
         spread_rows(combined, a->seqnum, b, plan.from_b);
         combined->seqlen = static_cast<int>(plan.from_a.size());

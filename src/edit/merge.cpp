@@ -35,7 +35,7 @@ MSA *MSAmerge(MSAA *msaa) {
     const int rows = static_cast<int>(total);
     msakit::RecordGuard guard(MSAinit());
     MSA *merged = guard.get();
-    MSAalloc(merged, rows, length + 1, msakit::kCopyNameCapacity);
+    MSAalloc(merged, rows, length + 1, msakit::copy_name_capacity(msaa->msa, count));
     int next = 0;
     for (int a = 0; a < count; ++a) {
         const MSA *part = msaa->msa[a];

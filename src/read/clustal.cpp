@@ -25,7 +25,9 @@
 namespace msakit {
 namespace {
 
-constexpr int kClustalNameCapacity = 32;
+// Names are stored cut to 33 characters, the cut CLUSTAL files have always loaded with; their
+// buffers are of the library's least name capacity, so that name rewrites fit.
+constexpr size_t kClustalNameKept = 33;
 // Lines are taken whole, whatever their length: aligners write rows of any width on one line
 // (clustalo --wrap, MAFFT, T-Coffee).
 constexpr size_t kWholeLine = static_cast<size_t>(-1);
@@ -580,14 +582,14 @@ void read_clustal_text(FileText &file, const char *path, MSA *msa) {
     // Every row byte is written below: its residues, then zeros up to its capacity, as
     // MSAalloc leaves them.
     size_record(msa, count_to_int(n, "readaln"), count_to_int(capacity, "readaln"),
-                kClustalNameCapacity, RowBytes::kUnset);
+                static_cast<int>(kMinNameCapacity), RowBytes::kUnset);
     // The rows are known to fit: the residues go straight from the text into them.
     without_exceptions("readaln", [&] {
         std::fill(rows.lengths.begin(), rows.lengths.end(), 0);
         store_runs(rows.runs, file, msa->seq, rows.lengths);
     });
     for (size_t k = 0; k < n; ++k) std::memset(msa->seq[k] + columns, 0, capacity + 2 - columns);
-    for (size_t k = 0; k < n; ++k) copy_view(msa->name[k], kClustalNameCapacity + 2, rows.names[k]);
+    for (size_t k = 0; k < n; ++k) copy_view(msa->name[k], kClustalNameKept + 1, rows.names[k]);
     msa->seqlen = static_cast<int>(columns);
     msa->seqnum = static_cast<int>(n);
 }

@@ -50,7 +50,7 @@ long declared_count(const char *path, std::string_view line, std::string_view ke
 
 struct MsfAlignment {
     std::vector<std::string_view> names;
-    std::vector<std::string> rows;
+    RowBuffers rows{"readmsf"};
     long length = -1;  // the MSF: length, -1 when the header has none
 };
 
@@ -82,20 +82,25 @@ void read_header(TextCursor &cursor, const char *path, MsfAlignment &msf) {
 }
 
 // The bytes of a row line after its name, without whitespace, appended to the row, the gap
-// characters '.' and '~' stored as '-'. Gathered in a small buffer by a loop without branches
-// per byte, then appended at once.
-void append_residues(std::string &row, std::string_view rest) {
-    char kept[256];
-    size_t n = 0;
-    for (const char c : rest) {
-        kept[n] = (c == '.' || c == '~') ? '-' : c;
-        n += !is_space(static_cast<unsigned char>(c));
-        if (n == sizeof kept) {
-            row.append(kept, n);
-            n = 0;
+// characters '.' and '~' stored as '-', by a loop without branches per byte: straight into the
+// row when it has room for the whole line, else through a small buffer (the line's blanks
+// would otherwise grow a row sized for the declared length).
+void append_residues(RowBuffers &rows, size_t row, std::string_view rest) {
+    auto filter = [](std::string_view bytes, char *out) {
+        size_t n = 0;
+        for (const char c : bytes) {
+            out[n] = (c == '.' || c == '~') ? '-' : c;
+            n += !is_space(static_cast<unsigned char>(c));
         }
+        return n;
+    };
+    if (rows.spare(row) >= rest.size()) {
+        rows.grow(row, filter(rest, rows.room(row, rest.size())));
+        return;
     }
-    row.append(kept, n);
+    char kept[256];
+    for (size_t at = 0; at < rest.size(); at += sizeof kept)
+        rows.append(row, kept, filter(rest.substr(at, sizeof kept), kept));
 }
 
 // The blocks: a line's first token names its row and the rest of the line, without blanks,
@@ -110,9 +115,9 @@ void read_rows(TextCursor &cursor, const char *path, MsfAlignment &msf) {
     for (size_t i = 0; i < msf.names.size(); ++i) owns_row[i] = row_of.at(msf.names[i]) == i;
     size_t next_row = 0;
     // Rows of the declared length need no growing, when the file can hold them all.
-    const size_t n = msf.rows.size();
+    const size_t n = msf.rows.count();
     if (msf.length > 0 && n <= 2 * cursor.rest().size() / static_cast<size_t>(msf.length))
-        for (std::string &row : msf.rows) row.reserve(static_cast<size_t>(msf.length));
+        msf.rows.expect_length(static_cast<size_t>(msf.length));
     std::string_view line;
     while (cursor.next_piece(kWholeLine, &line)) {
         size_t pos = 0;
@@ -135,7 +140,7 @@ void read_rows(TextCursor &cursor, const char *path, MsfAlignment &msf) {
             row = found->second;
         }
         next_row = row + 1 < n ? row + 1 : 0;
-        append_residues(msf.rows[row], line.substr(pos));
+        append_residues(msf.rows, row, line.substr(pos));
     }
 }
 
@@ -149,7 +154,7 @@ void read_msf_text(FileText &file, const char *path, MSA *msa) {
         read_header(cursor, path, msf);
         read_rows(cursor, path, msf);
         const size_t expected =
-            msf.length >= 0 ? static_cast<size_t>(msf.length) : msf.rows[0].size();
+            msf.length >= 0 ? static_cast<size_t>(msf.length) : msf.rows.length(0);
         // Names are never cut: the name buffers are sized for the longest.
         store_named_rows(path, msa, msf.names, msf.rows, expected, "readmsf");
     });

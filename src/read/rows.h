@@ -11,6 +11,7 @@
 
 #include "msakit.h"
 #include "read/text.h"
+#include "records/records.h"
 
 namespace msakit {
 
@@ -48,15 +49,56 @@ inline bool text_has_nul(std::string_view text) {
     return std::memchr(text.data(), '\0', text.size()) != nullptr;
 }
 
-// Name capacity of the records filled by store_named_rows: the longest name plus one, and never
-// under this, so that the library's own name rewrites (PHYLIP names) always fit.
-inline constexpr size_t kMinNameCapacity = 128;
+// Rows gathered while a file is read (MSF, Stockholm), each in a buffer from malloc that goes
+// to the record as it stands: the alignment is never held twice. Buffers not handed over are
+// released with the object, so a report that unwinds leaves nothing behind.
+class RowBuffers {
+public:
+    // `function` names the reader in the ERROR59 report when memory runs out.
+    explicit RowBuffers(const char *function) : function_(function) {}
+    ~RowBuffers();
+    RowBuffers(const RowBuffers &) = delete;
+    RowBuffers &operator=(const RowBuffers &) = delete;
+
+    size_t count() const { return rows_.size(); }
+    void resize(size_t count) { rows_.resize(count); }
+    void add_row() { rows_.emplace_back(); }
+    size_t length(size_t row) const { return rows_[row].size; }
+    // The length rows are expected to reach: a row that must grow is given room for this many
+    // residues at once (or half again its size, when it is already past it).
+    void expect_length(size_t length) { expected_ = length; }
+    // Room for n more residues at the end of row (and the two terminators behind them); the
+    // caller writes up to n bytes there and hands the count to grow().
+    char *room(size_t row, size_t n);
+    void grow(size_t row, size_t n) { rows_[row].size += n; }
+    // How many residues row takes before its buffer must grow.
+    size_t spare(size_t row) const {
+        const Row &r = rows_[row];
+        return r.capacity < r.size + 2 ? 0 : r.capacity - r.size - 2;
+    }
+    // Appends n bytes to row.
+    void append(size_t row, const char *bytes, size_t n);
+    // Gives up row's buffer, cut to `columns` residues and two terminators (its length must be
+    // `columns`), for the record to own.
+    char *release(size_t row, size_t columns);
+
+private:
+    struct Row {
+        char *data = nullptr;
+        size_t size = 0;
+        size_t capacity = 0;  // bytes of data, the two terminators' room included
+    };
+    void reallocate(Row &row, size_t capacity);
+    const char *function_;
+    std::vector<Row> rows_;
+    size_t expected_ = 0;
+};
 
 // For readers that gather named rows first (MSF, Stockholm): ends with ERROR80 on the first row
 // that does not hold `columns` characters, then sizes the record for the rows with name buffers
-// that hold the longest name whole, and copies names and rows in. `function` names the reader
-// in the ERROR59 report of counts past an int.
+// that hold the longest name whole, copies the names in and hands it the row buffers. `function`
+// names the reader in the ERROR59 report of counts past an int.
 void store_named_rows(const char *path, MSA *msa, const std::vector<std::string_view> &names,
-                      const std::vector<std::string> &rows, size_t columns, const char *function);
+                      RowBuffers &rows, size_t columns, const char *function);
 
 }  // namespace msakit

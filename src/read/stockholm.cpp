@@ -27,15 +27,24 @@ constexpr int kQuotedFirstLine = 60;
 
 struct StockholmAlignment {
     std::vector<std::string_view> names;
-    std::vector<std::string> rows;
+    RowBuffers rows{"readstockholm"};
     bool ended = false;  // the "//" line was reached
 };
 
 // The residues of one row line appended to its row, both gap characters as '-'.
-void append_residues(std::string &row, std::string_view residues) {
-    const size_t old = row.size();
-    row.append(residues);
-    replace_bytes(row.data() + old, residues.size(), '.', '-');
+void append_residues(RowBuffers &rows, size_t row, std::string_view residues) {
+    char *out = rows.room(row, residues.size());
+    std::memcpy(out, residues.data(), residues.size());
+    replace_bytes(out, residues.size(), '.', '-');
+    rows.grow(row, residues.size());
+}
+
+// The length every row will reach, judged when the first name comes back: the first block's
+// width times the blocks that the text holds if the others are as long as the first. Rows then
+// grow once to it instead of step by step (they are cut to their length at the end).
+size_t expected_length(size_t first_width, size_t first_block_bytes, size_t bytes_left) {
+    const size_t blocks = 1 + (bytes_left + first_block_bytes - 1) / first_block_bytes;
+    return std::min(first_width * blocks, first_width + bytes_left);
 }
 
 // Every line after the header up to "//". A name seen again continues its row, wherever the
@@ -43,7 +52,10 @@ void append_residues(std::string &row, std::string_view residues) {
 void read_rows(TextCursor &cursor, const char *path, StockholmAlignment &alignment) {
     std::unordered_map<std::string_view, size_t> row_of;
     std::string_view line;
-    for (size_t line_number = 2; cursor.next_piece(kWholeLine, &line); ++line_number) {
+    size_t first_row_start = 0;
+    bool length_expected = false;
+    for (size_t line_number = 2, start = cursor.tell(); cursor.next_piece(kWholeLine, &line);
+         ++line_number, start = cursor.tell()) {
         // The line's whitespace-separated tokens: its name, its residues and nothing else.
         const char *const end = line.data() + line.size();
         auto token_at = [end](const char *from) {
@@ -63,12 +75,18 @@ void read_rows(TextCursor &cursor, const char *path, StockholmAlignment &alignme
                 "\n ERROR126: Stockholm file \"%s\", line %zu: a row line holds more than "
                 "a name and its residues (residues must not contain blanks) \n\n",
                 path, line_number);
-        const auto [found, added] = row_of.emplace(name, alignment.rows.size());
+        const auto [found, added] = row_of.emplace(name, alignment.rows.count());
         if (added) {
+            if (alignment.names.empty()) first_row_start = start;
             alignment.names.push_back(name);
-            alignment.rows.emplace_back();
+            alignment.rows.add_row();
+        } else if (!length_expected) {
+            length_expected = true;
+            alignment.rows.expect_length(expected_length(alignment.rows.length(found->second),
+                                                         start - first_row_start,
+                                                         cursor.rest().size() + line.size()));
         }
-        append_residues(alignment.rows[found->second], residues);
+        append_residues(alignment.rows, found->second, residues);
     }
 }
 
@@ -99,12 +117,12 @@ void read_stockholm_text(FileText &file, const char *path, MSA *msa) {
                          "\n ERROR124: Stockholm file \"%s\" has no \"//\" line ending its "
                          "alignment (the file may be cut short) \n\n",
                          path);
-        if (alignment.rows.empty())
+        if (alignment.rows.count() == 0)
             fatal_report(nullptr,
                          "\n ERROR125: Stockholm file \"%s\" holds no sequence rows before its "
                          "\"//\" line \n\n",
                          path);
-        store_named_rows(path, msa, alignment.names, alignment.rows, alignment.rows[0].size(),
+        store_named_rows(path, msa, alignment.names, alignment.rows, alignment.rows.length(0),
                          "readstockholm");
     });
 }

@@ -1,5 +1,6 @@
 // Records made from other records: the copy into an existing record, the three duplicates and
-// the widening that repeats every column. All rows and names go through the same bounded copies.
+// the widening that repeats every column. All rows and names go through the same bounded copies,
+// into name buffers sized for the longest name the source holds.
 #include <malloc.h>
 
 #include <algorithm>
@@ -14,19 +15,27 @@
 
 namespace msakit {
 
+int copy_name_capacity(const MSA *const *sources, int count) {
+    size_t longest = 0;
+    for (int s = 0; s < count; ++s) {
+        const MSA *source = sources[s];
+        for (int i = 0; i < source->seqnum; ++i)
+            longest = std::max(longest, strnlen(source->name[i], kCopiedNameMax));
+    }
+    return static_cast<int>(std::max(longest + 1, kMinNameCapacity));
+}
+
 void copy_row(char *dst, const char *src, int columns) {
     mystrncpy(dst, src, static_cast<size_t>(columns) + 1);
 }
 
-void copy_name(char *dst, const char *src) {
-    mystrncpy(dst, src, static_cast<size_t>(kCopyNameCapacity));
-}
+void copy_name(char *dst, const char *src) { mystrncpy(dst, src, kCopiedNameMax + 1); }
 
 void copy_name_to_fit(char *dst, const char *src) {
     // The record does not store its name capacity, so ask the allocator what the buffer holds:
     // every name buffer comes from malloc/calloc, and the usable size is never less than asked.
     const size_t room = malloc_usable_size(dst);
-    mystrncpy(dst, src, std::min(room, static_cast<size_t>(kCopyNameCapacity)));
+    mystrncpy(dst, src, std::min(room, kCopiedNameMax + 1));
 }
 
 void copy_filename(MSA *dst, const MSA *src) {
@@ -35,7 +44,7 @@ void copy_filename(MSA *dst, const MSA *src) {
 
 MSA *new_record_like(const MSA *src, int rows, int columns) {
     RecordGuard msa(MSAinit());
-    MSAalloc(msa.get(), rows, columns, kCopyNameCapacity);
+    MSAalloc(msa.get(), rows, columns, copy_name_capacity(src));
     copy_filename(msa.get(), src);
     return msa.release();
 }
@@ -99,7 +108,7 @@ MSA *MSAduplicate_empty(MSA *msa) {
     msakit::RecordGuard guard(MSAinit());
     MSA *copy = guard.get();
     std::fflush(nullptr);
-    MSAalloc(copy, msa->maxseqnum, msa->maxseqlen, msakit::kCopyNameCapacity);
+    MSAalloc(copy, msa->maxseqnum, msa->maxseqlen, msakit::copy_name_capacity(msa));
     msakit::copy_filename(copy, msa);
     copy->seqnum = msa->seqnum;
     const bool has_rows = msa->seq != nullptr && msa->maxseqnum > 0 && msa->seq[0] != nullptr;

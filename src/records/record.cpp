@@ -60,9 +60,12 @@ void msakit::size_record(MSA *msa, int nseq, int seqlen, int namelen, RowBytes r
     const size_t row_bytes = static_cast<size_t>(seqlen) + 2;
     const size_t name_bytes = static_cast<size_t>(namelen) + 2;
     for (int i = 0; i < nseq; ++i) {
-        msa->seq[i] = static_cast<char *>(
-            rows_start == RowBytes::kZeroed ? std::calloc(row_bytes, 1) : std::malloc(row_bytes));
-        if (msa->seq[i] == nullptr) out_of_memory("MSAalloc");
+        if (rows_start != RowBytes::kNone) {
+            msa->seq[i] =
+                static_cast<char *>(rows_start == RowBytes::kZeroed ? std::calloc(row_bytes, 1)
+                                                                    : std::malloc(row_bytes));
+            if (msa->seq[i] == nullptr) out_of_memory("MSAalloc");
+        }
         msa->name[i] = static_cast<char *>(std::calloc(name_bytes, 1));
         if (msa->name[i] == nullptr) out_of_memory("MSAalloc");
     }

@@ -22,6 +22,18 @@ const std::string kHeader =
     " Name: hbb_human   oo  Len:   12  Check: 2222  Weight:  1.00\n\n"
     "//\n\n";
 
+// 120 residues of row `name` in three lines of five groups of ten, as GCG writes them.
+std::string msf_groups(const std::string &name, char residue) {
+    std::string text;
+    for (int line = 0; line < 3; ++line) {
+        text += name + "  ";
+        for (int group = 0; group < 5 && line * 50 + group * 10 < 120; ++group)
+            text += " " + std::string(10, residue);
+        text += "\n";
+    }
+    return text;
+}
+
 TEST(Msf, RowsInNameOrder) {
     struct Case {
         const char *title;
@@ -60,6 +72,13 @@ TEST(Msf, RowsInNameOrder) {
          " MSF: +0004 Type: N\n Name: x Len: 0004\n//\nx ACGT\n",
          {"x"},
          {"ACGT"}},
+        // Rows are sized for the declared length once; the blanks of a row's last line must
+        // not take it past that.
+        {"a declared length, lines of five groups of ten",
+         " MSF: 120\n Name: x Len: 120\n Name: y Len: 120\n//\n" + msf_groups("x", 'A') +
+             msf_groups("y", 'C'),
+         {"x", "y"},
+         {std::string(120, 'A'), std::string(120, 'C')}},
         {"NA header and CR LF line ends",
          "!!NA_MULTIPLE_ALIGNMENT\r\n MSF: 4 Type: N\r\n Name: x Len: 4\r\n//\r\nx ac gt\r\n",
          {"x"},

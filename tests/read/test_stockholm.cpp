@@ -71,6 +71,20 @@ TEST(Stockholm, ProducersFilesLoadAsBiopythonReadsThem) {
     }
 }
 
+// Rows a, b and c in `blocks` blocks of the same residues.
+std::string many_blocks(int blocks, const std::string &residues) {
+    std::string text = "# STOCKHOLM 1.0\n#=GF ID blocks\n";
+    for (int b = 0; b < blocks; ++b)
+        text += "\na " + residues + "\nb " + residues + "\nc " + residues + "\n";
+    return text + "//\n";
+}
+
+std::string repeated(const std::string &piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
 TEST(Stockholm, RowsNamesAndGaps) {
     struct Case {
         const char *title;
@@ -112,6 +126,21 @@ TEST(Stockholm, RowsNamesAndGaps) {
          {long_name, "b"},
          {"AC", "AG"}},
         {"rows of no residues", "# STOCKHOLM 1.0\na\nb\n//\n", {"a", "b"}, {"", ""}},
+        // Rows are given the length the first block promises for the whole file at once, and
+        // grow past it when later blocks are wider.
+        {"many blocks of one width",
+         many_blocks(40, "AC.T"),
+         {"a", "b", "c"},
+         {repeated("AC-T", 40), repeated("AC-T", 40), repeated("AC-T", 40)}},
+        {"blocks wider than the first",
+         "# STOCKHOLM 1.0\na A\nb C\n\na " + std::string(300, 'G') + "\nb " +
+             std::string(300, 'T') + "\n\na A\nb C\n//\n",
+         {"a", "b"},
+         {"A" + std::string(300, 'G') + "A", "C" + std::string(300, 'T') + "C"}},
+        {"a row first named in a later block",
+         "# STOCKHOLM 1.0\na AC\nb GT\n\na TT\nb CC\nc ACGT\n//\n",
+         {"a", "b", "c"},
+         {"ACTT", "GTCC", "ACGT"}},
         // Long tokens are scanned eight bytes at a time: control bytes that are no whitespace
         // stay in a token, every whitespace byte ends one, and a '.' is a gap at any offset.
         {"long rows: control bytes kept, every kind of blank ends a token",
