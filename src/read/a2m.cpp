@@ -2,12 +2,22 @@
 // reada2m2 upper-cases them. Both walk the same rows: a row starts at a '>' that begins a line
 // and takes every byte that is not whitespace up to the next such '>'. Rows of unequal length
 // are refused unless they are dotless A2M, which is expanded to its full width.
+//
+// Line ends: in a file that holds a line feed, lines end at line feeds; the CR of a CR LF end is
+// whitespace in residues and dropped from the end of a name, and a lone CR is whitespace like a
+// blank (dropped from residues, kept inside a name, and a '>' behind it starts no row). A file
+// without a single line feed (classic Mac OS) has its lines end at its carriage returns, and
+// reads exactly as the same file with line feeds in their place.
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "msakit.h"
@@ -17,6 +27,7 @@
 #include "records/fatal.h"
 #include "records/host.h"
 #include "records/records.h"
+#include "write/parallel_lines.h"
 
 namespace msakit {
 namespace {
@@ -24,24 +35,35 @@ namespace {
 // The longest name kept: a longer header line is cut to it.
 constexpr size_t kA2mNameMax = 8192;
 
+// A file's text and what ends its lines: '\n', or '\r' in a file that holds no '\n' at all.
+struct A2mText {
+    std::string_view bytes;
+    char feed;
+    explicit A2mText(std::string_view text)
+        : bytes(text), feed(std::memchr(text.data(), '\n', text.size()) == nullptr ? '\r' : '\n') {}
+    size_t size() const { return bytes.size(); }
+};
+
 // The next row header at or after `from`: a '>' at the file's first byte or right after a line
-// feed. A '>' anywhere else is an ordinary character. size when none.
-size_t next_header(std::string_view text, size_t from) {
-    while (from < text.size()) {
-        const void *mark = std::memchr(text.data() + from, '>', text.size() - from);
+// end. A '>' anywhere else is an ordinary character. size when none.
+size_t next_header(const A2mText &text, size_t from) {
+    const std::string_view bytes = text.bytes;
+    while (from < bytes.size()) {
+        const void *mark = std::memchr(bytes.data() + from, '>', bytes.size() - from);
         if (mark == nullptr) break;
-        const size_t at = static_cast<size_t>(static_cast<const char *>(mark) - text.data());
-        if (at == 0 || text[at - 1] == '\n') return at;
+        const size_t at = static_cast<size_t>(static_cast<const char *>(mark) - bytes.data());
+        if (at == 0 || bytes[at - 1] == text.feed) return at;
         from = at + 1;
     }
-    return text.size();
+    return bytes.size();
 }
 
-// The end of the line that starts at `from`: the position of its line feed, or size.
-size_t line_end(std::string_view text, size_t from) {
-    const void *feed = std::memchr(text.data() + from, '\n', text.size() - from);
-    return feed != nullptr ? static_cast<size_t>(static_cast<const char *>(feed) - text.data())
-                           : text.size();
+// The end of the line that starts at `from`: the position of its line end, or size.
+size_t line_end(const A2mText &text, size_t from) {
+    const std::string_view bytes = text.bytes;
+    const void *feed = std::memchr(bytes.data() + from, text.feed, bytes.size() - from);
+    return feed != nullptr ? static_cast<size_t>(static_cast<const char *>(feed) - bytes.data())
+                           : bytes.size();
 }
 
 // Residues are the bytes other than whitespace; NUL bytes are passed over too, so that every
@@ -104,17 +126,17 @@ bool copy_if_residues(char *out, const char *p, size_t n, bool upper) {
     return residues;
 }
 
-// The residues of the row whose header line ends at `body` (its line feed, or size), up to the
-// next header, whose position goes to *next. Stored at out as far as they fit in room (upper-
-// cased when asked); counted in any case, so a row of another length is measured whole. A line
-// of residues only, the usual case, is copied whole, and so is one whose only other byte is the
-// CR of a CR LF end; other lines go byte by byte. Lines of a file mostly share one width, so
-// the previous line's width is tried first: a line feed there, with no byte ' ' or below in
-// front of it, is the line's end without a search.
-size_t take_residues(std::string_view text, size_t body, char *out, size_t room, bool upper,
-                     size_t *next) {
-    const char *const begin = text.data();
+// The residues of the row whose header line ends at `body` (its line end, or size), up to the
+// next header. Stored at out as far as they fit in room (upper-cased when asked); counted in
+// any case, so a row of another length is measured whole. A line of residues only, the usual
+// case, is copied whole, and so is one whose only other byte is the CR of a CR LF end; other
+// lines go byte by byte. Lines of a file mostly share one width, so the previous line's width
+// is tried first: a line end there, with no byte ' ' or below in front of it, is the line's
+// end without a search.
+size_t take_residues(const A2mText &text, size_t body, char *out, size_t room, bool upper) {
+    const char *const begin = text.bytes.data();
     const char *const end = begin + text.size();
+    const char feed = text.feed;
     const char *line = body < text.size() ? begin + body + 1 : end;
     size_t count = 0;
     size_t width = 0;  // of the line before, with its CR
@@ -127,13 +149,13 @@ size_t take_residues(std::string_view text, size_t body, char *out, size_t room,
     };
     auto without_cr = [&](size_t n) { return n > 0 && line[n - 1] == '\r' ? n - 1 : n; };
     while (line < end && *line != '>') {
-        if (width > 0 && width < static_cast<size_t>(end - line) && line[width] == '\n' &&
+        if (width > 0 && width < static_cast<size_t>(end - line) && line[width] == feed &&
             take_whole(without_cr(width))) {
             line += width + 1;
             continue;
         }
-        const void *feed = std::memchr(line, '\n', static_cast<size_t>(end - line));
-        const char *const stop = feed != nullptr ? static_cast<const char *>(feed) : end;
+        const void *found = std::memchr(line, feed, static_cast<size_t>(end - line));
+        const char *const stop = found != nullptr ? static_cast<const char *>(found) : end;
         width = static_cast<size_t>(stop - line);
         if (!take_whole(without_cr(width))) {
             for (const char *p = line; p < stop; ++p) {
@@ -146,54 +168,56 @@ size_t take_residues(std::string_view text, size_t body, char *out, size_t room,
         }
         line = stop < end ? stop + 1 : end;
     }
-    *next = static_cast<size_t>(line - begin);
     return count;
 }
 
 struct A2mShape {
-    size_t rows = 0;
-    size_t columns = 0;        // the first row's residues
-    size_t name_capacity = 0;  // the longest name kept plus one, never under kMinNameCapacity
+    std::vector<size_t> headers;  // where each row's '>' stands
+    size_t columns = 0;           // the first row's residues
+    size_t name_capacity = 0;     // the longest name kept plus one, never under kMinNameCapacity
+    size_t rows() const { return headers.size(); }
 };
 
 // A row header's name: the rest of its line behind the '>', without the carriage return of a
 // CR LF line end, cut to kA2mNameMax (the rest of the header line is dropped, never read as
 // residues). *name_stop receives the line's end, where the row's residues start.
-std::string_view header_name(std::string_view text, size_t at, size_t *name_stop) {
+std::string_view header_name(const A2mText &text, size_t at, size_t *name_stop) {
     const size_t name_start = at + 1;
     *name_stop = line_end(text, name_start);
     size_t name_length = *name_stop - name_start;
-    if (name_length > 0 && text[*name_stop - 1] == '\r') --name_length;
-    return text.substr(name_start, std::min(name_length, kA2mNameMax));
+    if (name_length > 0 && text.bytes[*name_stop - 1] == '\r') --name_length;
+    return text.bytes.substr(name_start, std::min(name_length, kA2mNameMax));
 }
 
-A2mShape measure(std::string_view text) {
+// Where every row starts, the longest name and the first row's length.
+A2mShape measure(const A2mText &text) {
     A2mShape shape;
     size_t longest_name = 0;
-    const size_t first = next_header(text, 0);
-    for (size_t at = first; at < text.size();) {
-        ++shape.rows;
+    for (size_t at = next_header(text, 0); at < text.size();) {
+        shape.headers.push_back(at);
         size_t name_stop = 0;
         longest_name = std::max(longest_name, header_name(text, at, &name_stop).size());
         at = next_header(text, name_stop);
     }
     shape.name_capacity = std::max(longest_name + 1, kMinNameCapacity);
-    if (first < text.size()) {
+    if (shape.rows() > 0) {
         size_t name_stop = 0;
-        size_t next = 0;
-        header_name(text, first, &name_stop);
-        shape.columns = take_residues(text, name_stop, nullptr, 0, false, &next);
+        header_name(text, shape.headers[0], &name_stop);
+        shape.columns = take_residues(text, name_stop, nullptr, 0, false);
     }
     return shape;
 }
 
 // The name of the row whose header is at `at`; ends the process with ERROR7 for an empty name.
-std::string_view row_name(std::string_view text, size_t at, size_t row, size_t *name_stop) {
+// A NUL byte ends the name as every string function would see it.
+bool is_nameless(std::string_view name) { return name.empty() || name[0] == '\0'; }
+[[noreturn]] void report_nameless(size_t row) {
+    fatal_report(nullptr, "\n ERROR7: sequence %d in a2m file has no name. \n\n",
+                 static_cast<int>(row + 1));
+}
+std::string_view row_name(const A2mText &text, size_t at, size_t row, size_t *name_stop) {
     const std::string_view name = header_name(text, at, name_stop);
-    // A NUL byte ends the name as every string function would see it.
-    if (name.empty() || name[0] == '\0')
-        fatal_report(nullptr, "\n ERROR7: sequence %d in a2m file has no name. \n\n",
-                     static_cast<int>(row + 1));
+    if (is_nameless(name)) report_nameless(row);
     return name;
 }
 
@@ -204,25 +228,106 @@ struct RowMismatch {
     bool found = false;
 };
 
-// Reads every row in turn; each row's name is checked, then its length against the first
-// row's, and the walk stops at the first row of another length. With msa null only the checks
-// run (for a file that cannot hold what it would size). Every byte of a stored row is written:
-// its residues and both bytes behind them.
-RowMismatch walk_rows(std::string_view text, size_t columns, bool upper, MSA *msa) {
-    size_t row = 0;
-    for (size_t at = next_header(text, 0); at < text.size(); ++row) {
-        size_t name_stop = 0;
-        const std::string_view name = row_name(text, at, row, &name_stop);
-        char *const out = msa != nullptr ? msa->seq[row] : nullptr;
-        size_t next = 0;
-        const size_t length = take_residues(text, name_stop, out, columns, upper, &next);
-        if (length != columns) return {row, length, true};
-        if (out != nullptr) {
-            copy_view(msa->name[row], name.size() + 1, name);
-            out[columns] = '\0';
-            out[columns + 1] = '\0';
+// Threads that read consecutive pieces of the rows, this thread among them; the rows come out
+// the same whatever the threads. The helpers start first and wait, because glibc keeps a
+// thread's bookkeeping, allocated as it starts, on the heap for as long as its stack stays
+// cached: a block above the rows would keep their memory from going back to the system when
+// the record is freed. A helper that cannot be started leaves its piece to the others.
+class RowPieces {
+public:
+    using Work = std::function<void(size_t first, size_t last)>;
+
+    explicit RowPieces(int threads) {
+        try {
+            helpers_.reserve(static_cast<size_t>(std::max(threads, 1) - 1));
+            for (size_t piece = 1; piece < static_cast<size_t>(std::max(threads, 1)); ++piece)
+                helpers_.emplace_back([this, piece] { wait_and_read(piece); });
+        } catch (...) {
+            // No memory or no thread to spare: fewer pieces.
         }
-        at = next;
+    }
+    RowPieces(const RowPieces &) = delete;
+    RowPieces &operator=(const RowPieces &) = delete;
+    // Helpers still waiting (the record could not be sized) leave without work.
+    ~RowPieces() { finish(); }
+
+    // Runs work on every piece of [0, rows) and returns when all are read. Once only; work must
+    // not report or throw.
+    void read(size_t rows, const Work &work) {
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            rows_ = rows;
+            work_ = &work;
+        }
+        go_.notify_all();
+        work(0, piece_start(1));
+        finish();
+    }
+
+private:
+    size_t piece_start(size_t piece) const { return rows_ * piece / (helpers_.size() + 1); }
+    void wait_and_read(size_t piece) {
+        std::unique_lock<std::mutex> held(lock_);
+        go_.wait(held, [this] { return work_ != nullptr || stopping_; });
+        if (work_ == nullptr) return;
+        held.unlock();
+        (*work_)(piece_start(piece), piece_start(piece + 1));
+    }
+    void finish() {
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            stopping_ = true;
+        }
+        go_.notify_all();
+        for (std::thread &helper : helpers_)
+            if (helper.joinable()) helper.join();
+    }
+
+    std::vector<std::thread> helpers_;
+    std::mutex lock_;
+    std::condition_variable go_;
+    const Work *work_ = nullptr;
+    size_t rows_ = 0;
+    bool stopping_ = false;
+};
+
+// Texts below this size are read on the calling thread alone; above it the rows' pages come
+// from the system faster on several threads than on one.
+constexpr size_t kParallelReadBytes = size_t{4} << 20;
+int reading_threads(const A2mText &text) {
+    return text.size() < kParallelReadBytes ? 1 : formatting_threads();
+}
+
+// A row's length in the walk's list when the row has no name.
+constexpr size_t kNameless = static_cast<size_t>(-1);
+
+// Reads every row (stored in msa when given, only measured when null: for a file that cannot
+// hold what it would size), then checks them in file order: a row's name first, then its
+// length against the first row's; the first row of another length is handed back. Rows are
+// read on several threads when the text is large. Every byte of a stored row is written: its
+// residues, cut to the first row's length, and both bytes behind them.
+RowMismatch walk_rows(const A2mText &text, const A2mShape &shape, bool upper, MSA *msa,
+                      RowPieces &pieces) {
+    const size_t columns = shape.columns;
+    std::vector<size_t> lengths(shape.rows());
+    auto read_rows = [&](size_t first, size_t last) {
+        for (size_t row = first; row < last; ++row) {
+            size_t name_stop = 0;
+            const std::string_view name = header_name(text, shape.headers[row], &name_stop);
+            char *const out = msa != nullptr ? msa->seq[row] : nullptr;
+            const size_t length = take_residues(text, name_stop, out, columns, upper);
+            lengths[row] = is_nameless(name) ? kNameless : length;
+            if (out != nullptr) {
+                copy_view(msa->name[row], name.size() + 1, name);
+                out[columns] = '\0';
+                out[columns + 1] = '\0';
+            }
+        }
+    };
+    pieces.read(shape.rows(), read_rows);
+    for (size_t row = 0; row < lengths.size(); ++row) {
+        if (lengths[row] == kNameless) report_nameless(row);
+        if (lengths[row] != columns) return {row, lengths[row], true};
     }
     return {};
 }
@@ -248,7 +353,7 @@ bool is_insert(unsigned char c) { return c >= 'a' && c <= 'z'; }
 // or '-' (a '.' means the insert columns are already filled), rows with different numbers of
 // match characters, or no upper-case letter at all (lower-case sequences of unequal length are
 // unaligned text, not inserts).
-bool dotless_layout(std::string_view text, DotlessLayout *layout) {
+bool dotless_layout(const A2mText &text, DotlessLayout *layout) {
     bool first_row = true;
     bool any_upper = false;
     for (size_t at = next_header(text, 0); at < text.size();) {
@@ -257,7 +362,7 @@ bool dotless_layout(std::string_view text, DotlessLayout *layout) {
         size_t matches = 0;
         size_t run = 0;
         for (size_t i = body; i < next; ++i) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
+            const unsigned char c = static_cast<unsigned char>(text.bytes[i]);
             if (!is_residue(c)) continue;
             if (is_insert(c)) {
                 ++run;
@@ -299,7 +404,7 @@ char *place_inserts(char *out, std::string_view run, size_t width, bool leading,
 }
 
 // Fills names and expanded rows of a record sized for the layout's columns.
-void fill_dotless_rows(std::string_view text, const DotlessLayout &layout, bool upper, MSA *msa) {
+void fill_dotless_rows(const A2mText &text, const DotlessLayout &layout, bool upper, MSA *msa) {
     std::string residues;
     size_t row = 0;
     for (size_t at = next_header(text, 0); at < text.size(); ++row) {
@@ -309,7 +414,8 @@ void fill_dotless_rows(std::string_view text, const DotlessLayout &layout, bool 
         const size_t next = next_header(text, name_stop);
         residues.clear();
         for (size_t i = name_stop; i < next; ++i)
-            if (is_residue(static_cast<unsigned char>(text[i]))) residues.push_back(text[i]);
+            if (is_residue(static_cast<unsigned char>(text.bytes[i])))
+                residues.push_back(text.bytes[i]);
         char *out = msa->seq[row];
         size_t run_start = 0;
         size_t segment = 0;
@@ -330,7 +436,7 @@ void fill_dotless_rows(std::string_view text, const DotlessLayout &layout, bool 
 // Rows of unequal length: a dotless A2M file is expanded into a record of its full width;
 // anything else is the ERROR80 report of the first row whose length differs. `sized` tells
 // whether the record already holds storage for rows of the first row's length.
-void expand_dotless_or_report(std::string_view text, const char *path, const A2mShape &shape,
+void expand_dotless_or_report(const A2mText &text, const char *path, const A2mShape &shape,
                               const RowMismatch &mismatch, bool upper, bool sized,
                               const char *function, MSA *msa) {
     DotlessLayout layout;
@@ -351,7 +457,7 @@ void expand_dotless_or_report(std::string_view text, const char *path, const A2m
         }
         msa->maxseqlen = msa->seqlen = columns;
     } else {
-        MSAalloc(msa, count_to_int(shape.rows, function), columns,
+        MSAalloc(msa, count_to_int(shape.rows(), function), columns,
                  count_to_int(shape.name_capacity, function));
     }
     without_exceptions(function, [&] { fill_dotless_rows(text, layout, upper, msa); });
@@ -360,20 +466,25 @@ void expand_dotless_or_report(std::string_view text, const char *path, const A2m
 void read_a2m(const FileText &file, const char *path, MSA *msa, bool upper, bool keep_path,
               const char *function) {
     if (keep_path) mystrncpy(msa->filename, path, static_cast<size_t>(kFilenameBytes));
-    const std::string_view text = file.view();
-    const A2mShape shape = measure(text);
-    const int rows = count_to_int(shape.rows, function);
+    const A2mText text(file.view());
+    const A2mShape shape = without_exceptions(function, [&] { return measure(text); });
+    const int rows = count_to_int(shape.rows(), function);
     const int columns = count_to_int(shape.columns, function);
     // Rows of the first row's length cannot all be there when the file has fewer bytes than
     // they would fill: find the faulty row before sizing storage from those counts.
     RowMismatch mismatch;
-    if (shape.columns > 0 && shape.rows > text.size() / shape.columns)
-        mismatch = walk_rows(text, shape.columns, upper, nullptr);
+    if (shape.columns > 0 && shape.rows() > text.size() / shape.columns) {
+        RowPieces pieces(reading_threads(text));
+        mismatch = without_exceptions(
+            function, [&] { return walk_rows(text, shape, upper, nullptr, pieces); });
+    }
     const bool sized = !mismatch.found;
     if (sized) {
+        RowPieces pieces(reading_threads(text));
         size_record(msa, rows, columns, count_to_int(shape.name_capacity, function),
                     RowBytes::kUnset);
-        mismatch = walk_rows(text, shape.columns, upper, msa);
+        mismatch = without_exceptions(function,
+                                      [&] { return walk_rows(text, shape, upper, msa, pieces); });
     }
     if (mismatch.found)
         expand_dotless_or_report(text, path, shape, mismatch, upper, sized, function, msa);
