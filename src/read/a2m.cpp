@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -173,8 +173,12 @@ size_t take_residues(const A2mText &text, size_t body, char *out, size_t room, b
 
 struct A2mShape {
     std::vector<size_t> headers;  // where each row's '>' stands
-    size_t columns = 0;           // the first row's residues
-    size_t name_capacity = 0;     // the longest name kept plus one, never under kMinNameCapacity
+    // Each row's residues, or kNameless: filled by walk_rows, sized with the headers so that
+    // nothing is allocated above the record's rows (a block there would keep them from going
+    // back to the system when the record is freed).
+    std::vector<size_t> lengths;
+    size_t columns = 0;        // the first row's residues
+    size_t name_capacity = 0;  // the longest name kept plus one, never under kMinNameCapacity
     size_t rows() const { return headers.size(); }
 };
 
@@ -189,16 +193,122 @@ std::string_view header_name(const A2mText &text, size_t at, size_t *name_stop) 
     return text.bytes.substr(name_start, std::min(name_length, kA2mNameMax));
 }
 
-// Where every row starts, the longest name and the first row's length.
-A2mShape measure(const A2mText &text) {
+// Threads that read consecutive pieces of the text or of its rows, this thread among them; what
+// they read is the same whatever the threads. The helpers start first and wait, because glibc keeps
+// a thread's bookkeeping, allocated as it starts, on the heap for as long as its stack stays
+// cached: a block above the rows would keep their memory from going back to the system when
+// the record is freed. When the system has no thread to spare, the pieces are fewer and larger.
+class Pieces {
+public:
+    explicit Pieces(int threads) {
+        try {
+            helpers_.reserve(static_cast<size_t>(std::max(threads, 1) - 1));
+            for (size_t piece = 1; piece < static_cast<size_t>(std::max(threads, 1)); ++piece)
+                helpers_.emplace_back([this, piece] { wait_and_read(piece); });
+        } catch (...) {
+            // No memory or no thread to spare: fewer pieces.
+        }
+    }
+    Pieces(const Pieces &) = delete;
+    Pieces &operator=(const Pieces &) = delete;
+    // Helpers still waiting (the record could not be sized) leave without work.
+    ~Pieces() { finish(); }
+
+    // How many pieces read() cuts: one per thread that started, this one included.
+    size_t count() const { return helpers_.size() + 1; }
+    // Runs work on every piece of [0, size) and returns when all are read. Once only; work must
+    // not report or throw.
+    // work(piece, first, last) is called by reference, never copied: nothing is allocated here
+    // (a block freed above the rows would keep them from going back to the system too).
+    template <class Work>
+    void read(size_t size, const Work &work) {
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            size_ = size;
+            context_ = &work;
+            call_ = [](const void *context, size_t piece, size_t first, size_t last) {
+                (*static_cast<const Work *>(context))(piece, first, last);
+            };
+        }
+        go_.notify_all();
+        work(0, 0, piece_start(1));
+        finish();
+    }
+
+private:
+    size_t piece_start(size_t piece) const { return size_ * piece / count(); }
+    void wait_and_read(size_t piece) {
+        std::unique_lock<std::mutex> held(lock_);
+        go_.wait(held, [this] { return call_ != nullptr || stopping_; });
+        if (call_ == nullptr) return;
+        held.unlock();
+        call_(context_, piece, piece_start(piece), piece_start(piece + 1));
+    }
+    void finish() {
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            stopping_ = true;
+        }
+        go_.notify_all();
+        for (std::thread &helper : helpers_)
+            if (helper.joinable()) helper.join();
+    }
+
+    std::vector<std::thread> helpers_;
+    std::mutex lock_;
+    std::condition_variable go_;
+    const void *context_ = nullptr;
+    void (*call_)(const void *context, size_t piece, size_t first, size_t last) = nullptr;
+    size_t size_ = 0;
+    bool stopping_ = false;
+};
+
+// Texts below this size are read on the calling thread alone; above it the rows' pages come
+// from the system faster on several threads than on one.
+constexpr size_t kParallelReadBytes = size_t{4} << 20;
+int reading_threads(const A2mText &text) {
+    return text.size() < kParallelReadBytes ? 1 : formatting_threads();
+}
+
+// The rows whose '>' lies in [from, to): where each starts, and the longest name.
+void index_headers(const A2mText &text, size_t from, size_t to, std::vector<size_t> *headers,
+                   size_t *longest_name) {
+    for (size_t at = next_header(text, from); at < to;) {
+        headers->push_back(at);
+        size_t name_stop = 0;
+        *longest_name = std::max(*longest_name, header_name(text, at, &name_stop).size());
+        at = name_stop < to ? next_header(text, name_stop) : to;
+    }
+}
+
+// Where every row starts, the longest name and the first row's length. A large text is cut into
+// pieces searched at once: a row starts at a '>' that begins a line wherever the search starts.
+A2mShape measure(const A2mText &text, Pieces &pieces) {
+    struct Found {
+        std::vector<size_t> headers;
+        size_t longest_name = 0;
+        bool no_memory = false;
+    };
+    std::vector<Found> found(pieces.count());
+    pieces.read(text.size(), [&](size_t piece, size_t from, size_t to) {
+        Found &mine = found[piece];
+        try {
+            index_headers(text, from, to, &mine.headers, &mine.longest_name);
+        } catch (const std::bad_alloc &) {
+            mine.no_memory = true;
+        }
+    });
     A2mShape shape;
     size_t longest_name = 0;
-    for (size_t at = next_header(text, 0); at < text.size();) {
-        shape.headers.push_back(at);
-        size_t name_stop = 0;
-        longest_name = std::max(longest_name, header_name(text, at, &name_stop).size());
-        at = next_header(text, name_stop);
+    for (Found &piece : found) {
+        if (piece.no_memory) throw std::bad_alloc();
+        if (shape.headers.empty())
+            shape.headers.swap(piece.headers);
+        else
+            shape.headers.insert(shape.headers.end(), piece.headers.begin(), piece.headers.end());
+        longest_name = std::max(longest_name, piece.longest_name);
     }
+    shape.lengths.resize(shape.rows());
     shape.name_capacity = std::max(longest_name + 1, kMinNameCapacity);
     if (shape.rows() > 0) {
         size_t name_stop = 0;
@@ -228,76 +338,6 @@ struct RowMismatch {
     bool found = false;
 };
 
-// Threads that read consecutive pieces of the rows, this thread among them; the rows come out
-// the same whatever the threads. The helpers start first and wait, because glibc keeps a
-// thread's bookkeeping, allocated as it starts, on the heap for as long as its stack stays
-// cached: a block above the rows would keep their memory from going back to the system when
-// the record is freed. A helper that cannot be started leaves its piece to the others.
-class RowPieces {
-public:
-    using Work = std::function<void(size_t first, size_t last)>;
-
-    explicit RowPieces(int threads) {
-        try {
-            helpers_.reserve(static_cast<size_t>(std::max(threads, 1) - 1));
-            for (size_t piece = 1; piece < static_cast<size_t>(std::max(threads, 1)); ++piece)
-                helpers_.emplace_back([this, piece] { wait_and_read(piece); });
-        } catch (...) {
-            // No memory or no thread to spare: fewer pieces.
-        }
-    }
-    RowPieces(const RowPieces &) = delete;
-    RowPieces &operator=(const RowPieces &) = delete;
-    // Helpers still waiting (the record could not be sized) leave without work.
-    ~RowPieces() { finish(); }
-
-    // Runs work on every piece of [0, rows) and returns when all are read. Once only; work must
-    // not report or throw.
-    void read(size_t rows, const Work &work) {
-        {
-            const std::lock_guard<std::mutex> held(lock_);
-            rows_ = rows;
-            work_ = &work;
-        }
-        go_.notify_all();
-        work(0, piece_start(1));
-        finish();
-    }
-
-private:
-    size_t piece_start(size_t piece) const { return rows_ * piece / (helpers_.size() + 1); }
-    void wait_and_read(size_t piece) {
-        std::unique_lock<std::mutex> held(lock_);
-        go_.wait(held, [this] { return work_ != nullptr || stopping_; });
-        if (work_ == nullptr) return;
-        held.unlock();
-        (*work_)(piece_start(piece), piece_start(piece + 1));
-    }
-    void finish() {
-        {
-            const std::lock_guard<std::mutex> held(lock_);
-            stopping_ = true;
-        }
-        go_.notify_all();
-        for (std::thread &helper : helpers_)
-            if (helper.joinable()) helper.join();
-    }
-
-    std::vector<std::thread> helpers_;
-    std::mutex lock_;
-    std::condition_variable go_;
-    const Work *work_ = nullptr;
-    size_t rows_ = 0;
-    bool stopping_ = false;
-};
-
-// Texts below this size are read on the calling thread alone; above it the rows' pages come
-// from the system faster on several threads than on one.
-constexpr size_t kParallelReadBytes = size_t{4} << 20;
-int reading_threads(const A2mText &text) {
-    return text.size() < kParallelReadBytes ? 1 : formatting_threads();
-}
-
 // A row's length in the walk's list when the row has no name.
 constexpr size_t kNameless = static_cast<size_t>(-1);
 
@@ -306,11 +346,10 @@ constexpr size_t kNameless = static_cast<size_t>(-1);
 // length against the first row's; the first row of another length is handed back. Rows are
 // read on several threads when the text is large. Every byte of a stored row is written: its
 // residues, cut to the first row's length, and both bytes behind them.
-RowMismatch walk_rows(const A2mText &text, const A2mShape &shape, bool upper, MSA *msa,
-                      RowPieces &pieces) {
+RowMismatch walk_rows(const A2mText &text, A2mShape &shape, bool upper, MSA *msa, Pieces &pieces) {
     const size_t columns = shape.columns;
-    std::vector<size_t> lengths(shape.rows());
-    auto read_rows = [&](size_t first, size_t last) {
+    std::vector<size_t> &lengths = shape.lengths;
+    auto read_rows = [&](size_t, size_t first, size_t last) {
         for (size_t row = first; row < last; ++row) {
             size_t name_stop = 0;
             const std::string_view name = header_name(text, shape.headers[row], &name_stop);
@@ -467,20 +506,23 @@ void read_a2m(const FileText &file, const char *path, MSA *msa, bool upper, bool
               const char *function) {
     if (keep_path) mystrncpy(msa->filename, path, static_cast<size_t>(kFilenameBytes));
     const A2mText text(file.view());
-    const A2mShape shape = without_exceptions(function, [&] { return measure(text); });
+    A2mShape shape = without_exceptions(function, [&] {
+        Pieces pieces(reading_threads(text));
+        return measure(text, pieces);
+    });
     const int rows = count_to_int(shape.rows(), function);
     const int columns = count_to_int(shape.columns, function);
     // Rows of the first row's length cannot all be there when the file has fewer bytes than
     // they would fill: find the faulty row before sizing storage from those counts.
     RowMismatch mismatch;
     if (shape.columns > 0 && shape.rows() > text.size() / shape.columns) {
-        RowPieces pieces(reading_threads(text));
+        Pieces pieces(reading_threads(text));
         mismatch = without_exceptions(
             function, [&] { return walk_rows(text, shape, upper, nullptr, pieces); });
     }
     const bool sized = !mismatch.found;
     if (sized) {
-        RowPieces pieces(reading_threads(text));
+        Pieces pieces(reading_threads(text));
         size_record(msa, rows, columns, count_to_int(shape.name_capacity, function),
                     RowBytes::kUnset);
         mismatch = without_exceptions(function,
