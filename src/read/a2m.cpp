@@ -8,13 +8,19 @@
 // blank (dropped from residues, kept inside a name, and a '>' behind it starts no row). A file
 // without a single line feed (classic Mac OS) has its lines end at its carriage returns, and
 // reads exactly as the same file with line feeds in their place.
+//
+// A text of 4 MiB or more is read in pieces on up to 8 threads (MSAKIT_THREADS): the rows are
+// counted per piece of the text, then each piece's rows are copied, and the first faulty row in
+// file order is reported, so the record and the reports are those of one reading front to back.
+// Most of a large load is the system handing out the rows' fresh pages, which several threads
+// take in parallel: 100 MB of 5,000 x 20,000 in bench/bench_load.cpp, 408 ms against 746 ms on
+// one thread (a host whose cores were all busy).
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -127,13 +133,14 @@ bool copy_if_residues(char *out, const char *p, size_t n, bool upper) {
 }
 
 // The residues of the row whose header line ends at `body` (its line end, or size), up to the
-// next header. Stored at out as far as they fit in room (upper-cased when asked); counted in
-// any case, so a row of another length is measured whole. A line of residues only, the usual
-// case, is copied whole, and so is one whose only other byte is the CR of a CR LF end; other
-// lines go byte by byte. Lines of a file mostly share one width, so the previous line's width
-// is tried first: a line end there, with no byte ' ' or below in front of it, is the line's
-// end without a search.
-size_t take_residues(const A2mText &text, size_t body, char *out, size_t room, bool upper) {
+// next header, whose position goes to *next. Stored at out as far as they fit in room (upper-cased
+// when asked); counted in any case, so a row of another length is measured whole. A line of
+// residues only, the usual case, is copied whole, and so is one whose only other byte is the CR of
+// a CR LF end; other lines go byte by byte. Lines of a file mostly share one width, so the previous
+// line's width is tried first: a line end there, with no byte ' ' or below in front of it, is the
+// line's end without a search.
+size_t take_residues(const A2mText &text, size_t body, char *out, size_t room, bool upper,
+                     size_t *next) {
     const char *const begin = text.bytes.data();
     const char *const end = begin + text.size();
     const char feed = text.feed;
@@ -168,18 +175,35 @@ size_t take_residues(const A2mText &text, size_t body, char *out, size_t room, b
         }
         line = stop < end ? stop + 1 : end;
     }
+    *next = static_cast<size_t>(line - begin);
     return count;
 }
 
+// A row whose name is empty, or whose length differs from the first row's, and that length.
+struct RowMismatch {
+    size_t row = 0;
+    size_t length = 0;
+    bool nameless = false;
+    bool found = false;
+};
+
+// A piece of the text as the rows are counted and read in pieces: its first row header, how
+// many rows start in it and how many before it, its longest name, and its first faulty row.
+struct TextPiece {
+    size_t first_header = 0;
+    size_t rows = 0;
+    size_t first_row = 0;
+    size_t longest_name = 0;
+    RowMismatch fault;
+};
+
 struct A2mShape {
-    std::vector<size_t> headers;  // where each row's '>' stands
-    // Each row's residues, or kNameless: filled by walk_rows, sized with the headers so that
-    // nothing is allocated above the record's rows (a block there would keep them from going
-    // back to the system when the record is freed).
-    std::vector<size_t> lengths;
+    // Sized before the record is, so that nothing is allocated above the record's rows (a block
+    // there would keep them from going back to the system when the record is freed).
+    std::vector<TextPiece> pieces;
+    size_t rows = 0;
     size_t columns = 0;        // the first row's residues
     size_t name_capacity = 0;  // the longest name kept plus one, never under kMinNameCapacity
-    size_t rows() const { return headers.size(); }
 };
 
 // A row header's name: the rest of its line behind the '>', without the carriage return of a
@@ -270,50 +294,41 @@ int reading_threads(const A2mText &text) {
     return text.size() < kParallelReadBytes ? 1 : formatting_threads();
 }
 
-// The rows whose '>' lies in [from, to): where each starts, and the longest name.
-void index_headers(const A2mText &text, size_t from, size_t to, std::vector<size_t> *headers,
-                   size_t *longest_name) {
-    for (size_t at = next_header(text, from); at < to;) {
-        headers->push_back(at);
+// Counts the rows whose '>' lies in [from, to) of the text, the first of them, and the longest
+// name.
+void count_rows(const A2mText &text, size_t from, size_t to, TextPiece *piece) {
+    piece->first_header = next_header(text, from);
+    for (size_t at = piece->first_header; at < to;) {
+        ++piece->rows;
         size_t name_stop = 0;
-        *longest_name = std::max(*longest_name, header_name(text, at, &name_stop).size());
+        piece->longest_name =
+            std::max(piece->longest_name, header_name(text, at, &name_stop).size());
         at = name_stop < to ? next_header(text, name_stop) : to;
     }
 }
 
-// Where every row starts, the longest name and the first row's length. A large text is cut into
-// pieces searched at once: a row starts at a '>' that begins a line wherever the search starts.
+// How many rows there are, their longest name and the first row's length. A large text is cut
+// into pieces searched at once: a row starts at a '>' that begins a line wherever the search
+// starts.
 A2mShape measure(const A2mText &text, Pieces &pieces) {
-    struct Found {
-        std::vector<size_t> headers;
-        size_t longest_name = 0;
-        bool no_memory = false;
-    };
-    std::vector<Found> found(pieces.count());
-    pieces.read(text.size(), [&](size_t piece, size_t from, size_t to) {
-        Found &mine = found[piece];
-        try {
-            index_headers(text, from, to, &mine.headers, &mine.longest_name);
-        } catch (const std::bad_alloc &) {
-            mine.no_memory = true;
-        }
-    });
     A2mShape shape;
+    shape.pieces.resize(pieces.count());
+    pieces.read(text.size(), [&](size_t piece, size_t from, size_t to) {
+        count_rows(text, from, to, &shape.pieces[piece]);
+    });
     size_t longest_name = 0;
-    for (Found &piece : found) {
-        if (piece.no_memory) throw std::bad_alloc();
-        if (shape.headers.empty())
-            shape.headers.swap(piece.headers);
-        else
-            shape.headers.insert(shape.headers.end(), piece.headers.begin(), piece.headers.end());
+    for (TextPiece &piece : shape.pieces) {
+        piece.first_row = shape.rows;
+        shape.rows += piece.rows;
         longest_name = std::max(longest_name, piece.longest_name);
     }
-    shape.lengths.resize(shape.rows());
     shape.name_capacity = std::max(longest_name + 1, kMinNameCapacity);
-    if (shape.rows() > 0) {
+    const size_t first = shape.pieces.front().first_header;
+    if (shape.rows > 0) {
         size_t name_stop = 0;
-        header_name(text, shape.headers[0], &name_stop);
-        shape.columns = take_residues(text, name_stop, nullptr, 0, false);
+        size_t next = 0;
+        header_name(text, first, &name_stop);
+        shape.columns = take_residues(text, name_stop, nullptr, 0, false, &next);
     }
     return shape;
 }
@@ -331,31 +346,24 @@ std::string_view row_name(const A2mText &text, size_t at, size_t row, size_t *na
     return name;
 }
 
-// The first row whose length differs from the first row's, and that length.
-struct RowMismatch {
-    size_t row = 0;
-    size_t length = 0;
-    bool found = false;
-};
-
-// A row's length in the walk's list when the row has no name.
-constexpr size_t kNameless = static_cast<size_t>(-1);
-
 // Reads every row (stored in msa when given, only measured when null: for a file that cannot
 // hold what it would size), then checks them in file order: a row's name first, then its
-// length against the first row's; the first row of another length is handed back. Rows are
-// read on several threads when the text is large. Every byte of a stored row is written: its
-// residues, cut to the first row's length, and both bytes behind them.
+// length against the first row's; the first row of another length is handed back. The pieces
+// of the text are read on several threads when it is large, each noting its first faulty row.
+// Every byte of a stored row is written: its residues, cut to the first row's length, and both
+// bytes behind them.
 RowMismatch walk_rows(const A2mText &text, A2mShape &shape, bool upper, MSA *msa, Pieces &pieces) {
     const size_t columns = shape.columns;
-    std::vector<size_t> &lengths = shape.lengths;
-    auto read_rows = [&](size_t, size_t first, size_t last) {
-        for (size_t row = first; row < last; ++row) {
+    for (TextPiece &piece : shape.pieces) piece.fault = {};
+    auto read_piece = [&](TextPiece &piece) {
+        size_t at = piece.first_header;
+        for (size_t row = piece.first_row; row < piece.first_row + piece.rows; ++row) {
             size_t name_stop = 0;
-            const std::string_view name = header_name(text, shape.headers[row], &name_stop);
+            const std::string_view name = header_name(text, at, &name_stop);
             char *const out = msa != nullptr ? msa->seq[row] : nullptr;
-            const size_t length = take_residues(text, name_stop, out, columns, upper);
-            lengths[row] = is_nameless(name) ? kNameless : length;
+            const size_t length = take_residues(text, name_stop, out, columns, upper, &at);
+            if (!piece.fault.found && (is_nameless(name) || length != columns))
+                piece.fault = {row, length, is_nameless(name), true};
             if (out != nullptr) {
                 copy_view(msa->name[row], name.size() + 1, name);
                 out[columns] = '\0';
@@ -363,10 +371,13 @@ RowMismatch walk_rows(const A2mText &text, A2mShape &shape, bool upper, MSA *msa
             }
         }
     };
-    pieces.read(shape.rows(), read_rows);
-    for (size_t row = 0; row < lengths.size(); ++row) {
-        if (lengths[row] == kNameless) report_nameless(row);
-        if (lengths[row] != columns) return {row, lengths[row], true};
+    pieces.read(shape.pieces.size(), [&](size_t, size_t first, size_t last) {
+        for (size_t piece = first; piece < last; ++piece) read_piece(shape.pieces[piece]);
+    });
+    for (const TextPiece &piece : shape.pieces) {
+        if (!piece.fault.found) continue;
+        if (piece.fault.nameless) report_nameless(piece.fault.row);
+        return piece.fault;
     }
     return {};
 }
@@ -496,7 +507,7 @@ void expand_dotless_or_report(const A2mText &text, const char *path, const A2mSh
         }
         msa->maxseqlen = msa->seqlen = columns;
     } else {
-        MSAalloc(msa, count_to_int(shape.rows(), function), columns,
+        MSAalloc(msa, count_to_int(shape.rows, function), columns,
                  count_to_int(shape.name_capacity, function));
     }
     without_exceptions(function, [&] { fill_dotless_rows(text, layout, upper, msa); });
@@ -510,12 +521,12 @@ void read_a2m(const FileText &file, const char *path, MSA *msa, bool upper, bool
         Pieces pieces(reading_threads(text));
         return measure(text, pieces);
     });
-    const int rows = count_to_int(shape.rows(), function);
+    const int rows = count_to_int(shape.rows, function);
     const int columns = count_to_int(shape.columns, function);
     // Rows of the first row's length cannot all be there when the file has fewer bytes than
     // they would fill: find the faulty row before sizing storage from those counts.
     RowMismatch mismatch;
-    if (shape.columns > 0 && shape.rows() > text.size() / shape.columns) {
+    if (shape.columns > 0 && shape.rows > text.size() / shape.columns) {
         Pieces pieces(reading_threads(text));
         mismatch = without_exceptions(
             function, [&] { return walk_rows(text, shape, upper, nullptr, pieces); });
