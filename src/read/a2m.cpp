@@ -26,6 +26,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "msakit.h"
 #include "read/readers.h"
 #include "read/rows.h"
@@ -116,6 +120,30 @@ uint64_t upper_cased(uint64_t word) {
 bool copy_if_residues(char *out, const char *p, size_t n, bool upper) {
     uint64_t low = 0;
     size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a step where the machine has SSE2 (every x86-64), the last step ending at
+    // the line's end (it may cover bytes already copied, and copies them the same): a byte is a
+    // residue when max(b, 0x21) == b, and a lower-case letter when b - 'a' is at most 25.
+    __m128i all_residues = _mm_set1_epi8(-1);
+    auto sixteen = [&](size_t at) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+        all_residues =
+            _mm_and_si128(all_residues, _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x21)), v));
+        if (out == nullptr) return;
+        if (upper) {
+            const __m128i from_a = _mm_sub_epi8(v, _mm_set1_epi8('a'));
+            const __m128i lower = _mm_cmpeq_epi8(_mm_min_epu8(from_a, _mm_set1_epi8(25)), from_a);
+            v = _mm_xor_si128(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at), v);
+    };
+    for (; i + 16 <= n; i += 16) sixteen(i);
+    if (n >= 16 && i < n) {
+        sixteen(n - 16);
+        i = n;
+    }
+    if (_mm_movemask_epi8(all_residues) != 0xFFFF) low = kHighBits;
+#endif
     for (; i + 8 <= n; i += 8) {
         uint64_t word = load_word(p + i);
         low |= (word - 0x21 * kEveryByte) & ~word;
