@@ -430,12 +430,23 @@ TEST(A2m, SameRowsForAnyNumberOfThreads) {
     const std::string ended = text.back() == '\n' ? text : text + "\n";
     const std::string short_late = ended + ">late\nAC\n";
     const std::string nameless_late = ended + ">\n" + std::string(12000, 'A') + "\n>z\nA\n";
+    // The same rows with CR-only line ends, and their line-feed twin.
+    std::string lf = text;
+    lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+    std::string cr = lf;
+    std::replace(cr.begin(), cr.end(), '\n', '\r');
     const std::string threads[] = {"1", "2", "3", "8"};
     Strings names;
     Strings rows;
     for (const std::string &count : threads) {
         SCOPED_TRACE("threads " + count);
         setenv("MSAKIT_THREADS", count.c_str(), 1);
+        {
+            ReadResult from_lf(reada2m, lf);
+            ReadResult from_cr(reada2m, cr);
+            EXPECT_EQ(from_cr.names(), from_lf.names());
+            EXPECT_EQ(from_cr.rows(), from_lf.rows());
+        }
         for (msakit_test::Reader reader : {reada2m, reada2m2}) {
             ReadResult read(reader, text);
             ASSERT_EQ(read->seqnum, 400);
