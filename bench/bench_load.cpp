@@ -1,7 +1,7 @@
 // Loading A2M at scale: the A2M readers and getmsa on generated files of about 100 MB (5,000 rows
 // of 20,000 DNA columns; a million rows of 100), and of 1 GB when MSAKIT_BENCH_LARGE=1, in MB/s
 // of file read, beside two ceilings: mapping the file and touching every page, and taking the
-// record's rows from the system and writing them once. Each case also
+// record's rows from the system and writing them once; reada2m also on one thread. Each case also
 // reports the peak memory of one load, measured in a forked child, as a multiple of the file.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -162,6 +162,19 @@ MSA *with_reada2m2(const char *path) {
     return msa;
 }
 
+// reada2m on the calling thread alone (MSAKIT_THREADS=1), beside the default of up to 8.
+MSA *with_reada2m_one_thread(const char *path) {
+    const char *saved = std::getenv("MSAKIT_THREADS");
+    const std::string before = saved != nullptr ? saved : "";
+    setenv("MSAKIT_THREADS", "1", 1);
+    MSA *msa = with_reada2m(path);
+    if (saved != nullptr)
+        setenv("MSAKIT_THREADS", before.c_str(), 1);
+    else
+        unsetenv("MSAKIT_THREADS");
+    return msa;
+}
+
 void register_shape(const Shape &shape) {
     const std::string title = shape.title;
     benchmark::RegisterBenchmark(("BM_load_mapped/" + title).c_str(),
@@ -175,8 +188,10 @@ void register_shape(const Shape &shape) {
     const struct {
         const char *name;
         MSA *(*read)(const char *);
-    } readers[] = {
-        {"BM_reada2m/", with_reada2m}, {"BM_reada2m2/", with_reada2m2}, {"BM_getmsa_a2m/", getmsa}};
+    } readers[] = {{"BM_reada2m/", with_reada2m},
+                   {"BM_reada2m_one_thread/", with_reada2m_one_thread},
+                   {"BM_reada2m2/", with_reada2m2},
+                   {"BM_getmsa_a2m/", getmsa}};
     for (const auto &reader : readers) {
         auto *read = reader.read;
         benchmark::RegisterBenchmark(

@@ -2,13 +2,33 @@
 // reada2m2 upper-cases them. Both walk the same rows: a row starts at a '>' that begins a line
 // and takes every byte that is not whitespace up to the next such '>'. Rows of unequal length
 // are refused unless they are dotless A2M, which is expanded to its full width.
+//
+// Line ends: in a file that holds a line feed, lines end at line feeds; the CR of a CR LF end is
+// whitespace in residues and dropped from the end of a name, and a lone CR is whitespace like a
+// blank (dropped from residues, kept inside a name, and a '>' behind it starts no row). A file
+// without a single line feed (classic Mac OS) has its lines end at its carriage returns, and
+// reads exactly as the same file with line feeds in their place.
+//
+// A text of 4 MiB or more is read in pieces on up to 8 threads (MSAKIT_THREADS): the rows are
+// counted per piece of the text, then each piece's rows are copied, and the first faulty row in
+// file order is reported, so the record and the reports are those of one reading front to back.
+// Most of a large load is the system handing out the rows' fresh pages, which several threads
+// take in parallel: 100 MB of 5,000 x 20,000 in bench/bench_load.cpp, 408 ms against 746 ms on
+// one thread (a host whose cores were all busy).
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "msakit.h"
 #include "read/readers.h"
@@ -17,6 +37,7 @@
 #include "records/fatal.h"
 #include "records/host.h"
 #include "records/records.h"
+#include "write/parallel_lines.h"
 
 namespace msakit {
 namespace {
@@ -24,24 +45,35 @@ namespace {
 // The longest name kept: a longer header line is cut to it.
 constexpr size_t kA2mNameMax = 8192;
 
+// A file's text and what ends its lines: '\n', or '\r' in a file that holds no '\n' at all.
+struct A2mText {
+    std::string_view bytes;
+    char feed;
+    explicit A2mText(std::string_view text)
+        : bytes(text), feed(std::memchr(text.data(), '\n', text.size()) == nullptr ? '\r' : '\n') {}
+    size_t size() const { return bytes.size(); }
+};
+
 // The next row header at or after `from`: a '>' at the file's first byte or right after a line
-// feed. A '>' anywhere else is an ordinary character. size when none.
-size_t next_header(std::string_view text, size_t from) {
-    while (from < text.size()) {
-        const void *mark = std::memchr(text.data() + from, '>', text.size() - from);
+// end. A '>' anywhere else is an ordinary character. size when none.
+size_t next_header(const A2mText &text, size_t from) {
+    const std::string_view bytes = text.bytes;
+    while (from < bytes.size()) {
+        const void *mark = std::memchr(bytes.data() + from, '>', bytes.size() - from);
         if (mark == nullptr) break;
-        const size_t at = static_cast<size_t>(static_cast<const char *>(mark) - text.data());
-        if (at == 0 || text[at - 1] == '\n') return at;
+        const size_t at = static_cast<size_t>(static_cast<const char *>(mark) - bytes.data());
+        if (at == 0 || bytes[at - 1] == text.feed) return at;
         from = at + 1;
     }
-    return text.size();
+    return bytes.size();
 }
 
-// The end of the line that starts at `from`: the position of its line feed, or size.
-size_t line_end(std::string_view text, size_t from) {
-    const void *feed = std::memchr(text.data() + from, '\n', text.size() - from);
-    return feed != nullptr ? static_cast<size_t>(static_cast<const char *>(feed) - text.data())
-                           : text.size();
+// The end of the line that starts at `from`: the position of its line end, or size.
+size_t line_end(const A2mText &text, size_t from) {
+    const std::string_view bytes = text.bytes;
+    const void *feed = std::memchr(bytes.data() + from, text.feed, bytes.size() - from);
+    return feed != nullptr ? static_cast<size_t>(static_cast<const char *>(feed) - bytes.data())
+                           : bytes.size();
 }
 
 // Residues are the bytes other than whitespace; NUL bytes are passed over too, so that every
@@ -88,6 +120,32 @@ uint64_t upper_cased(uint64_t word) {
 bool copy_if_residues(char *out, const char *p, size_t n, bool upper) {
     uint64_t low = 0;
     size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a step where the machine has SSE2 (every x86-64), the last step ending at
+    // the line's end (it may cover bytes already copied, and copies them the same): a byte is a
+    // residue when max(b, 0x21) == b, and a lower-case letter when b - 'a' is at most 25. On
+    // 100 MB of 5,000 x 20,000 in lines of 59, user instructions of a whole load fall from 348 M
+    // to 255 M (reada2m) and from 490 M to 304 M (reada2m2).
+    __m128i all_residues = _mm_set1_epi8(-1);
+    auto sixteen = [&](size_t at) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+        all_residues =
+            _mm_and_si128(all_residues, _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x21)), v));
+        if (out == nullptr) return;
+        if (upper) {
+            const __m128i from_a = _mm_sub_epi8(v, _mm_set1_epi8('a'));
+            const __m128i lower = _mm_cmpeq_epi8(_mm_min_epu8(from_a, _mm_set1_epi8(25)), from_a);
+            v = _mm_xor_si128(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at), v);
+    };
+    for (; i + 16 <= n; i += 16) sixteen(i);
+    if (n >= 16 && i < n) {
+        sixteen(n - 16);
+        i = n;
+    }
+    if (_mm_movemask_epi8(all_residues) != 0xFFFF) low = kHighBits;
+#endif
     for (; i + 8 <= n; i += 8) {
         uint64_t word = load_word(p + i);
         low |= (word - 0x21 * kEveryByte) & ~word;
@@ -104,17 +162,18 @@ bool copy_if_residues(char *out, const char *p, size_t n, bool upper) {
     return residues;
 }
 
-// The residues of the row whose header line ends at `body` (its line feed, or size), up to the
-// next header, whose position goes to *next. Stored at out as far as they fit in room (upper-
-// cased when asked); counted in any case, so a row of another length is measured whole. A line
-// of residues only, the usual case, is copied whole, and so is one whose only other byte is the
-// CR of a CR LF end; other lines go byte by byte. Lines of a file mostly share one width, so
-// the previous line's width is tried first: a line feed there, with no byte ' ' or below in
-// front of it, is the line's end without a search.
-size_t take_residues(std::string_view text, size_t body, char *out, size_t room, bool upper,
+// The residues of the row whose header line ends at `body` (its line end, or size), up to the
+// next header, whose position goes to *next. Stored at out as far as they fit in room (upper-cased
+// when asked); counted in any case, so a row of another length is measured whole. A line of
+// residues only, the usual case, is copied whole, and so is one whose only other byte is the CR of
+// a CR LF end; other lines go byte by byte. Lines of a file mostly share one width, so the previous
+// line's width is tried first: a line end there, with no byte ' ' or below in front of it, is the
+// line's end without a search.
+size_t take_residues(const A2mText &text, size_t body, char *out, size_t room, bool upper,
                      size_t *next) {
-    const char *const begin = text.data();
+    const char *const begin = text.bytes.data();
     const char *const end = begin + text.size();
+    const char feed = text.feed;
     const char *line = body < text.size() ? begin + body + 1 : end;
     size_t count = 0;
     size_t width = 0;  // of the line before, with its CR
@@ -127,13 +186,13 @@ size_t take_residues(std::string_view text, size_t body, char *out, size_t room,
     };
     auto without_cr = [&](size_t n) { return n > 0 && line[n - 1] == '\r' ? n - 1 : n; };
     while (line < end && *line != '>') {
-        if (width > 0 && width < static_cast<size_t>(end - line) && line[width] == '\n' &&
+        if (width > 0 && width < static_cast<size_t>(end - line) && line[width] == feed &&
             take_whole(without_cr(width))) {
             line += width + 1;
             continue;
         }
-        const void *feed = std::memchr(line, '\n', static_cast<size_t>(end - line));
-        const char *const stop = feed != nullptr ? static_cast<const char *>(feed) : end;
+        const void *found = std::memchr(line, feed, static_cast<size_t>(end - line));
+        const char *const stop = found != nullptr ? static_cast<const char *>(found) : end;
         width = static_cast<size_t>(stop - line);
         if (!take_whole(without_cr(width))) {
             for (const char *p = line; p < stop; ++p) {
@@ -150,7 +209,28 @@ size_t take_residues(std::string_view text, size_t body, char *out, size_t room,
     return count;
 }
 
+// A row whose name is empty, or whose length differs from the first row's, and that length.
+struct RowMismatch {
+    size_t row = 0;
+    size_t length = 0;
+    bool nameless = false;
+    bool found = false;
+};
+
+// A piece of the text as the rows are counted and read in pieces: its first row header, how
+// many rows start in it and how many before it, its longest name, and its first faulty row.
+struct TextPiece {
+    size_t first_header = 0;
+    size_t rows = 0;
+    size_t first_row = 0;
+    size_t longest_name = 0;
+    RowMismatch fault;
+};
+
 struct A2mShape {
+    // Sized before the record is, so that nothing is allocated above the record's rows (a block
+    // there would keep them from going back to the system when the record is freed).
+    std::vector<TextPiece> pieces;
     size_t rows = 0;
     size_t columns = 0;        // the first row's residues
     size_t name_capacity = 0;  // the longest name kept plus one, never under kMinNameCapacity
@@ -159,26 +239,122 @@ struct A2mShape {
 // A row header's name: the rest of its line behind the '>', without the carriage return of a
 // CR LF line end, cut to kA2mNameMax (the rest of the header line is dropped, never read as
 // residues). *name_stop receives the line's end, where the row's residues start.
-std::string_view header_name(std::string_view text, size_t at, size_t *name_stop) {
+std::string_view header_name(const A2mText &text, size_t at, size_t *name_stop) {
     const size_t name_start = at + 1;
     *name_stop = line_end(text, name_start);
     size_t name_length = *name_stop - name_start;
-    if (name_length > 0 && text[*name_stop - 1] == '\r') --name_length;
-    return text.substr(name_start, std::min(name_length, kA2mNameMax));
+    if (name_length > 0 && text.bytes[*name_stop - 1] == '\r') --name_length;
+    return text.bytes.substr(name_start, std::min(name_length, kA2mNameMax));
 }
 
-A2mShape measure(std::string_view text) {
-    A2mShape shape;
-    size_t longest_name = 0;
-    const size_t first = next_header(text, 0);
-    for (size_t at = first; at < text.size();) {
-        ++shape.rows;
+// Threads that read consecutive pieces of the text or of its rows, this thread among them; what
+// they read is the same whatever the threads. The helpers start first and wait, because glibc keeps
+// a thread's bookkeeping, allocated as it starts, on the heap for as long as its stack stays
+// cached: a block above the rows would keep their memory from going back to the system when
+// the record is freed. When the system has no thread to spare, the pieces are fewer and larger.
+class Pieces {
+public:
+    explicit Pieces(int threads) {
+        try {
+            helpers_.reserve(static_cast<size_t>(std::max(threads, 1) - 1));
+            for (size_t piece = 1; piece < static_cast<size_t>(std::max(threads, 1)); ++piece)
+                helpers_.emplace_back([this, piece] { wait_and_read(piece); });
+        } catch (...) {
+            // No memory or no thread to spare: fewer pieces.
+        }
+    }
+    Pieces(const Pieces &) = delete;
+    Pieces &operator=(const Pieces &) = delete;
+    // Helpers still waiting (the record could not be sized) leave without work.
+    ~Pieces() { finish(); }
+
+    // How many pieces read() cuts: one per thread that started, this one included.
+    size_t count() const { return helpers_.size() + 1; }
+    // Runs work on every piece of [0, size) and returns when all are read. Once only; work must
+    // not report or throw.
+    // work(piece, first, last) is called by reference, never copied: nothing is allocated here
+    // (a block freed above the rows would keep them from going back to the system too).
+    template <class Work>
+    void read(size_t size, const Work &work) {
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            size_ = size;
+            context_ = &work;
+            call_ = [](const void *context, size_t piece, size_t first, size_t last) {
+                (*static_cast<const Work *>(context))(piece, first, last);
+            };
+        }
+        go_.notify_all();
+        work(0, 0, piece_start(1));
+        finish();
+    }
+
+private:
+    size_t piece_start(size_t piece) const { return size_ * piece / count(); }
+    void wait_and_read(size_t piece) {
+        std::unique_lock<std::mutex> held(lock_);
+        go_.wait(held, [this] { return call_ != nullptr || stopping_; });
+        if (call_ == nullptr) return;
+        held.unlock();
+        call_(context_, piece, piece_start(piece), piece_start(piece + 1));
+    }
+    void finish() {
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            stopping_ = true;
+        }
+        go_.notify_all();
+        for (std::thread &helper : helpers_)
+            if (helper.joinable()) helper.join();
+    }
+
+    std::vector<std::thread> helpers_;
+    std::mutex lock_;
+    std::condition_variable go_;
+    const void *context_ = nullptr;
+    void (*call_)(const void *context, size_t piece, size_t first, size_t last) = nullptr;
+    size_t size_ = 0;
+    bool stopping_ = false;
+};
+
+// Texts below this size are read on the calling thread alone; above it the rows' pages come
+// from the system faster on several threads than on one.
+constexpr size_t kParallelReadBytes = size_t{4} << 20;
+int reading_threads(const A2mText &text) {
+    return text.size() < kParallelReadBytes ? 1 : formatting_threads();
+}
+
+// Counts the rows whose '>' lies in [from, to) of the text, the first of them, and the longest
+// name.
+void count_rows(const A2mText &text, size_t from, size_t to, TextPiece *piece) {
+    piece->first_header = next_header(text, from);
+    for (size_t at = piece->first_header; at < to;) {
+        ++piece->rows;
         size_t name_stop = 0;
-        longest_name = std::max(longest_name, header_name(text, at, &name_stop).size());
-        at = next_header(text, name_stop);
+        piece->longest_name =
+            std::max(piece->longest_name, header_name(text, at, &name_stop).size());
+        at = name_stop < to ? next_header(text, name_stop) : to;
+    }
+}
+
+// How many rows there are, their longest name and the first row's length. A large text is cut
+// into pieces searched at once: a row starts at a '>' that begins a line wherever the search
+// starts.
+A2mShape measure(const A2mText &text, Pieces &pieces) {
+    A2mShape shape;
+    shape.pieces.resize(pieces.count());
+    pieces.read(text.size(), [&](size_t piece, size_t from, size_t to) {
+        count_rows(text, from, to, &shape.pieces[piece]);
+    });
+    size_t longest_name = 0;
+    for (TextPiece &piece : shape.pieces) {
+        piece.first_row = shape.rows;
+        shape.rows += piece.rows;
+        longest_name = std::max(longest_name, piece.longest_name);
     }
     shape.name_capacity = std::max(longest_name + 1, kMinNameCapacity);
-    if (first < text.size()) {
+    const size_t first = shape.pieces.front().first_header;
+    if (shape.rows > 0) {
         size_t name_stop = 0;
         size_t next = 0;
         header_name(text, first, &name_stop);
@@ -188,41 +364,50 @@ A2mShape measure(std::string_view text) {
 }
 
 // The name of the row whose header is at `at`; ends the process with ERROR7 for an empty name.
-std::string_view row_name(std::string_view text, size_t at, size_t row, size_t *name_stop) {
+// A NUL byte ends the name as every string function would see it.
+bool is_nameless(std::string_view name) { return name.empty() || name[0] == '\0'; }
+[[noreturn]] void report_nameless(size_t row) {
+    fatal_report(nullptr, "\n ERROR7: sequence %d in a2m file has no name. \n\n",
+                 static_cast<int>(row + 1));
+}
+std::string_view row_name(const A2mText &text, size_t at, size_t row, size_t *name_stop) {
     const std::string_view name = header_name(text, at, name_stop);
-    // A NUL byte ends the name as every string function would see it.
-    if (name.empty() || name[0] == '\0')
-        fatal_report(nullptr, "\n ERROR7: sequence %d in a2m file has no name. \n\n",
-                     static_cast<int>(row + 1));
+    if (is_nameless(name)) report_nameless(row);
     return name;
 }
 
-// The first row whose length differs from the first row's, and that length.
-struct RowMismatch {
-    size_t row = 0;
-    size_t length = 0;
-    bool found = false;
-};
-
-// Reads every row in turn; each row's name is checked, then its length against the first
-// row's, and the walk stops at the first row of another length. With msa null only the checks
-// run (for a file that cannot hold what it would size). Every byte of a stored row is written:
-// its residues and both bytes behind them.
-RowMismatch walk_rows(std::string_view text, size_t columns, bool upper, MSA *msa) {
-    size_t row = 0;
-    for (size_t at = next_header(text, 0); at < text.size(); ++row) {
-        size_t name_stop = 0;
-        const std::string_view name = row_name(text, at, row, &name_stop);
-        char *const out = msa != nullptr ? msa->seq[row] : nullptr;
-        size_t next = 0;
-        const size_t length = take_residues(text, name_stop, out, columns, upper, &next);
-        if (length != columns) return {row, length, true};
-        if (out != nullptr) {
-            copy_view(msa->name[row], name.size() + 1, name);
-            out[columns] = '\0';
-            out[columns + 1] = '\0';
+// Reads every row (stored in msa when given, only measured when null: for a file that cannot
+// hold what it would size), then checks them in file order: a row's name first, then its
+// length against the first row's; the first row of another length is handed back. The pieces
+// of the text are read on several threads when it is large, each noting its first faulty row.
+// Every byte of a stored row is written: its residues, cut to the first row's length, and both
+// bytes behind them.
+RowMismatch walk_rows(const A2mText &text, A2mShape &shape, bool upper, MSA *msa, Pieces &pieces) {
+    const size_t columns = shape.columns;
+    for (TextPiece &piece : shape.pieces) piece.fault = {};
+    auto read_piece = [&](TextPiece &piece) {
+        size_t at = piece.first_header;
+        for (size_t row = piece.first_row; row < piece.first_row + piece.rows; ++row) {
+            size_t name_stop = 0;
+            const std::string_view name = header_name(text, at, &name_stop);
+            char *const out = msa != nullptr ? msa->seq[row] : nullptr;
+            const size_t length = take_residues(text, name_stop, out, columns, upper, &at);
+            if (!piece.fault.found && (is_nameless(name) || length != columns))
+                piece.fault = {row, length, is_nameless(name), true};
+            if (out != nullptr) {
+                copy_view(msa->name[row], name.size() + 1, name);
+                out[columns] = '\0';
+                out[columns + 1] = '\0';
+            }
         }
-        at = next;
+    };
+    pieces.read(shape.pieces.size(), [&](size_t, size_t first, size_t last) {
+        for (size_t piece = first; piece < last; ++piece) read_piece(shape.pieces[piece]);
+    });
+    for (const TextPiece &piece : shape.pieces) {
+        if (!piece.fault.found) continue;
+        if (piece.fault.nameless) report_nameless(piece.fault.row);
+        return piece.fault;
     }
     return {};
 }
@@ -248,7 +433,7 @@ bool is_insert(unsigned char c) { return c >= 'a' && c <= 'z'; }
 // or '-' (a '.' means the insert columns are already filled), rows with different numbers of
 // match characters, or no upper-case letter at all (lower-case sequences of unequal length are
 // unaligned text, not inserts).
-bool dotless_layout(std::string_view text, DotlessLayout *layout) {
+bool dotless_layout(const A2mText &text, DotlessLayout *layout) {
     bool first_row = true;
     bool any_upper = false;
     for (size_t at = next_header(text, 0); at < text.size();) {
@@ -257,7 +442,7 @@ bool dotless_layout(std::string_view text, DotlessLayout *layout) {
         size_t matches = 0;
         size_t run = 0;
         for (size_t i = body; i < next; ++i) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
+            const unsigned char c = static_cast<unsigned char>(text.bytes[i]);
             if (!is_residue(c)) continue;
             if (is_insert(c)) {
                 ++run;
@@ -299,7 +484,7 @@ char *place_inserts(char *out, std::string_view run, size_t width, bool leading,
 }
 
 // Fills names and expanded rows of a record sized for the layout's columns.
-void fill_dotless_rows(std::string_view text, const DotlessLayout &layout, bool upper, MSA *msa) {
+void fill_dotless_rows(const A2mText &text, const DotlessLayout &layout, bool upper, MSA *msa) {
     std::string residues;
     size_t row = 0;
     for (size_t at = next_header(text, 0); at < text.size(); ++row) {
@@ -309,7 +494,8 @@ void fill_dotless_rows(std::string_view text, const DotlessLayout &layout, bool 
         const size_t next = next_header(text, name_stop);
         residues.clear();
         for (size_t i = name_stop; i < next; ++i)
-            if (is_residue(static_cast<unsigned char>(text[i]))) residues.push_back(text[i]);
+            if (is_residue(static_cast<unsigned char>(text.bytes[i])))
+                residues.push_back(text.bytes[i]);
         char *out = msa->seq[row];
         size_t run_start = 0;
         size_t segment = 0;
@@ -330,7 +516,7 @@ void fill_dotless_rows(std::string_view text, const DotlessLayout &layout, bool 
 // Rows of unequal length: a dotless A2M file is expanded into a record of its full width;
 // anything else is the ERROR80 report of the first row whose length differs. `sized` tells
 // whether the record already holds storage for rows of the first row's length.
-void expand_dotless_or_report(std::string_view text, const char *path, const A2mShape &shape,
+void expand_dotless_or_report(const A2mText &text, const char *path, const A2mShape &shape,
                               const RowMismatch &mismatch, bool upper, bool sized,
                               const char *function, MSA *msa) {
     DotlessLayout layout;
@@ -360,20 +546,28 @@ void expand_dotless_or_report(std::string_view text, const char *path, const A2m
 void read_a2m(const FileText &file, const char *path, MSA *msa, bool upper, bool keep_path,
               const char *function) {
     if (keep_path) mystrncpy(msa->filename, path, static_cast<size_t>(kFilenameBytes));
-    const std::string_view text = file.view();
-    const A2mShape shape = measure(text);
+    const A2mText text(file.view());
+    A2mShape shape = without_exceptions(function, [&] {
+        Pieces pieces(reading_threads(text));
+        return measure(text, pieces);
+    });
     const int rows = count_to_int(shape.rows, function);
     const int columns = count_to_int(shape.columns, function);
     // Rows of the first row's length cannot all be there when the file has fewer bytes than
     // they would fill: find the faulty row before sizing storage from those counts.
     RowMismatch mismatch;
-    if (shape.columns > 0 && shape.rows > text.size() / shape.columns)
-        mismatch = walk_rows(text, shape.columns, upper, nullptr);
+    if (shape.columns > 0 && shape.rows > text.size() / shape.columns) {
+        Pieces pieces(reading_threads(text));
+        mismatch = without_exceptions(
+            function, [&] { return walk_rows(text, shape, upper, nullptr, pieces); });
+    }
     const bool sized = !mismatch.found;
     if (sized) {
+        Pieces pieces(reading_threads(text));
         size_record(msa, rows, columns, count_to_int(shape.name_capacity, function),
                     RowBytes::kUnset);
-        mismatch = walk_rows(text, shape.columns, upper, msa);
+        mismatch = without_exceptions(function,
+                                      [&] { return walk_rows(text, shape, upper, msa, pieces); });
     }
     if (mismatch.found)
         expand_dotless_or_report(text, path, shape, mismatch, upper, sized, function, msa);

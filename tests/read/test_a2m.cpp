@@ -1,9 +1,11 @@
 // A2M readers: rows and names as stored by reada2m and reada2m2, line-start headers, CR LF
-// names, dotless A2M expanded as hmmalign fills its insert columns, the fatal reports (no
-// name, ragged rows, unreadable file), name buffers sized to the names, and the row walk
-// against a plain byte-by-byte reading of random files.
+// names, CR-only and mixed line ends, dotless A2M expanded as hmmalign fills its insert
+// columns, the fatal reports (no name, ragged rows, unreadable file), name buffers sized to the
+// names, the row walk against a plain byte-by-byte reading of random files, and the same rows
+// and reports whatever the number of threads.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -61,6 +63,15 @@ TEST(A2m, RowsAndNamesFromBothReaders) {
          {long_name.substr(0, 8192)},
          {"AC"}},
         {"empty file", "", {}, {}},
+        // A file without a line feed ends its lines at its carriage returns (classic Mac OS).
+        {"CR-only line ends", ">s1 x\rAC\rGT\r\r>s2\rA>CG\r", {"s1 x", "s2"}, {"ACGT", "A>CG"}},
+        {"CR-only, no final CR", ">a\rAC\r>b\rGT", {"a", "b"}, {"AC", "GT"}},
+        // In a file with line feeds, lines end at them: a lone CR is whitespace, dropped from
+        // residues and kept inside a name, and a '>' behind it starts no row.
+        {"lone CRs among line feeds",
+         ">a\rb\nAC\rGT\n>c\r>d\r\nAA\r>A\n",
+         {"a\rb", "c\r>d"},
+         {"ACGT", "AA>A"}},
     };
     for (const A2mCase &c : cases) {
         SCOPED_TRACE(c.title);
@@ -354,6 +365,114 @@ TEST(A2m, RowWalkMatchesAPlainReading) {
                       " characters, expected " + std::to_string(residues) + " \n\n");
         msakit_error_clear(&err);
     }
+}
+
+// A file whose only line ends are CRs reads exactly as the same file with line feeds, through
+// both readers, getmsa and the read-from-memory call that detects the format.
+TEST(A2m, CrOnlyFilesReadAsTheirLineFeedTwin) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const bool large = seed % 20 == 0;
+        const int rows = large ? 12 : std::uniform_int_distribution<int>(1, 6)(random);
+        const size_t residues =
+            large ? 110000 : std::uniform_int_distribution<size_t>(0, 300)(random);
+        std::string lf = random_a2m(random, rows, residues);
+        lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+        std::string cr = lf;
+        std::replace(cr.begin(), cr.end(), '\n', '\r');
+        for (msakit_test::Reader reader : {reada2m, reada2m2}) {
+            ReadResult expected(reader, lf);
+            ReadResult read(reader, cr);
+            EXPECT_EQ(read.names(), expected.names());
+            EXPECT_EQ(read.rows(), expected.rows());
+            EXPECT_EQ(read->seqlen, static_cast<int>(residues));
+        }
+        // Detection looks at the first line: only a file that starts with a row is A2M to it.
+        if (cr.empty() || cr[0] != '>') continue;
+        ReadResult expected(reada2m, lf);
+        MSA *msa = nullptr;
+        msakit_error err = MSAKIT_ERROR_INIT;
+        ASSERT_EQ(msakit_read_memory(cr.data(), cr.size(), "cr", nullptr, &msa, nullptr, &err),
+                  MSAKIT_OK)
+            << err.text;
+        ASSERT_EQ(msa->seqnum, rows);
+        for (int k = 0; k < rows; ++k) {
+            EXPECT_EQ(std::string(msa->name[k]), expected.names()[static_cast<size_t>(k)]);
+            EXPECT_EQ(std::string(msa->seq[k]), expected.rows()[static_cast<size_t>(k)]);
+        }
+        MSAdestroy(&msa);
+    }
+    const std::string cr = ">a\rAC-GT\r>b\rACCGT\r";
+    msakit_test::ScratchDir dir;
+    const std::string path = dir.file("cr.fasta");
+    msakit_test::write_file(path, cr);
+    MSA *msa = getmsa(path.c_str());
+    ASSERT_EQ(msa->seqnum, 2);
+    EXPECT_STREQ(msa->name[1], "b");
+    EXPECT_STREQ(msa->seq[1], "ACCGT");
+    MSAdestroy(&msa);
+    msakit_test::expect_fatal(
+        reada2m, ">a\rACGT\r>b\rAC\r",
+        "\n ERROR80: file \"%s\": sequence 2 has 2 characters, expected 4 \n\n");
+    msakit_test::expect_fatal(reada2m, ">a\rACGT\r>\rACGT\r",
+                              "\n ERROR7: sequence 2 in a2m file has no name. \n\n");
+}
+
+// Large files are read on several threads: the rows, names and reports are the same for any
+// number of them (MSAKIT_THREADS), also when a row late in the file is short or nameless.
+TEST(A2m, SameRowsForAnyNumberOfThreads) {
+    const char *saved = std::getenv("MSAKIT_THREADS");
+    const std::string before = saved != nullptr ? saved : "";
+    std::mt19937 random(7);
+    const std::string text = random_a2m(random, 400, 12000, true);
+    ASSERT_GE(text.size(), size_t{4} << 20);
+    const std::string ended = text.back() == '\n' ? text : text + "\n";
+    const std::string short_late = ended + ">late\nAC\n";
+    const std::string nameless_late = ended + ">\n" + std::string(12000, 'A') + "\n>z\nA\n";
+    // The same rows with CR-only line ends, and their line-feed twin.
+    std::string lf = text;
+    lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+    std::string cr = lf;
+    std::replace(cr.begin(), cr.end(), '\n', '\r');
+    const std::string threads[] = {"1", "2", "3", "8"};
+    Strings names;
+    Strings rows;
+    for (const std::string &count : threads) {
+        SCOPED_TRACE("threads " + count);
+        setenv("MSAKIT_THREADS", count.c_str(), 1);
+        {
+            ReadResult from_lf(reada2m, lf);
+            ReadResult from_cr(reada2m, cr);
+            EXPECT_EQ(from_cr.names(), from_lf.names());
+            EXPECT_EQ(from_cr.rows(), from_lf.rows());
+        }
+        for (msakit_test::Reader reader : {reada2m, reada2m2}) {
+            ReadResult read(reader, text);
+            ASSERT_EQ(read->seqnum, 400);
+            if (reader == reada2m && names.empty()) {
+                names = read.names();
+                rows = read.rows();
+                const Reading plain = read_plainly(text, false);
+                EXPECT_EQ(names, plain.names);
+                EXPECT_EQ(rows, plain.rows);
+            } else if (reader == reada2m) {
+                EXPECT_EQ(read.names(), names);
+                EXPECT_EQ(read.rows(), rows);
+            } else {
+                EXPECT_EQ(read.rows(), read_plainly(text, true).rows);
+            }
+        }
+        msakit_test::expect_fatal(
+            reada2m, short_late,
+            "\n ERROR80: file \"%s\": sequence 401 has 2 characters, expected 12000 \n\n");
+        msakit_test::expect_fatal(reada2m, nameless_late,
+                                  "\n ERROR7: sequence 401 in a2m file has no name. \n\n");
+    }
+    if (saved != nullptr)
+        setenv("MSAKIT_THREADS", before.c_str(), 1);
+    else
+        unsetenv("MSAKIT_THREADS");
 }
 
 }  // namespace
