@@ -14,7 +14,7 @@
 namespace {
 
 constexpr long long kMsfBlock = 50;
-constexpr long long kMsfGroup = 10;
+constexpr long long kMsfGroup = msakit::kGroupColumns;
 constexpr int kMsfModulus = 10000;
 // The columns between the name field and the residues.
 constexpr size_t kMsfNameGap = 2;
@@ -130,14 +130,11 @@ void writemsf(MSA *msa, int start, int len, const char *base) {
                 std::memset(p + word.size(), ' ', field - word.size() + kMsfNameGap);
                 p += field + kMsfNameGap;
                 if (lengths[j] >= end) {
-                    // A row that fills the block: no padding to work out.
-                    for (long long group = block; group < end; group += kMsfGroup) {
-                        if (group != block) *p++ = ' ';
-                        const long long stop = group + kMsfGroup < end ? group + kMsfGroup : end;
-                        msakit::copy_dashes_as_dots(p, msa->seq[j] + group,
-                                                    static_cast<size_t>(stop - group));
-                        p += stop - group;
-                    }
+                    // A row that fills the block: no padding to work out. The groups are
+                    // parted by blanks, so a full last group loses the blank after it.
+                    const size_t n = static_cast<size_t>(end - block);
+                    p = msakit::put_groups<true>(p, msa->seq[j] + block, n);
+                    if (n % msakit::kGroupColumns == 0) --p;
                 } else {
                     for (long long group = block; group < end; group += kMsfGroup) {
                         if (group != block) *p++ = ' ';

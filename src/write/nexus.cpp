@@ -8,16 +8,17 @@
 
 #include "msakit.h"
 #include "records/fatal.h"
+#include "write/aligned_rows.h"
 #include "write/blocks.h"
 #include "write/nexus_names.h"
 #include "write/output.h"
 
 namespace {
 
-// Columns between the blanks of a matrix line, counted from the window start.
-constexpr long long kNexusGroup = 10;
-// The most a matrix line holds after the name: a block's residues and a blank after each group.
-constexpr size_t kLineResidues = msakit::kBlockColumns + msakit::kBlockColumns / kNexusGroup;
+// The most a matrix line holds after the name: a block's residues and a blank after each group
+// of ten, the groups counted from the window start.
+constexpr size_t kLineResidues =
+    msakit::kBlockColumns + msakit::kBlockColumns / msakit::kGroupColumns;
 
 // How the data type guess sees each byte. A protein letter (e, f, i, l, p, q, z) or a digit ends
 // the scan; every other byte but the gaps '-', '?' and '.' is a residue, counted in its class.
@@ -151,11 +152,9 @@ void writenex(MSA *msa, int start, int len, const char *base) {
                 // Blocks start at multiples of 60 from the window start, so the groups of ten
                 // start at c0; a group is followed by a blank when it is full.
                 const long long stop = std::min<long long>(c1, lengths[static_cast<size_t>(j)]);
-                for (long long k = c0; k < stop; k += kNexusGroup) {
-                    const long long n = std::min(kNexusGroup, stop - k);
-                    std::memcpy(p, msa->seq[j] + k, static_cast<size_t>(n));
-                    p += n;
-                    if (n == kNexusGroup) *p++ = ' ';
+                if (stop > c0) {
+                    p = msakit::put_groups<false>(p, msa->seq[j] + c0,
+                                                  static_cast<size_t>(stop - c0));
                 }
                 out.commit(p);
             }

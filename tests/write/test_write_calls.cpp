@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -162,6 +163,61 @@ TEST(WriteCalls, EveryFormatGivesItsWritersBytes) {
         msakit_error_clear(&err);
         MSAdestroy(&msa);
     }
+}
+
+// Outputs of several megabytes, which the memory buffer holds only after growing a few times,
+// and a name line longer than a megabyte: memory holds the bytes an exact path gets.
+TEST(WriteCalls, LargeOutputsAreTheSameInMemoryAsInAFile) {
+    constexpr int kRows = 60;
+    constexpr int kColumns = 30000;
+    MSA *msa = MSAinit();
+    MSAalloc(msa, kRows, kColumns, 32);
+    DISTalloc(msa);
+    unsigned state = 7;
+    for (int i = 0; i < kRows; ++i) {
+        std::snprintf(msa->name[i], 33, "row_%d", i);
+        for (int c = 0; c < kColumns; ++c) {
+            state = state * 1103515245u + 12345u;
+            msa->seq[i][c] = "ACGT-acgt."[(state >> 16) % 10];
+        }
+        for (int j = 0; j < kRows; ++j) msa->dist[i][j] = 0.001 * ((i * 31 + j * 17) % 997);
+    }
+    msa->seqlen = kColumns;
+    constexpr size_t kLongName = (size_t{3} << 20) / 2;
+    MSA *named_long = MSAinit();
+    MSAalloc(named_long, 2, 10, static_cast<int>(kLongName));
+    std::memset(named_long->name[0], 'n', kLongName);
+    named_long->name[0][kLongName] = '\0';
+    std::strcpy(named_long->name[1], "short");
+    std::strcpy(named_long->seq[0], "ACGTACGTAC");
+    std::strcpy(named_long->seq[1], "AC-TACGTAC");
+    named_long->seqlen = 10;
+
+    const auto same = [](MSA *record, const char *format, bool large) {
+        SCOPED_TRACE(format);
+        char *data = nullptr;
+        size_t size = 0;
+        msakit_error err = MSAKIT_ERROR_INIT;
+        // MSF's header names the file: the buffer goes by the file's name.
+        const msakit_write_options options = named("out");
+        ASSERT_EQ(msakit_write_memory(record, format, &options, &data, &size, &err), MSAKIT_OK);
+        const std::string in_memory(data, size);
+        EXPECT_EQ(data[size], '\0');
+        MyFree(data);
+        ScratchDir dir;
+        ASSERT_EQ(msakit_write_path(record, dir.file("out").c_str(), format, nullptr, &err),
+                  MSAKIT_OK);
+        const std::string in_file = read_file(dir.file("out"));
+        if (large) {
+            EXPECT_GT(in_file.size(), size_t{1} << 20);
+        }
+        EXPECT_TRUE(in_memory == in_file)
+            << in_memory.size() << " bytes against " << in_file.size();
+    };
+    for (const FormatWriter &w : format_writers()) same(msa, w.format, !w.distances);
+    for (const char *format : {"a2m", "fasta"}) same(named_long, format, true);
+    MSAdestroy(&msa);
+    MSAdestroy(&named_long);
 }
 
 // The path is used as given: no extension is added, and the folder holds nothing else.

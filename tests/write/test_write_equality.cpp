@@ -8,14 +8,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "edit/checksum.h"
 #include "msakit.h"
+#include "write/aligned_rows.h"
 #include "write/output.h"
 #include "write_support.h"
 
@@ -340,6 +343,59 @@ TEST(WriterEquality, FixedNotationIsPrintfs) {
     EXPECT_EQ(msakit::fixed_notation(unused, std::nan(""), 5), nullptr);
 }
 
+// Rows of values as the distance writers append them, against printf value by value: the
+// distance formats' separators and widths and others, values that take the slow paths (ties,
+// large magnitudes, infinities, NaNs) between ordinary ones, and rows appended behind text.
+TEST(WriterEquality, FixedValuesArePrintfs) {
+    const std::uint32_t seed = msakit_test::random_seed("FixedValues");
+    std::mt19937_64 random(seed);
+    const double edges[] = {0.0,   -0.0,     0.5,         2.5,       1e15,        4.6e15,
+                            1e300, -1e300,   HUGE_VAL,    -HUGE_VAL, NAN,         5e-324,
+                            0.125, 9.999995, 99999.5,     1e9,       123456789.5, -0.000005,
+                            1e-7,  0.1,      12345.678905};
+    struct Layout {
+        const char *separator;
+        int decimals;
+        size_t width;
+    };
+    const Layout layouts[] = {{" ", 5, 10}, {"  ", 6, 0}, {"", 0, 0}, {"\t", 3, 25}, {",", 9, 4}};
+    for (int round = 0; round < 2000; ++round) {
+        const Layout &layout = layouts[static_cast<size_t>(round) % std::size(layouts)];
+        std::vector<double> values(random() % 40);
+        for (double &value : values) {
+            const auto bits = random();
+            switch (bits % 5) {
+                case 0:
+                    value = edges[(bits >> 8) % std::size(edges)];
+                    break;
+                case 1:
+                    value = static_cast<double>((bits >> 8) % 100000000) / 1e5;
+                    break;
+                case 2:
+                    value = -static_cast<double>((bits >> 8) % 100000) / 1024.0;
+                    break;
+                case 3:
+                    value = (static_cast<double>((bits >> 8) % 2000000) + 0.5) / 1e6;
+                    break;
+                default:
+                    value =
+                        std::ldexp(static_cast<double>(bits >> 11), -static_cast<int>(bits % 80));
+            }
+        }
+        std::string expected = "head";
+        for (double value : values) {
+            char number[512];
+            std::snprintf(number, sizeof number, "%s%*.*f", layout.separator,
+                          static_cast<int>(layout.width), layout.decimals, value);
+            expected += number;
+        }
+        std::string got = "head";
+        msakit::append_fixed_values(got, values.data(), values.size(), layout.separator,
+                                    layout.decimals, layout.width);
+        ASSERT_EQ(got, expected) << "seed " << seed << " round " << round;
+    }
+}
+
 // printf's lines of both distance writers, for a matrix large enough (over 4 MB of output) to
 // be formatted on several threads.
 std::string plain_distances(const MSA *msa, bool nexus) {
@@ -434,6 +490,28 @@ TEST(WriterEquality, GapTestMatchesAByteLoop) {
         bool expected = true;
         for (char c : text) expected = expected && is_gap(c);
         ASSERT_EQ(msakit::only_gaps(text.data(), text.size()), expected) << text;
+    }
+}
+
+// The groups of ten of NEXUS and MSF lines, word at a time, against a byte loop: every length
+// across a few groups, bytes next to '-' and '.' in value, '-' made '.' or kept.
+TEST(WriterEquality, GroupsOfTenMatchAByteLoop) {
+    std::mt19937 random(13);
+    for (int k = 0; k < 20000; ++k) {
+        std::string text(random() % 75, '-');
+        for (char &c : text) c = "-,.-/A\x80\xad\x2d\xff-a"[random() % 12];
+        for (const bool dots : {false, true}) {
+            std::string expected;
+            for (size_t p = 0; p < text.size(); ++p) {
+                expected += dots && text[p] == '-' ? '.' : text[p];
+                if (p % 10 == 9) expected += ' ';
+            }
+            std::string got(text.size() + text.size() / 10 + 16, '#');
+            char *end = dots ? msakit::put_groups<true>(got.data(), text.data(), text.size())
+                             : msakit::put_groups<false>(got.data(), text.data(), text.size());
+            got.resize(static_cast<size_t>(end - got.data()));
+            ASSERT_EQ(got, expected) << text << (dots ? " with dots" : "");
+        }
     }
 }
 
