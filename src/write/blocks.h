@@ -43,8 +43,15 @@ public:
     // The bytes of a line before its residues: the field and the separator.
     size_t line_head() const { return width_ + after_.size(); }
     // Puts row's name, padded with blanks to the field's width, and the separator at p
-    // (line_head() bytes); returns their end.
+    // (line_head() bytes); returns their end. Up to 15 bytes after the end may be written too
+    // (the caller writes over them).
     char *put_head(char *p, int row) const {
+        if (!heads_.empty()) {
+            // A short head is copied whole from its padded copy, 16 bytes a step, no call.
+            const char *from = heads_.data() + static_cast<size_t>(row) * stride_;
+            for (size_t k = 0; k < stride_; k += kHeadStep) std::memcpy(p + k, from + k, kHeadStep);
+            return p + width_ + after_.size();
+        }
         const size_t from = offset_[static_cast<size_t>(row)];
         const size_t length = offset_[static_cast<size_t>(row) + 1] - from;
         std::memcpy(p, names_.data() + from, length);
@@ -54,6 +61,11 @@ public:
     }
 
 private:
+    static constexpr size_t kHeadStep = 16;
+    // Heads up to this long are kept padded, one per row.
+    static constexpr size_t kPaddedHeadMost = 64;
+    std::string heads_;  // per row: its head, padded with blanks to stride_ bytes (short heads)
+    size_t stride_ = 0;
     std::string names_;           // the written names, cleaned, one after another
     std::vector<size_t> offset_;  // per row: where its name starts in names_ (rows + 1 entries)
     std::string after_;

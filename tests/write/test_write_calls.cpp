@@ -650,24 +650,32 @@ TEST(WriteCalls, FileModes) {
 // A pipe whose reader has gone: the call fails with EPIPE and the host, whose SIGPIPE is left
 // at its default, goes on.
 TEST(WriteCalls, ClosedPipeDoesNotEndTheHost) {
-    MSA *msa = test_record();
-    const auto r = run_in_child([&] {
-        signal(SIGPIPE, SIG_DFL);
-        int ends[2];
-        if (pipe(ends) != 0) _exit(2);
-        close(ends[0]);
-        msakit_error err = MSAKIT_ERROR_INIT;
-        const int status = msakit_write_fd(msa, ends[1], "the pipe", "fasta", nullptr, &err);
-        sigset_t pending;
-        sigpending(&pending);
-        std::printf("%d %s|%d", status, err.text, sigismember(&pending, SIGPIPE));
-        msakit_error_clear(&err);
-    });
-    EXPECT_TRUE(r.exited) << "signal " << r.signal;
-    EXPECT_EQ(r.out,
-              "1 \n ERROR: Broken pipe\n\n ERROR101: could not write file \"the pipe\" in "
-              "function writefasta(). \n\n|0");
-    MSAdestroy(&msa);
+    // The small record fails at the close's flush; the large one (several buffers) in a write
+    // made while the writer goes on.
+    const int columns = 3000000;
+    MSA *large = make_record({{"a", std::string(columns, 'A')}}, columns);
+    MSA *small = test_record();
+    for (MSA *msa : {small, large}) {
+        SCOPED_TRACE(msa == large ? "large" : "small");
+        const auto r = run_in_child([&] {
+            signal(SIGPIPE, SIG_DFL);
+            int ends[2];
+            if (pipe(ends) != 0) _exit(2);
+            close(ends[0]);
+            msakit_error err = MSAKIT_ERROR_INIT;
+            const int status = msakit_write_fd(msa, ends[1], "the pipe", "fasta", nullptr, &err);
+            sigset_t pending;
+            sigpending(&pending);
+            std::printf("%d %s|%d", status, err.text, sigismember(&pending, SIGPIPE));
+            msakit_error_clear(&err);
+        });
+        EXPECT_TRUE(r.exited) << "signal " << r.signal;
+        EXPECT_EQ(r.out,
+                  "1 \n ERROR: Broken pipe\n\n ERROR101: could not write file \"the pipe\" in "
+                  "function writefasta(). \n\n|0");
+    }
+    MSAdestroy(&small);
+    MSAdestroy(&large);
 }
 
 // Nothing reaches stdout or stderr from a checked call, failed or not, whatever it writes.
@@ -855,33 +863,36 @@ TEST(WriteCalls, WriterCalledFromTheCallbackWritesItsOwnFile) {
 
 // A non-blocking pipe that fills up is waited for while a reader empties it.
 TEST(WriteCalls, NonBlockingPipeIsWaitedFor) {
-    const int columns = 300000;
-    MSA *msa = make_record({{"a", std::string(columns, 'A')}}, columns);
-    int ends[2];
-    ASSERT_EQ(pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
-    std::string received;
-    std::thread reader([&] {
-        const int flags = fcntl(ends[0], F_GETFL);
-        fcntl(ends[0], F_SETFL, flags & ~O_NONBLOCK);
-        char buffer[8192];
-        ssize_t n;
-        while ((n = read(ends[0], buffer, sizeof buffer)) > 0) {
-            received.append(buffer, static_cast<size_t>(n));
-        }
-    });
-    msakit_error err = MSAKIT_ERROR_INIT;
-    EXPECT_EQ(msakit_write_fd(msa, ends[1], nullptr, "a2m", nullptr, &err), MSAKIT_OK)
-        << (err.text != nullptr ? err.text : "");
-    close(ends[1]);
-    reader.join();
-    close(ends[0]);
-    char *data = nullptr;
-    size_t size = 0;
-    ASSERT_EQ(msakit_write_memory(msa, "a2m", nullptr, &data, &size, nullptr), MSAKIT_OK);
-    EXPECT_EQ(received, std::string(data, size));
-    MyFree(data);
-    msakit_error_clear(&err);
-    MSAdestroy(&msa);
+    // Less than a buffer, and several buffers written while the writer fills the next.
+    for (const int columns : {300000, 3000000}) {
+        SCOPED_TRACE(columns);
+        MSA *msa = make_record({{"a", std::string(columns, 'A')}}, columns);
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+        std::string received;
+        std::thread reader([&] {
+            const int flags = fcntl(ends[0], F_GETFL);
+            fcntl(ends[0], F_SETFL, flags & ~O_NONBLOCK);
+            char buffer[8192];
+            ssize_t n;
+            while ((n = read(ends[0], buffer, sizeof buffer)) > 0) {
+                received.append(buffer, static_cast<size_t>(n));
+            }
+        });
+        msakit_error err = MSAKIT_ERROR_INIT;
+        EXPECT_EQ(msakit_write_fd(msa, ends[1], nullptr, "a2m", nullptr, &err), MSAKIT_OK)
+            << (err.text != nullptr ? err.text : "");
+        close(ends[1]);
+        reader.join();
+        close(ends[0]);
+        char *data = nullptr;
+        size_t size = 0;
+        ASSERT_EQ(msakit_write_memory(msa, "a2m", nullptr, &data, &size, nullptr), MSAKIT_OK);
+        EXPECT_EQ(received, std::string(data, size));
+        MyFree(data);
+        msakit_error_clear(&err);
+        MSAdestroy(&msa);
+    }
 }
 
 // Threads writing at once each get their own output: the destination belongs to the thread.

@@ -228,10 +228,12 @@ std::string plain_msf(MSA *msa, int start, int len) {
 
 // A record of odd shape: 0 to 11 rows, names of 0 to 40 characters with blanks, rows that end
 // early, rows of gaps only, some rows deleted.
-MSA *odd_record(std::mt19937 &random) {
+// wide: up to 1,200 columns and every row full length, so that windows of many full blocks
+// that every row fills (written a group of blocks at a time) come up often.
+MSA *odd_record(std::mt19937 &random, bool wide = false) {
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const int rows = pick(12);
-    const int columns = pick(3) == 0 ? pick(130) : pick(400);
+    const int columns = wide ? pick(1200) : pick(3) == 0 ? pick(130) : pick(400);
     MSA *msa = MSAinit();
     MSAalloc(msa, rows, columns, 48);
     static const char *const kAlphabets[] = {"ACGT-", "ACGTN-?.", "acdefghiklmnpqrstvwy-.",
@@ -241,7 +243,7 @@ MSA *odd_record(std::mt19937 &random) {
         const int name_length = pick(5) == 0 ? pick(41) : pick(22);
         for (int k = 0; k < name_length; ++k) msa->name[i][k] = "ab_c|x9 Z\t"[pick(10)];
         msa->name[i][name_length] = '\0';
-        const int length = pick(4) == 0 ? pick(columns + 1) : columns;
+        const int length = !wide && pick(4) == 0 ? pick(columns + 1) : columns;
         const bool gaps_only = pick(5) == 0;
         for (int c = 0; c < length; ++c)
             msa->seq[i][c] =
@@ -257,13 +259,14 @@ TEST(WriterEquality, RandomRecordsMatchThePlainWriters) {
     const PlainLayout clustal = {16, "      ", true, true, false};
     const PlainLayout phylip = {20, " ", false, false, false};
     const PlainLayout psib = {30, "      ", true, false, true};
-    for (unsigned seed = 1; seed <= 300; ++seed) {
+    for (unsigned seed = 1; seed <= 450; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
-        MSA *msa = odd_record(random);
+        const bool wide = seed > 300;
+        MSA *msa = odd_record(random, wide);
         const int start = msa->seqlen == 0 ? 0 : static_cast<int>(random() % (msa->seqlen + 1));
         // Windows ending inside, at and past block edges, and empty or negative ones.
-        const int len = static_cast<int>(random() % 200) - 20;
+        const int len = static_cast<int>(random() % (wide ? 1300 : 200)) - 20;
         const int width = static_cast<int>(random() % 75);
         const std::vector<int> deleted = msakit_test::flags(msa->deleted, msa->seqnum);
         const auto restore = [&] {
