@@ -9,6 +9,7 @@
 #include "msakit.h"
 #include "records/fatal.h"
 #include "write/aligned_rows.h"
+#include "write/blocks.h"
 #include "write/output.h"
 
 namespace {
@@ -120,6 +121,7 @@ void writemsf(MSA *msa, int start, int len, const char *base) {
             write_position_line(out, width + kMsfNameGap, block - from, end - block);
             for (int j = 0; j < msa->seqnum; ++j) {
                 if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
+                msakit::prefetch_block_ahead(msa, lengths, j, block);
                 // The name padded to the field, the gap, the block's columns with a blank
                 // between groups, the line end.
                 const std::string &word = words[j];
