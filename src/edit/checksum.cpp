@@ -31,10 +31,15 @@ inline int gcg_value(char c) {
 constexpr int kPaddedCycle = 64;
 constexpr int kCyclesPerRun = 255;
 
-// With dash_as_dot, '-' counts as '.', one more.
+// gcg_value in bytes (with dash_as_dot, '-' counts as '.', one more): every step stays within a
+// byte, so the vector code works on 16 columns at a time instead of 4.
 template <bool dash_as_dot>
-inline int column_value(char c) {
-    return gcg_value(c) + (dash_as_dot && c == '-' ? 1 : 0);
+inline std::int8_t column_value(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    auto adjusted =
+        static_cast<unsigned char>(u - (static_cast<unsigned char>(u - 'a') < 26 ? 'a' - 'A' : 0) +
+                                   (dash_as_dot && u == '-' ? 1 : 0));
+    return static_cast<std::int8_t>(adjusted);
 }
 
 template <bool dash_as_dot>
