@@ -29,8 +29,18 @@ bool is_nucleotide(const MSA *msa, long long from, long long to, const std::vect
     for (int j = 0; j < msa->seqnum; ++j) {
         if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
         const long long stop = to < lengths[j] ? to : lengths[j];
-        if (stop > from) {
-            msakit::count_bytes(msa->seq[j] + from, static_cast<size_t>(stop - from), counts);
+        if (stop <= from) continue;
+        const char *text = msa->seq[j] + from;
+        const size_t count = static_cast<size_t>(stop - from);
+        msakit::NucleotideCounts row;
+        msakit::count_nucleotide_text(text, count, row);
+        if (row.other == 0) {
+            // Bases and gaps only: every letter is a nucleotide.
+            const long long bases = row.a + row.c + row.g + row.t + row.u + row.n;
+            letters += bases;
+            nucleotides += bases;
+        } else {
+            msakit::count_bytes(text, count, counts);
         }
     }
     for (int c = 0; c < 256; ++c) {

@@ -143,6 +143,64 @@ void count_bytes(const char *text, size_t count, long long *counts) {
     }
 }
 
+void count_nucleotide_text(const char *text, size_t count, NucleotideCounts &counts) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    constexpr size_t kStep = sizeof(Bytes);
+    // A lane adds at most one per step, so byte lanes hold 255 steps.
+    constexpr size_t kStepsMost = 255;
+    NucleotideCounts seen;
+    size_t k = 0;
+    while (k + kStep <= count) {
+        Bytes a = {}, c = {}, g = {}, t = {}, u = {}, n = {}, gaps = {};
+        const size_t steps = std::min((count - k) / kStep, kStepsMost);
+        for (size_t s = 0; s < steps; ++s, k += kStep) {
+            Bytes v;
+            std::memcpy(&v, text + k, kStep);
+            const Bytes lower = (Bytes)(v - 'a' < 26);
+            const Bytes upper = v - (lower & 0x20);
+            // A comparison gives -1 in a lane that matches.
+            a -= (Bytes)(upper == 'A');
+            c -= (Bytes)(upper == 'C');
+            g -= (Bytes)(upper == 'G');
+            t -= (Bytes)(upper == 'T');
+            u -= (Bytes)(upper == 'U');
+            n -= (Bytes)(upper == 'N');
+            gaps -= (Bytes)((v == '-') | (v == '?') | (v == '.'));
+        }
+        for (size_t lane = 0; lane < kStep; ++lane) {
+            seen.a += a[lane];
+            seen.c += c[lane];
+            seen.g += g[lane];
+            seen.t += t[lane];
+            seen.u += u[lane];
+            seen.n += n[lane];
+            seen.gaps += gaps[lane];
+        }
+    }
+    for (; k < count; ++k) {
+        const unsigned char v = static_cast<unsigned char>(text[k]);
+        const auto upper =
+            static_cast<unsigned char>(static_cast<unsigned char>(v - 'a') < 26 ? v - 0x20 : v);
+        seen.a += upper == 'A';
+        seen.c += upper == 'C';
+        seen.g += upper == 'G';
+        seen.t += upper == 'T';
+        seen.u += upper == 'U';
+        seen.n += upper == 'N';
+        seen.gaps += is_output_gap(v);
+    }
+    seen.other = static_cast<long long>(count) -
+                 (seen.a + seen.c + seen.g + seen.t + seen.u + seen.n + seen.gaps);
+    counts.a += seen.a;
+    counts.c += seen.c;
+    counts.g += seen.g;
+    counts.t += seen.t;
+    counts.u += seen.u;
+    counts.n += seen.n;
+    counts.gaps += seen.gaps;
+    counts.other += seen.other;
+}
+
 long long row_length(const MSA *msa, int row, long long limit) {
     // A row holds at most maxseqlen + 1 characters before its NUL.
     const long long room = static_cast<long long>(msa->maxseqlen) + 1;

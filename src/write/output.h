@@ -73,6 +73,14 @@ bool only_gaps(const char *text, size_t count);
 // the writers that classify residues count bytes once and classify the 256 values.
 void count_bytes(const char *text, size_t count, long long *counts);
 
+// The bytes of a nucleotide text, 16 at a time: a, c, g, t, u and n in either case, the gap
+// characters '-', '?' and '.', and every other byte. The writers that guess a data type count
+// so, and count the bytes one by one (count_bytes) only where `other` is not 0.
+struct NucleotideCounts {
+    long long a = 0, c = 0, g = 0, t = 0, u = 0, n = 0, gaps = 0, other = 0;
+};
+void count_nucleotide_text(const char *text, size_t count, NucleotideCounts &counts);
+
 // A row is written when neither its all-gap mark nor its deleted flag is 1.
 inline bool row_is_written(const MSA *msa, int row, const int *marks) {
     return marks[row] != 1 && msa->deleted[row] != 1;

@@ -496,6 +496,65 @@ TEST(WriterEquality, GapTestMatchesAByteLoop) {
     }
 }
 
+// The nucleotide counts of the data type guesses, 16 bytes a step, against a byte loop: bytes
+// one case bit away from the bases and gaps (such as '@', '`', 0xc1, '\r'), lengths across the
+// 4,080 bytes after which the byte lanes are added up.
+TEST(WriterEquality, NucleotideCountsMatchAByteLoop) {
+    std::mt19937 random(17);
+    const char kBytes[] = "ACGTUNacgtun-?.@`\xc1\xe1\r\x0d\x8d\xadNn{Z";
+    for (int k = 0; k < 3000; ++k) {
+        const size_t length = k % 10 == 0 ? random() % 20000 : random() % 100;
+        std::string text(length, 'A');
+        const bool bases_only = k % 2 == 0;
+        for (char &c : text) c = kBytes[random() % (bases_only ? 15 : sizeof kBytes - 1)];
+        msakit::NucleotideCounts expected;
+        for (const char c : text) {
+            switch (c) {
+                case 'A':
+                case 'a':
+                    ++expected.a;
+                    break;
+                case 'C':
+                case 'c':
+                    ++expected.c;
+                    break;
+                case 'G':
+                case 'g':
+                    ++expected.g;
+                    break;
+                case 'T':
+                case 't':
+                    ++expected.t;
+                    break;
+                case 'U':
+                case 'u':
+                    ++expected.u;
+                    break;
+                case 'N':
+                case 'n':
+                    ++expected.n;
+                    break;
+                case '-':
+                case '?':
+                case '.':
+                    ++expected.gaps;
+                    break;
+                default:
+                    ++expected.other;
+            }
+        }
+        msakit::NucleotideCounts got;
+        got.a = 1;  // counts are added to what is there
+        msakit::count_nucleotide_text(text.data(), text.size(), got);
+        --got.a;
+        ASSERT_EQ(
+            std::vector<long long>({got.a, got.c, got.g, got.t, got.u, got.n, got.gaps, got.other}),
+            std::vector<long long>({expected.a, expected.c, expected.g, expected.t, expected.u,
+                                    expected.n, expected.gaps, expected.other}))
+            << "case " << k << " of " << length << " bytes";
+    }
+}
+
 // The groups of ten of NEXUS and MSF lines, word at a time, against a byte loop: every length
 // across a few groups, bytes next to '-' and '.' in value, '-' made '.' or kept.
 TEST(WriterEquality, GroupsOfTenMatchAByteLoop) {
