@@ -416,8 +416,6 @@ namespace {
 constexpr int kIntegerDecimalsMax = 9;
 constexpr double kPowersOfTen[kIntegerDecimalsMax + 1] = {1e0, 1e1, 1e2, 1e3, 1e4,
                                                           1e5, 1e6, 1e7, 1e8, 1e9};
-constexpr std::uint64_t kPowersOfTenInteger[kIntegerDecimalsMax + 1] = {
-    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 // "00" "01" ... "99".
 struct DigitPairs {
     char text[200];
@@ -448,27 +446,28 @@ char *integer_fixed_digits(char *end, double value, int decimals) {
     if (!(std::fabs(fraction - 0.5) > ulp)) return nullptr;
     std::uint64_t n = whole + (fraction > 0.5 ? 1U : 0U);
     // The decimals, then the point, then the integer part (at least one digit), two digits a
-    // time from a table.
-    std::uint64_t integer = n / kPowersOfTenInteger[decimals];
-    std::uint64_t decimal = n % kPowersOfTenInteger[decimals];
+    // time from a table; every division is by a constant, so none is a division instruction.
     char *p = end;
     int d = decimals;
     for (; d >= 2; d -= 2) {
         p -= 2;
-        std::memcpy(p, kDigitPairs.text + 2 * (decimal % 100), 2);
-        decimal /= 100;
+        std::memcpy(p, kDigitPairs.text + 2 * (n % 100), 2);
+        n /= 100;
     }
-    if (d == 1) *--p = static_cast<char>('0' + decimal);
+    if (d == 1) {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
     if (decimals > 0) *--p = '.';
-    for (; integer >= 100; integer /= 100) {
+    for (; n >= 100; n /= 100) {
         p -= 2;
-        std::memcpy(p, kDigitPairs.text + 2 * (integer % 100), 2);
+        std::memcpy(p, kDigitPairs.text + 2 * (n % 100), 2);
     }
-    if (integer >= 10) {
+    if (n >= 10) {
         p -= 2;
-        std::memcpy(p, kDigitPairs.text + 2 * integer, 2);
+        std::memcpy(p, kDigitPairs.text + 2 * n, 2);
     } else {
-        *--p = static_cast<char>('0' + integer);
+        *--p = static_cast<char>('0' + n);
     }
     if (std::signbit(value)) *--p = '-';  // printf writes -0.00000 too
     return p;
