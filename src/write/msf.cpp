@@ -17,8 +17,9 @@ namespace {
 constexpr long long kMsfBlock = 50;
 constexpr long long kMsfGroup = msakit::kGroupColumns;
 constexpr int kMsfModulus = 10000;
-// The columns between the name field and the residues.
-constexpr size_t kMsfNameGap = 2;
+// The blanks between the name field and the residues.
+constexpr char kMsfAfterName[] = "  ";
+constexpr size_t kMsfNameGap = sizeof kMsfAfterName - 1;
 
 // Nucleotide data when at least 80 % of the letters written are A, C, G, T, U or N (either
 // case); anything else, an alignment without letters included, is protein.
@@ -119,12 +120,9 @@ void writemsf(MSA *msa, int start, int len, const char *base) {
         }
         out.text("\n//\n");
 
-        // Each name goes on every block's line: made one word once.
-        std::vector<std::string> words(lengths.size());
-        for (int j = 0; j < msa->seqnum; ++j) {
-            if (msakit::row_is_written(msa, j, msa->allgap))
-                words[j] = msakit::one_word_name(msa->name[j]);
-        }
+        // Each name goes on every block's line, one word padded to the longest and the gap
+        // after it (blanks in a name made '_', as in the Name: lines): made once.
+        const msakit::NameField names(msa, msa->allgap, width, kMsfAfterName);
         for (long long block = from; block < to; block += kMsfBlock) {
             const long long end = block + kMsfBlock < to ? block + kMsfBlock : to;
             out.put('\n');
@@ -134,13 +132,9 @@ void writemsf(MSA *msa, int start, int len, const char *base) {
                 msakit::prefetch_block_ahead(msa, lengths, j, block);
                 // The name padded to the field, the gap, the block's columns with a blank
                 // between groups, the line end.
-                const std::string &word = words[j];
-                const size_t field = std::max(word.size(), width);
                 char *p =
-                    out.room(field + kMsfNameGap + static_cast<size_t>(kMsfBlock + kMsfBlock) + 1);
-                std::memcpy(p, word.data(), word.size());
-                std::memset(p + word.size(), ' ', field - word.size() + kMsfNameGap);
-                p += field + kMsfNameGap;
+                    out.room(names.line_head() + static_cast<size_t>(kMsfBlock + kMsfBlock) + 1);
+                p = names.put_head(p, j);
                 if (lengths[j] >= end) {
                     // A row that fills the block: no padding to work out. The groups are
                     // parted by blanks, so a full last group loses the blank after it.
