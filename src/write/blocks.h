@@ -1,5 +1,6 @@
 // The block loop that the CLUSTAL, PHYLIP and PSI-BLAST writers share: a window laid out in
-// blocks of 60 columns, one line per written row, and what each format puts around a line.
+// blocks of 60 columns, one line per written row, and what each format puts around a line; the
+// name field, which MSF's matrix lines use too.
 #pragma once
 
 #include <cstring>
@@ -74,7 +75,8 @@ private:
 
 // Writes the blocks of columns start .. start+len-1 (len already cut) for the rows that
 // row_is_written(msa, row, marks) selects, each block followed by one "\n"; names go through
-// NameField. lengths holds every row's length (row_lengths).
+// NameField. lengths holds every row's length (row_lengths). Full blocks that every written
+// row fills are built up to eight at a time, in one pass over the rows.
 void write_blocks(OutputFile &out, const MSA *msa, int start, int len, const BlockLayout &layout,
                   const int *marks, const std::vector<int> &lengths);
 
