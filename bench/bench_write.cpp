@@ -14,6 +14,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,35 +52,49 @@ std::string scratch_root() {
     return stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm" : "";
 }
 
-// Counts this thread's user-space instructions (perf_event_open) while it lives, and reports
-// them per iteration as the counter "instructions"; nothing where the kernel refuses.
-class InstructionCount {
+// Counts this thread's user-space instructions and cycles (perf_event_open) while it lives,
+// and reports them per iteration as the counters "instructions" and "cycles"; nothing where
+// the kernel refuses. User cycles hardly change with the machine's load, unlike wall time.
+class HardwareCount {
 public:
-    InstructionCount() {
+    HardwareCount(std::uint64_t config, const char *name) : name_(name) {
         perf_event_attr attr{};
         attr.type = PERF_TYPE_HARDWARE;
         attr.size = sizeof attr;
-        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.config = config;
         attr.exclude_kernel = 1;
         attr.exclude_hv = 1;
         attr.inherit = 1;
         fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
         if (fd_ >= 0) ioctl(fd_, PERF_EVENT_IOC_RESET, 0);
     }
-    ~InstructionCount() {
+    ~HardwareCount() {
         if (fd_ >= 0) close(fd_);
     }
-    InstructionCount(const InstructionCount &) = delete;
-    InstructionCount &operator=(const InstructionCount &) = delete;
+    HardwareCount(const HardwareCount &) = delete;
+    HardwareCount &operator=(const HardwareCount &) = delete;
     void report(benchmark::State &state) const {
         long long count = 0;
         if (fd_ < 0 || read(fd_, &count, sizeof count) != sizeof count) return;
-        state.counters["instructions"] =
+        state.counters[name_] =
             benchmark::Counter(static_cast<double>(count), benchmark::Counter::kAvgIterations);
     }
 
 private:
+    const char *name_;
     int fd_ = -1;
+};
+
+class InstructionCount {
+public:
+    void report(benchmark::State &state) const {
+        instructions_.report(state);
+        cycles_.report(state);
+    }
+
+private:
+    HardwareCount instructions_{PERF_COUNT_HW_INSTRUCTIONS, "instructions"};
+    HardwareCount cycles_{PERF_COUNT_HW_CPU_CYCLES, "cycles"};
 };
 
 void report_failure(benchmark::State &state, msakit_error &err) {

@@ -22,42 +22,53 @@ inline int gcg_value(char c) {
     return v - (static_cast<int>(static_cast<unsigned>(v - 'a') < 26u) << 5);
 }
 
-// The weights of one cycle padded to 64 with zeros, so a cycle is summed by a loop of a fixed
-// 64 steps that the compiler turns into vector code; the seven padded bytes are read (they lie
-// inside the row while a full 64 columns remain) but weigh nothing.
+// The weighted sum of a row, from column sums: lane p of `lanes` adds up the values of every
+// cycle at position p, so the inner loop is a fixed 64 additions of bytes that the compiler
+// turns into vector code, and the weights multiply once per lane at the end. The lanes run
+// past the cycle's 57 columns to 64: lanes 57 .. 63 collect bytes of the next cycle (inside the
+// row while a full 64 columns remain) and weigh nothing. A value is at most 128 in magnitude,
+// so 16-bit lanes hold 255 cycles before they are added up in 64 bits.
 constexpr int kPaddedCycle = 64;
-struct CycleWeights {
-    int w[kPaddedCycle];
-    constexpr CycleWeights() : w() {
-        for (int p = 0; p < kGcgWeightCycle; ++p) w[p] = p + 1;
-    }
-};
-constexpr CycleWeights kWeights;
+constexpr int kCyclesPerRun = 255;
 
-// The weighted sum of a row, one weight cycle at a time. One cycle adds at most
-// 57 * 57 * 128 in magnitude, so it fits an int; the cycles add up in 64 bits.
-std::int64_t gcg_sum(const char *row, int length) {
+// gcg_value in bytes (with dash_as_dot, '-' counts as '.', one more): every step stays within a
+// byte, so the vector code works on 16 columns at a time instead of 4.
+template <bool dash_as_dot>
+inline std::int8_t column_value(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    auto adjusted =
+        static_cast<unsigned char>(u - (static_cast<unsigned char>(u - 'a') < 26 ? 'a' - 'A' : 0) +
+                                   (dash_as_dot && u == '-' ? 1 : 0));
+    return static_cast<std::int8_t>(adjusted);
+}
+
+template <bool dash_as_dot>
+std::int64_t weighted_sum(const char *row, int length) {
     std::int64_t sum = 0;
     int start = 0;
-    for (; start + kPaddedCycle <= length; start += kGcgWeightCycle) {
-        int part = 0;
-        for (int p = 0; p < kPaddedCycle; ++p) part += gcg_value(row[start + p]) * kWeights.w[p];
-        sum += part;
+    while (start + kPaddedCycle <= length) {
+        std::int16_t lanes[kPaddedCycle] = {};
+        for (int cycle = 0; cycle < kCyclesPerRun && start + kPaddedCycle <= length;
+             ++cycle, start += kGcgWeightCycle) {
+            for (int p = 0; p < kPaddedCycle; ++p) {
+                lanes[p] =
+                    static_cast<std::int16_t>(lanes[p] + column_value<dash_as_dot>(row[start + p]));
+            }
+        }
+        for (int p = 0; p < kGcgWeightCycle; ++p) sum += std::int64_t{lanes[p]} * (p + 1);
     }
-    for (int p = start; p < length; ++p)
-        sum += gcg_value(row[p]) * ((p - start) % kGcgWeightCycle + 1);
+    int weight = 1;
+    for (int p = start; p < length; ++p) {
+        sum += column_value<dash_as_dot>(row[p]) * weight;
+        weight = weight == kGcgWeightCycle ? 1 : weight + 1;
+    }
     return sum;
 }
 
-// The row's sum with every '-' counted as '.': '.' is one more than '-', so each '-' adds its
-// column's weight to the plain sum.
-std::int64_t gcg_msf_sum(const char *row, int length) {
-    std::int64_t sum = gcg_sum(row, length);
-    for (int p = 0; p < length; ++p) {
-        if (row[p] == '-') sum += p % kGcgWeightCycle + 1;
-    }
-    return sum;
-}
+std::int64_t gcg_sum(const char *row, int length) { return weighted_sum<false>(row, length); }
+
+// The row's sum with every '-' counted as '.' (one more), in the same pass.
+std::int64_t gcg_msf_sum(const char *row, int length) { return weighted_sum<true>(row, length); }
 
 void check_row(const MSA *msa, int row, const char *function) {
     if (row < 0 || row >= msa->seqnum) {

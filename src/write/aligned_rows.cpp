@@ -45,16 +45,11 @@ void put_one_word_name(OutputFile &out, const char *name, size_t width) {
 }
 
 void copy_dashes_as_dots(char *to, const char *from, size_t count) {
-    // '.' is '-' + 1: a word gets 1 added in every byte that holds '-', which never carries.
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kLowSeven = 0x7f7f7f7f7f7f7f7fULL;
     size_t k = 0;
     for (; k + 8 <= count; k += 8) {
         std::uint64_t word;
         std::memcpy(&word, from + k, sizeof word);
-        const std::uint64_t t = word ^ (kOnes * '-');
-        const std::uint64_t nonzero = ((t & kLowSeven) + kLowSeven) | t;
-        word += (~nonzero & ~kLowSeven) >> 7;
+        word = dashes_as_dots(word);
         std::memcpy(to + k, &word, sizeof word);
     }
     for (; k < count; ++k) to[k] = from[k] == '-' ? '.' : from[k];

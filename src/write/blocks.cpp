@@ -25,6 +25,17 @@ NameField::NameField(const MSA *msa, const int *marks, size_t layout_width, cons
         }
     }
     offset_.back() = names_.size();
+    const size_t head = line_head();
+    if (head > kPaddedHeadMost) return;
+    stride_ = (head + kHeadStep - 1) / kHeadStep * kHeadStep;
+    heads_.assign(stride_ * static_cast<size_t>(std::max(msa->seqnum, 0)), ' ');
+    for (int j = 0; j < msa->seqnum; ++j) {
+        const size_t from = offset_[static_cast<size_t>(j)];
+        const size_t length = offset_[static_cast<size_t>(j) + 1] - from;
+        char *p = heads_.data() + static_cast<size_t>(j) * stride_;
+        std::memcpy(p, names_.data() + from, length);
+        std::memcpy(p + width_, after_.data(), after_.size());
+    }
 }
 
 void prefetch_block_ahead(const MSA *msa, const std::vector<int> &lengths, int row, long long c0) {
@@ -36,6 +47,39 @@ void prefetch_block_ahead(const MSA *msa, const std::vector<int> &lengths, int r
     }
 }
 
+namespace {
+
+// Blocks written together in one pass over the rows, and the most output such a pass builds.
+constexpr int kTileBlocks = 8;
+constexpr size_t kTileBytesMost = size_t{4} << 20;
+
+// Blocks b .. b+count-1, all full and unnamed or all named, of rows that all reach past them:
+// every line of a block has the same shape, so each block's bytes are known before it is
+// written, and one pass over the rows puts each row's 60 * count columns (one stretch of the
+// row) into the blocks' lines. A block after another of its rows would read a different page
+// of every row for each line; here a row's page serves the whole group.
+void write_block_group(OutputFile &out, const MSA *msa, long long c0, int count, bool named,
+                       const NameField &names, const int *marks, size_t block_bytes) {
+    char *base = out.room(block_bytes * static_cast<size_t>(count));
+    const size_t line = (named ? names.line_head() : 0) + kBlockColumns + 1;
+    size_t at = 0;  // where the row's line starts in each block
+    for (int j = 0; j < msa->seqnum; ++j) {
+        if (!row_is_written(msa, j, marks)) continue;
+        const char *row = msa->seq[j] + c0;
+        for (int t = 0; t < count; ++t) {
+            char *p = base + static_cast<size_t>(t) * block_bytes + at;
+            if (named) p = names.put_head(p, j);
+            std::memcpy(p, row + static_cast<size_t>(t) * kBlockColumns, kBlockColumns);
+            p[kBlockColumns] = '\n';
+        }
+        at += line;
+    }
+    for (int t = 0; t < count; ++t) base[static_cast<size_t>(t) * block_bytes + at] = '\n';
+    out.commit(base + block_bytes * static_cast<size_t>(count));
+}
+
+}  // namespace
+
 void write_blocks(OutputFile &out, const MSA *msa, int start, int len, const BlockLayout &layout,
                   const int *marks, const std::vector<int> &lengths) {
     const long long window_end =
@@ -44,11 +88,34 @@ void write_blocks(OutputFile &out, const MSA *msa, int start, int len, const Blo
     const NameField names(msa, marks, layout.name_width, layout.after_name);
     // A line: the name field and separator, at most a block of residues and two line ends.
     const size_t line_most = names.line_head() + kBlockColumns + 2;
-    for (int b = 0; b < blocks; ++b) {
+    // Where every written row reaches, and the bytes of a full block, named or not.
+    long long shortest = window_end;
+    size_t written_rows = 0;
+    for (int j = 0; j < msa->seqnum; ++j) {
+        if (!row_is_written(msa, j, marks)) continue;
+        shortest = std::min<long long>(shortest, lengths[static_cast<size_t>(j)]);
+        ++written_rows;
+    }
+    const size_t unnamed_block = written_rows * (kBlockColumns + 1) + 1;
+    const size_t named_block = unnamed_block + written_rows * names.line_head();
+    for (int b = 0; b < blocks;) {
         const long long c0 =
             static_cast<long long>(start) + static_cast<long long>(b) * kBlockColumns;
         const long long c1 = std::min(window_end, c0 + kBlockColumns);
         const bool named = layout.name_in_every_block || b == 0;
+        // Full blocks that every row fills go in groups, as long as the next ones are named the
+        // same way (PHYLIP's first block alone is named).
+        const size_t block_bytes = named ? named_block : unnamed_block;
+        int group = static_cast<int>(std::min<long long>(
+            (shortest - c0) / kBlockColumns,
+            static_cast<long long>(std::min<size_t>(kTileBlocks, kTileBytesMost / block_bytes))));
+        if (!layout.name_in_every_block && b == 0) group = std::min(group, 1);
+        group = std::min(group, blocks - b);
+        if (group > 1 && written_rows > 0) {
+            write_block_group(out, msa, c0, group, named, names, marks, block_bytes);
+            b += group;
+            continue;
+        }
         for (int j = 0; j < msa->seqnum; ++j) {
             if (!row_is_written(msa, j, marks)) continue;
             prefetch_block_ahead(msa, lengths, j, c0);
@@ -61,7 +128,10 @@ void write_blocks(OutputFile &out, const MSA *msa, int start, int len, const Blo
             char *p = out.room(line_most);
             if (named) p = names.put_head(p, j);
             const long long stop = std::min(c1, row_end);
-            if (stop > c0) {
+            if (stop == c0 + kBlockColumns) {
+                std::memcpy(p, msa->seq[j] + c0, kBlockColumns);  // a full block, no call
+                p += kBlockColumns;
+            } else if (stop > c0) {
                 const size_t n = static_cast<size_t>(stop - c0);
                 std::memcpy(p, msa->seq[j] + c0, n);
                 p += n;
@@ -72,6 +142,7 @@ void write_blocks(OutputFile &out, const MSA *msa, int start, int len, const Blo
             out.commit(p);
         }
         out.put('\n');
+        ++b;
     }
 }
 

@@ -1,5 +1,6 @@
 // The block loop that the CLUSTAL, PHYLIP and PSI-BLAST writers share: a window laid out in
-// blocks of 60 columns, one line per written row, and what each format puts around a line.
+// blocks of 60 columns, one line per written row, and what each format puts around a line; the
+// name field, which MSF's matrix lines use too.
 #pragma once
 
 #include <cstring>
@@ -43,8 +44,15 @@ public:
     // The bytes of a line before its residues: the field and the separator.
     size_t line_head() const { return width_ + after_.size(); }
     // Puts row's name, padded with blanks to the field's width, and the separator at p
-    // (line_head() bytes); returns their end.
+    // (line_head() bytes); returns their end. Up to 15 bytes after the end may be written too
+    // (the caller writes over them).
     char *put_head(char *p, int row) const {
+        if (!heads_.empty()) {
+            // A short head is copied whole from its padded copy, 16 bytes a step, no call.
+            const char *from = heads_.data() + static_cast<size_t>(row) * stride_;
+            for (size_t k = 0; k < stride_; k += kHeadStep) std::memcpy(p + k, from + k, kHeadStep);
+            return p + width_ + after_.size();
+        }
         const size_t from = offset_[static_cast<size_t>(row)];
         const size_t length = offset_[static_cast<size_t>(row) + 1] - from;
         std::memcpy(p, names_.data() + from, length);
@@ -54,6 +62,11 @@ public:
     }
 
 private:
+    static constexpr size_t kHeadStep = 16;
+    // Heads up to this long are kept padded, one per row.
+    static constexpr size_t kPaddedHeadMost = 64;
+    std::string heads_;  // per row: its head, padded with blanks to stride_ bytes (short heads)
+    size_t stride_ = 0;
     std::string names_;           // the written names, cleaned, one after another
     std::vector<size_t> offset_;  // per row: where its name starts in names_ (rows + 1 entries)
     std::string after_;
@@ -62,7 +75,8 @@ private:
 
 // Writes the blocks of columns start .. start+len-1 (len already cut) for the rows that
 // row_is_written(msa, row, marks) selects, each block followed by one "\n"; names go through
-// NameField. lengths holds every row's length (row_lengths).
+// NameField. lengths holds every row's length (row_lengths). Full blocks that every written
+// row fills are built up to eight at a time, in one pass over the rows.
 void write_blocks(OutputFile &out, const MSA *msa, int start, int len, const BlockLayout &layout,
                   const int *marks, const std::vector<int> &lengths);
 

@@ -54,23 +54,30 @@ std::string random_suffix() {
     return suffix;
 }
 
+// A buffer that grows by doubling starts at 1 MB.
+constexpr size_t kFirstCapacity = size_t{1} << 20;
+
 }  // namespace
 
 OutputDestination::~OutputDestination() { std::free(data); }
 
+bool OutputDestination::reserve(size_t count) {
+    if (count <= capacity - size) return true;
+    size_t wanted = capacity < kFirstCapacity ? kFirstCapacity : capacity;
+    while (wanted - size < count) {
+        if (wanted > static_cast<size_t>(-1) / 2) return false;
+        wanted *= 2;
+    }
+    char *grown = static_cast<char *>(std::realloc(data, wanted));
+    if (grown == nullptr) return false;
+    data = grown;
+    capacity = wanted;
+    return true;
+}
+
 bool OutputDestination::append(const char *bytes, size_t count) {
     if (count == 0) return true;  // an empty flush, perhaps before any buffer exists
-    if (count > capacity - size) {
-        size_t wanted = capacity < 65536 ? 65536 : capacity;
-        while (wanted - size < count) {
-            if (wanted > static_cast<size_t>(-1) / 2) return false;
-            wanted *= 2;
-        }
-        char *grown = static_cast<char *>(std::realloc(data, wanted));
-        if (grown == nullptr) return false;
-        data = grown;
-        capacity = wanted;
-    }
+    if (!reserve(count)) return false;
     std::memcpy(data + size, bytes, count);
     size += count;
     return true;

@@ -30,6 +30,10 @@ struct OutputDestination {
     OutputDestination(const OutputDestination &) = delete;
     OutputDestination &operator=(const OutputDestination &) = delete;
 
+    // Makes room for count more bytes behind size, growing the buffer by doubling; false (the
+    // buffer as it was) when memory runs out. A writer's OutputFile fills that room in place,
+    // so the bytes are written into the caller's buffer once.
+    bool reserve(size_t count);
     // Appends bytes to the memory buffer; false (nothing appended) when memory runs out.
     bool append(const char *bytes, size_t count);
     // The buffer, NUL-terminated behind its size bytes, now the caller's (MyFree); null when

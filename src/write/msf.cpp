@@ -9,15 +9,17 @@
 #include "msakit.h"
 #include "records/fatal.h"
 #include "write/aligned_rows.h"
+#include "write/blocks.h"
 #include "write/output.h"
 
 namespace {
 
 constexpr long long kMsfBlock = 50;
-constexpr long long kMsfGroup = 10;
+constexpr long long kMsfGroup = msakit::kGroupColumns;
 constexpr int kMsfModulus = 10000;
-// The columns between the name field and the residues.
-constexpr size_t kMsfNameGap = 2;
+// The blanks between the name field and the residues.
+constexpr char kMsfAfterName[] = "  ";
+constexpr size_t kMsfNameGap = sizeof kMsfAfterName - 1;
 
 // Nucleotide data when at least 80 % of the letters written are A, C, G, T, U or N (either
 // case); anything else, an alignment without letters included, is protein.
@@ -28,8 +30,18 @@ bool is_nucleotide(const MSA *msa, long long from, long long to, const std::vect
     for (int j = 0; j < msa->seqnum; ++j) {
         if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
         const long long stop = to < lengths[j] ? to : lengths[j];
-        if (stop > from) {
-            msakit::count_bytes(msa->seq[j] + from, static_cast<size_t>(stop - from), counts);
+        if (stop <= from) continue;
+        const char *text = msa->seq[j] + from;
+        const size_t count = static_cast<size_t>(stop - from);
+        msakit::NucleotideCounts row;
+        msakit::count_nucleotide_text(text, count, row);
+        if (row.other == 0) {
+            // Bases and gaps only: every letter is a nucleotide.
+            const long long bases = row.a + row.c + row.g + row.t + row.u + row.n;
+            letters += bases;
+            nucleotides += bases;
+        } else {
+            msakit::count_bytes(text, count, counts);
         }
     }
     for (int c = 0; c < 256; ++c) {
@@ -108,36 +120,27 @@ void writemsf(MSA *msa, int start, int len, const char *base) {
         }
         out.text("\n//\n");
 
-        // Each name goes on every block's line: made one word once.
-        std::vector<std::string> words(lengths.size());
-        for (int j = 0; j < msa->seqnum; ++j) {
-            if (msakit::row_is_written(msa, j, msa->allgap))
-                words[j] = msakit::one_word_name(msa->name[j]);
-        }
+        // Each name goes on every block's line, one word padded to the longest and the gap
+        // after it (blanks in a name made '_', as in the Name: lines): made once.
+        const msakit::NameField names(msa, msa->allgap, width, kMsfAfterName);
         for (long long block = from; block < to; block += kMsfBlock) {
             const long long end = block + kMsfBlock < to ? block + kMsfBlock : to;
             out.put('\n');
             write_position_line(out, width + kMsfNameGap, block - from, end - block);
             for (int j = 0; j < msa->seqnum; ++j) {
                 if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
+                msakit::prefetch_block_ahead(msa, lengths, j, block);
                 // The name padded to the field, the gap, the block's columns with a blank
                 // between groups, the line end.
-                const std::string &word = words[j];
-                const size_t field = std::max(word.size(), width);
                 char *p =
-                    out.room(field + kMsfNameGap + static_cast<size_t>(kMsfBlock + kMsfBlock) + 1);
-                std::memcpy(p, word.data(), word.size());
-                std::memset(p + word.size(), ' ', field - word.size() + kMsfNameGap);
-                p += field + kMsfNameGap;
+                    out.room(names.line_head() + static_cast<size_t>(kMsfBlock + kMsfBlock) + 1);
+                p = names.put_head(p, j);
                 if (lengths[j] >= end) {
-                    // A row that fills the block: no padding to work out.
-                    for (long long group = block; group < end; group += kMsfGroup) {
-                        if (group != block) *p++ = ' ';
-                        const long long stop = group + kMsfGroup < end ? group + kMsfGroup : end;
-                        msakit::copy_dashes_as_dots(p, msa->seq[j] + group,
-                                                    static_cast<size_t>(stop - group));
-                        p += stop - group;
-                    }
+                    // A row that fills the block: no padding to work out. The groups are
+                    // parted by blanks, so a full last group loses the blank after it.
+                    const size_t n = static_cast<size_t>(end - block);
+                    p = msakit::put_groups<true>(p, msa->seq[j] + block, n);
+                    if (n % msakit::kGroupColumns == 0) --p;
                 } else {
                     for (long long group = block; group < end; group += kMsfGroup) {
                         if (group != block) *p++ = ' ';

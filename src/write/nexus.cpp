@@ -8,16 +8,17 @@
 
 #include "msakit.h"
 #include "records/fatal.h"
+#include "write/aligned_rows.h"
 #include "write/blocks.h"
 #include "write/nexus_names.h"
 #include "write/output.h"
 
 namespace {
 
-// Columns between the blanks of a matrix line, counted from the window start.
-constexpr long long kNexusGroup = 10;
-// The most a matrix line holds after the name: a block's residues and a blank after each group.
-constexpr size_t kLineResidues = msakit::kBlockColumns + msakit::kBlockColumns / kNexusGroup;
+// The most a matrix line holds after the name: a block's residues and a blank after each group
+// of ten, the groups counted from the window start.
+constexpr size_t kLineResidues =
+    msakit::kBlockColumns + msakit::kBlockColumns / msakit::kGroupColumns;
 
 // How the data type guess sees each byte. A protein letter (e, f, i, l, p, q, z) or a digit ends
 // the scan; every other byte but the gaps '-', '?' and '.' is a residue, counted in its class.
@@ -73,18 +74,30 @@ constexpr DatatypeClasses kDatatypeClasses;
 // u occurs and t does not, "dna" otherwise; anything else is "protein". With only a, c, g, t
 // among the letters this is the plain rule: a, c, g, t more than 80 % of the residues.
 //
-// Each row's bytes are counted first (count_bytes); only a row holding a protein letter or a
-// digit is walked byte by byte, to see which comes first.
+// Each row's bases and gaps are counted first (count_nucleotide_text), its bytes by value
+// (count_bytes) only when it holds other bytes; only a row holding a protein letter or a digit
+// is walked byte by byte, to see which comes first.
 const char *guess_datatype(const MSA *msa, const std::vector<int> &lengths) {
     long long count[kCounted] = {};
     for (int i = 0; i < msa->seqnum; ++i) {
         const unsigned char *row = reinterpret_cast<const unsigned char *>(msa->seq[i]);
         // The scan of a row ends at its NUL or at seqlen, whichever comes first.
         const long long length = lengths[static_cast<size_t>(i)];
-        long long bytes[256] = {};
-        msakit::count_bytes(msa->seq[i], static_cast<size_t>(length), bytes);
         long long row_count[kEnd + 1] = {};
-        for (int c = 0; c < 256; ++c) row_count[kDatatypeClasses.of[c]] += bytes[c];
+        msakit::NucleotideCounts nucleotides;
+        msakit::count_nucleotide_text(msa->seq[i], static_cast<size_t>(length), nucleotides);
+        if (nucleotides.other == 0) {
+            // Bases and gaps only, the usual row: no byte of it needs a class of its own.
+            row_count[kAcg] = nucleotides.a + nucleotides.c + nucleotides.g;
+            row_count[kT] = nucleotides.t;
+            row_count[kU] = nucleotides.u;
+            row_count[kN] = nucleotides.n;
+            row_count[kGap] = nucleotides.gaps;
+        } else {
+            long long bytes[256] = {};
+            msakit::count_bytes(msa->seq[i], static_cast<size_t>(length), bytes);
+            for (int c = 0; c < 256; ++c) row_count[kDatatypeClasses.of[c]] += bytes[c];
+        }
         if (row_count[kProtein] > 0 || row_count[kDigit] > 0) {
             for (long long k = 0; k < length; ++k) {
                 const ByteClass c = kDatatypeClasses.of[row[k]];
@@ -151,11 +164,9 @@ void writenex(MSA *msa, int start, int len, const char *base) {
                 // Blocks start at multiples of 60 from the window start, so the groups of ten
                 // start at c0; a group is followed by a blank when it is full.
                 const long long stop = std::min<long long>(c1, lengths[static_cast<size_t>(j)]);
-                for (long long k = c0; k < stop; k += kNexusGroup) {
-                    const long long n = std::min(kNexusGroup, stop - k);
-                    std::memcpy(p, msa->seq[j] + k, static_cast<size_t>(n));
-                    p += n;
-                    if (n == kNexusGroup) *p++ = ' ';
+                if (stop > c0) {
+                    p = msakit::put_groups<false>(p, msa->seq[j] + c0,
+                                                  static_cast<size_t>(stop - c0));
                 }
                 out.commit(p);
             }

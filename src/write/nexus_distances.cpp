@@ -16,10 +16,6 @@ namespace {
 
 // " %10.5f" each.
 constexpr size_t kDistanceBytes = 11;
-void append_distance(std::string &text, double value) {
-    text += ' ';
-    msakit::append_fixed(text, value, 5, 10);
-}
 
 }  // namespace
 
@@ -51,7 +47,7 @@ void writenexd(MSA *msa, const char *base) {
         text.append(8, ' ');
         text += name;
         text.append(names.field - name.size(), ' ');
-        for (int j = 0; j <= i; ++j) append_distance(text, msa->dist[i][j]);
+        msakit::append_fixed_values(text, msa->dist[i], static_cast<size_t>(i) + 1, " ", 5, 10);
         text += '\n';
     });
     out.text("    ;\nend;\n\n");

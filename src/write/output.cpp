@@ -143,6 +143,64 @@ void count_bytes(const char *text, size_t count, long long *counts) {
     }
 }
 
+void count_nucleotide_text(const char *text, size_t count, NucleotideCounts &counts) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    constexpr size_t kStep = sizeof(Bytes);
+    // A lane adds at most one per step, so byte lanes hold 255 steps.
+    constexpr size_t kStepsMost = 255;
+    NucleotideCounts seen;
+    size_t k = 0;
+    while (k + kStep <= count) {
+        Bytes a = {}, c = {}, g = {}, t = {}, u = {}, n = {}, gaps = {};
+        const size_t steps = std::min((count - k) / kStep, kStepsMost);
+        for (size_t s = 0; s < steps; ++s, k += kStep) {
+            Bytes v;
+            std::memcpy(&v, text + k, kStep);
+            const Bytes lower = (Bytes)(v - 'a' < 26);
+            const Bytes upper = v - (lower & 0x20);
+            // A comparison gives -1 in a lane that matches.
+            a -= (Bytes)(upper == 'A');
+            c -= (Bytes)(upper == 'C');
+            g -= (Bytes)(upper == 'G');
+            t -= (Bytes)(upper == 'T');
+            u -= (Bytes)(upper == 'U');
+            n -= (Bytes)(upper == 'N');
+            gaps -= (Bytes)((v == '-') | (v == '?') | (v == '.'));
+        }
+        for (size_t lane = 0; lane < kStep; ++lane) {
+            seen.a += a[lane];
+            seen.c += c[lane];
+            seen.g += g[lane];
+            seen.t += t[lane];
+            seen.u += u[lane];
+            seen.n += n[lane];
+            seen.gaps += gaps[lane];
+        }
+    }
+    for (; k < count; ++k) {
+        const unsigned char v = static_cast<unsigned char>(text[k]);
+        const auto upper =
+            static_cast<unsigned char>(static_cast<unsigned char>(v - 'a') < 26 ? v - 0x20 : v);
+        seen.a += upper == 'A';
+        seen.c += upper == 'C';
+        seen.g += upper == 'G';
+        seen.t += upper == 'T';
+        seen.u += upper == 'U';
+        seen.n += upper == 'N';
+        seen.gaps += is_output_gap(v);
+    }
+    seen.other = static_cast<long long>(count) -
+                 (seen.a + seen.c + seen.g + seen.t + seen.u + seen.n + seen.gaps);
+    counts.a += seen.a;
+    counts.c += seen.c;
+    counts.g += seen.g;
+    counts.t += seen.t;
+    counts.u += seen.u;
+    counts.n += seen.n;
+    counts.gaps += seen.gaps;
+    counts.other += seen.other;
+}
+
 long long row_length(const MSA *msa, int row, long long limit) {
     // A row holds at most maxseqlen + 1 characters before its NUL.
     const long long room = static_cast<long long>(msa->maxseqlen) + 1;
@@ -225,16 +283,23 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::open(const char *path, const char *function) {
-    if (storage_ == nullptr) {
-        storage_ = std::make_unique_for_overwrite<char[]>(kBufferBytes);
-        buffer_ = storage_.get();
-        capacity_ = kBufferBytes;
-    }
     name_ = path;
     function_ = function;
     used_ = 0;
     sink_ = Sink::owned_file;
     destination_ = claim_destination();
+    if (destination_ != nullptr && destination_->kind == OutputDestination::Kind::memory) {
+        sink_ = Sink::memory;
+        name_ = destination_->name;
+        used_ = destination_->size;
+        grow_memory(1);  // a buffer from the start, so that no pointer handed out is null
+        return true;
+    }
+    if (storage_ == nullptr) {
+        storage_ = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+    }
+    buffer_ = storage_.get();
+    capacity_ = kBufferBytes;
     if (destination_ == nullptr) {
         fd_ = open_for_writing(AT_FDCWD, path);
         return fd_ >= 0;
@@ -250,8 +315,7 @@ bool OutputFile::open(const char *path, const char *function) {
             fd_ = destination_->fd;
             return true;
         case OutputDestination::Kind::memory:
-            sink_ = Sink::memory;
-            return true;
+            return true;  // taken above
         case OutputDestination::Kind::folder:
             shown_ = destination_->name;
             if (shown_.back() != '/') shown_ += '/';
@@ -264,6 +328,12 @@ bool OutputFile::open(const char *path, const char *function) {
 }
 
 void OutputFile::write_large(const char *text, size_t count) {
+    if (sink_ == Sink::memory) {
+        grow_memory(count);
+        std::memcpy(buffer_ + used_, text, count);
+        used_ += count;
+        return;
+    }
     flush();
     if (count >= capacity_) {
         write_through(text, count);
@@ -274,6 +344,10 @@ void OutputFile::write_large(const char *text, size_t count) {
 }
 
 void OutputFile::make_room(size_t count) {
+    if (sink_ == Sink::memory) {
+        grow_memory(count);
+        return;
+    }
     flush();
     if (count <= capacity_) return;
     // Only a line longer than the whole buffer (a name of a megabyte) gets here.
@@ -284,7 +358,7 @@ void OutputFile::make_room(size_t count) {
 
 void OutputFile::pieces(const char *text, long long from, long long to, long long piece, char sep) {
     const size_t step = static_cast<size_t>(piece);
-    if (step >= capacity_) {
+    if (step >= kBufferBytes) {
         // Pieces larger than the buffer (FASTA's one line per row) go through in one write.
         for (long long k = from; k < to; k += piece) {
             const long long n = to - k < piece ? to - k : piece;
@@ -319,7 +393,7 @@ void OutputFile::text(const char *text) { write(text, std::strlen(text)); }
 
 void OutputFile::blanks(size_t count) {
     while (count > 0) {
-        const size_t n = std::min(count, capacity_);
+        const size_t n = std::min(count, kBufferBytes);
         std::memset(room(n), ' ', n);
         used_ += n;
         count -= n;
@@ -342,6 +416,17 @@ namespace {
 constexpr int kIntegerDecimalsMax = 9;
 constexpr double kPowersOfTen[kIntegerDecimalsMax + 1] = {1e0, 1e1, 1e2, 1e3, 1e4,
                                                           1e5, 1e6, 1e7, 1e8, 1e9};
+// "00" "01" ... "99".
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int k = 0; k < 100; ++k) {
+            text[2 * k] = static_cast<char>('0' + k / 10);
+            text[2 * k + 1] = static_cast<char>('0' + k % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
 // Products below 2^52 keep a fraction exact to a quarter and an integer part exact.
 constexpr double kScaledMax = 4503599627370496.0;
 
@@ -360,12 +445,29 @@ char *integer_fixed_digits(char *end, double value, int decimals) {
     const double ulp = std::bit_cast<double>(std::bit_cast<std::uint64_t>(scaled) + 1) - scaled;
     if (!(std::fabs(fraction - 0.5) > ulp)) return nullptr;
     std::uint64_t n = whole + (fraction > 0.5 ? 1U : 0U);
+    // The decimals, then the point, then the integer part (at least one digit), two digits a
+    // time from a table; every division is by a constant, so none is a division instruction.
     char *p = end;
-    // At least one digit before the point; the point after `decimals` digits.
-    for (int d = 0; d < decimals || n > 0 || d == decimals; ++d) {
-        if (d == decimals && decimals > 0) *--p = '.';
+    int d = decimals;
+    for (; d >= 2; d -= 2) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (d == 1) {
         *--p = static_cast<char>('0' + n % 10);
         n /= 10;
+    }
+    if (decimals > 0) *--p = '.';
+    for (; n >= 100; n /= 100) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * (n % 100), 2);
+    }
+    if (n >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * n, 2);
+    } else {
+        *--p = static_cast<char>('0' + n);
     }
     if (std::signbit(value)) *--p = '-';  // printf writes -0.00000 too
     return p;
@@ -389,24 +491,57 @@ char *fixed_notation(char *out, double value, int decimals) {
     return result.ec == std::errc() ? result.ptr : nullptr;
 }
 
-void append_fixed(std::string &text, double value, int decimals, size_t width) {
-    char digits[kFixedNotationBytes];
-    const char *start = integer_fixed_digits(digits + kIntegerFixedBytes, value, decimals);
-    const char *end = digits + kIntegerFixedBytes;
-    if (start == nullptr) {
-        start = digits;
-        end = fixed_notation(digits, value, decimals);
+void append_fixed_values(std::string &text, const double *values, size_t count,
+                         std::string_view separator, int decimals, size_t width) {
+    // Each value gets a slot of room first; the digits of the fast path are written into a
+    // scratch whose 16 bytes behind their start are always readable, so the common value (16
+    // characters at most) moves as one fixed copy. A value the fast path leaves goes through
+    // fixed_notation, or printf for infinities and NaNs, and the slots are made again after it.
+    constexpr size_t kFastMost = kIntegerFixedBytes;  // the fast path's longest digits
+    const size_t slot = separator.size() + width + kFastMost + 16;
+    size_t at = text.size();
+    text.resize(at + count * slot);
+    char *p = text.data() + at;
+    char digits[kIntegerFixedBytes + 16] = {};
+    char *const digits_end = digits + kIntegerFixedBytes;
+    for (size_t k = 0; k < count; ++k) {
+        const double value = values[k];
+        const char *start = integer_fixed_digits(digits_end, value, decimals);
+        if (start == nullptr) {
+            text.resize(static_cast<size_t>(p - text.data()));
+            text.append(separator);
+            char wide[kFixedNotationBytes];
+            const char *end = fixed_notation(wide, value, decimals);
+            if (end == nullptr) {
+                // printf keeps the spelling of infinities and NaNs.
+                const int n = std::snprintf(wide, sizeof wide, "%*.*f", static_cast<int>(width),
+                                            decimals, value);
+                if (n > 0) text.append(wide, std::min(static_cast<size_t>(n), sizeof wide - 1));
+            } else {
+                const size_t length = static_cast<size_t>(end - wide);
+                if (length < width) text.append(width - length, ' ');
+                text.append(wide, length);
+            }
+            at = text.size();
+            text.resize(at + (count - k - 1) * slot);
+            p = text.data() + at;
+            continue;
+        }
+        std::memcpy(p, separator.data(), separator.size());
+        p += separator.size();
+        const size_t length = static_cast<size_t>(digits_end - start);
+        if (length < width) {
+            std::memset(p, ' ', width - length);
+            p += width - length;
+        }
+        if (length <= 16) {
+            std::memcpy(p, start, 16);
+        } else {
+            std::memcpy(p, start, length);
+        }
+        p += length;
     }
-    if (end == nullptr) {
-        // printf keeps the spelling of infinities and NaNs.
-        const int n =
-            std::snprintf(digits, sizeof digits, "%*.*f", static_cast<int>(width), decimals, value);
-        if (n > 0) text.append(digits, std::min(static_cast<size_t>(n), sizeof digits - 1));
-        return;
-    }
-    const size_t length = static_cast<size_t>(end - start);
-    if (length < width) text.append(width - length, ' ');
-    text.append(start, length);
+    text.resize(static_cast<size_t>(p - text.data()));
 }
 
 void check_distance_record(const MSA *msa, const char *function) {
@@ -418,19 +553,26 @@ void check_distance_record(const MSA *msa, const char *function) {
 }
 
 void OutputFile::flush() {
+    if (sink_ == Sink::memory) {
+        destination_->size = used_;  // the bytes are in the caller's buffer already
+        return;
+    }
     write_through(buffer_, used_);
     used_ = 0;
 }
 
-void OutputFile::write_through(const char *data, size_t count) {
-    if (sink_ == Sink::memory) {
-        if (!destination_->append(data, count)) {
-            errno = ENOMEM;
-            fatal_report(kPerror, "\n ERROR59: could not allocate memory in function %s(). \n\n",
-                         function_);
-        }
-        return;
+void OutputFile::grow_memory(size_t count) {
+    destination_->size = used_;
+    if (!destination_->reserve(count)) {
+        errno = ENOMEM;
+        fatal_report(kPerror, "\n ERROR59: could not allocate memory in function %s(). \n\n",
+                     function_);
     }
+    buffer_ = destination_->data;
+    capacity_ = destination_->capacity;
+}
+
+void OutputFile::write_through(const char *data, size_t count) {
     while (count > 0) {
         // Inside a write call the descriptor may be a pipe: its reader's going must not end
         // the host.

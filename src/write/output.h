@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "msakit.h"
@@ -72,6 +73,14 @@ bool only_gaps(const char *text, size_t count);
 // the writers that classify residues count bytes once and classify the 256 values.
 void count_bytes(const char *text, size_t count, long long *counts);
 
+// The bytes of a nucleotide text, 16 at a time: a, c, g, t, u and n in either case, the gap
+// characters '-', '?' and '.', and every other byte. The writers that guess a data type count
+// so, and count the bytes one by one (count_bytes) only where `other` is not 0.
+struct NucleotideCounts {
+    long long a = 0, c = 0, g = 0, t = 0, u = 0, n = 0, gaps = 0, other = 0;
+};
+void count_nucleotide_text(const char *text, size_t count, NucleotideCounts &counts);
+
 // A row is written when neither its all-gap mark nor its deleted flag is 1.
 inline bool row_is_written(const MSA *msa, int row, const int *marks) {
     return marks[row] != 1 && msa->deleted[row] != 1;
@@ -119,7 +128,8 @@ struct OutputDestination;
 // checked; a failure ends with ERROR101 naming the file and the writer. Inside an msakit_write_
 // call the file is the call's destination: an exact path, written under a temporary name that
 // close() renames into place and that is removed when the writer fails before; the caller's
-// descriptor, left open; or the call's memory buffer.
+// descriptor, left open; or the call's memory buffer, which is then the buffer itself: the
+// writer builds its lines in the caller's memory, and nothing is copied after.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -145,7 +155,7 @@ public:
     void commit(const char *end) { used_ = static_cast<size_t>(end - buffer_); }
 
     void put(char c) {
-        if (used_ == capacity_) flush();
+        if (used_ == capacity_) make_room(1);
         buffer_[used_++] = c;
     }
     void write(const char *text, size_t count) {
@@ -172,6 +182,7 @@ private:
     static constexpr size_t kBufferBytes = size_t{1} << 20;
     void flush();
     void make_room(size_t count);
+    void grow_memory(size_t count);
     void write_large(const char *text, size_t count);
     void write_through(const char *data, size_t count);
     [[noreturn]] void failed(const char *what) const;
@@ -186,7 +197,7 @@ private:
     std::string shown_;      // a file in a destination folder, as messages name it
     const char *name_ = "";
     const char *function_ = "";
-    std::unique_ptr<char[]> storage_;  // the buffer, from open() on
+    std::unique_ptr<char[]> storage_;  // the buffer of a file or descriptor, from open() on
     char *buffer_ = nullptr;
     size_t capacity_ = 0;
     size_t used_ = 0;
@@ -200,9 +211,11 @@ private:
 inline constexpr size_t kFixedNotationBytes = 400;
 char *fixed_notation(char *out, double value, int decimals);
 
-// Appends value in fixed notation with `decimals` decimals, right-aligned in `width`
-// characters: exactly printf's "%*.*f", infinities and NaNs spelled as printf spells them.
-void append_fixed(std::string &text, double value, int decimals, size_t width);
+// Appends each of values[0, count) as separator followed by the value in fixed notation with
+// `decimals` decimals, right-aligned in `width` characters: exactly printf's "<separator>%*.*f",
+// infinities and NaNs spelled as printf spells them.
+void append_fixed_values(std::string &text, const double *values, size_t count,
+                         std::string_view separator, int decimals, size_t width);
 
 inline void put_name_line(OutputFile &out, const char *name) {
     const size_t length = std::strlen(name);

@@ -18,10 +18,6 @@ constexpr int kPhylipNameWidth = 10;
 
 // "  %.6f": six decimals keep distances exact to a millionth.
 constexpr size_t kDistanceBytes = 10;
-void append_distance(std::string &text, double value) {
-    text += "  ";
-    msakit::append_fixed(text, value, 6, 0);
-}
 
 }  // namespace
 
@@ -44,7 +40,8 @@ void writephylipd(MSA *msa, const char *base) {
             const size_t shown = strnlen(name, kPhylipNameWidth);
             text.append(name, shown);
             text.append(kPhylipNameWidth - shown, ' ');
-            for (int j = 0; j < msa->seqnum; ++j) append_distance(text, msa->dist[i][j]);
+            msakit::append_fixed_values(text, msa->dist[i], static_cast<size_t>(msa->seqnum), "  ",
+                                        6, 0);
             text += '\n';
         });
         out.close();

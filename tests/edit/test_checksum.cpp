@@ -122,6 +122,38 @@ TEST(Checksum, AgreesWithTheColumnByColumnFormula) {
     }
 }
 
+// Long rows against the same formula, GCGmsfchecksum's '-' counted as '.' included: lengths
+// around the 255 cycles (14,535 columns) after which the column sums are added up, and rows
+// of many such runs.
+TEST(Checksum, LongRowsAgreeWithTheColumnByColumnFormula) {
+    const std::uint32_t seed = msakit_test::random_seed("Checksum");
+    std::mt19937 rng(seed);
+    const int lengths[] = {14534, 14535, 14536, 14535 + 63, 14535 + 64, 14535 * 3 + 7, 100000};
+    for (const int length : lengths) {
+        for (const bool gaps_only : {false, true}) {
+            std::string row(static_cast<size_t>(length), '-');
+            if (!gaps_only) {
+                for (char &c : row) c = rng() % 4 == 0 ? '-' : static_cast<char>(1 + rng() % 255);
+            }
+            std::int64_t sum = 0;
+            std::int64_t msf_sum = 0;
+            for (size_t p = 0; p < row.size(); ++p) {
+                const int v = static_cast<signed char>(row[p]);
+                const int upper = v >= 'a' && v <= 'z' ? v - 32 : v;
+                const std::int64_t weight = static_cast<std::int64_t>(p % 57 + 1);
+                sum += upper * weight;
+                msf_sum += (row[p] == '-' ? '.' : upper) * weight;
+            }
+            MSA *msa = make_record({{"s", row}}, length);
+            EXPECT_EQ(GCGchecksum(msa, 0), static_cast<int>(sum % 10000))
+                << "seed " << seed << " length " << length;
+            EXPECT_EQ(GCGmsfchecksum(msa, 0), static_cast<int>(msf_sum % 10000))
+                << "seed " << seed << " length " << length;
+            MSAdestroy(&msa);
+        }
+    }
+}
+
 // Sums that overflow 32 bits are computed in 64: the checksum is the exact sum mod 10000, with
 // the sign of the sum.
 TEST(Checksum, LongRowsAndManyRowsDoNotOverflow) {

@@ -167,6 +167,49 @@ TEST(OutputFailures, FileSizeLimitIsReported) {
     MSAdestroy(&msa);
 }
 
+// Outputs of several buffers, whose writes go on while the next buffer fills: a failure in one
+// of them is reported as a failure here would be, whether the device is full from the start or
+// the size limit is reached after a few megabytes, and on one thread as on several.
+TEST(OutputFailures, FailuresOfLargeOutputsAreReported) {
+    const int columns = 1500000;
+    MSA *msa = make_record({{"a", std::string(columns, 'A')},
+                            {"b", std::string(columns, 'C')},
+                            {"c", std::string(columns, 'G')}},
+                           columns);
+    const std::string limit_text = "\n ERROR: File too large\n\n ERROR101: could not write file \"";
+    for (const char *threads : {"1", "4"}) {
+        SCOPED_TRACE(std::string("MSAKIT_THREADS=") + threads);
+        for (const WriterCase &w : windowed_writers()) {
+            ScratchDir dir;
+            const std::string base = dir.file("big");
+            constexpr rlim_t kLimit = 3'000'000;
+            const auto r = run_in_child([&] {
+                setenv("MSAKIT_THREADS", threads, 1);
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit = {kLimit, kLimit};
+                setrlimit(RLIMIT_FSIZE, &limit);
+                w.write(msa, 0, columns, base.c_str());
+            });
+            EXPECT_EQ(r.exit_code, 1) << w.function;
+            EXPECT_EQ(r.err, limit_text + base + w.extension + "\" in function " + w.function +
+                                 "(). \n\n");
+            EXPECT_EQ(std::filesystem::file_size(base + w.extension), kLimit) << w.function;
+            if (!std::filesystem::exists("/dev/full")) continue;
+            const std::string full = dir.file("full");
+            std::filesystem::create_symlink("/dev/full", full + w.extension);
+            const auto f = run_in_child([&] {
+                setenv("MSAKIT_THREADS", threads, 1);
+                w.write(msa, 0, columns, full.c_str());
+            });
+            EXPECT_EQ(f.exit_code, 1) << w.function;
+            EXPECT_EQ(f.err,
+                      "\n ERROR: No space left on device\n\n ERROR101: could not write file \"" +
+                          full + w.extension + "\" in function " + w.function + "(). \n\n");
+        }
+    }
+    MSAdestroy(&msa);
+}
+
 TEST(OutputFailures, ArgumentsOutsideTheRecord) {
     MSA *msa = small_record();
     ScratchDir dir;

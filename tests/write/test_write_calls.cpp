@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -162,6 +163,61 @@ TEST(WriteCalls, EveryFormatGivesItsWritersBytes) {
         msakit_error_clear(&err);
         MSAdestroy(&msa);
     }
+}
+
+// Outputs of several megabytes, which the memory buffer holds only after growing a few times,
+// and a name line longer than a megabyte: memory holds the bytes an exact path gets.
+TEST(WriteCalls, LargeOutputsAreTheSameInMemoryAsInAFile) {
+    constexpr int kRows = 60;
+    constexpr int kColumns = 30000;
+    MSA *msa = MSAinit();
+    MSAalloc(msa, kRows, kColumns, 32);
+    DISTalloc(msa);
+    unsigned state = 7;
+    for (int i = 0; i < kRows; ++i) {
+        std::snprintf(msa->name[i], 33, "row_%d", i);
+        for (int c = 0; c < kColumns; ++c) {
+            state = state * 1103515245u + 12345u;
+            msa->seq[i][c] = "ACGT-acgt."[(state >> 16) % 10];
+        }
+        for (int j = 0; j < kRows; ++j) msa->dist[i][j] = 0.001 * ((i * 31 + j * 17) % 997);
+    }
+    msa->seqlen = kColumns;
+    constexpr size_t kLongName = (size_t{3} << 20) / 2;
+    MSA *named_long = MSAinit();
+    MSAalloc(named_long, 2, 10, static_cast<int>(kLongName));
+    std::memset(named_long->name[0], 'n', kLongName);
+    named_long->name[0][kLongName] = '\0';
+    std::strcpy(named_long->name[1], "short");
+    std::strcpy(named_long->seq[0], "ACGTACGTAC");
+    std::strcpy(named_long->seq[1], "AC-TACGTAC");
+    named_long->seqlen = 10;
+
+    const auto same = [](MSA *record, const char *format, bool large) {
+        SCOPED_TRACE(format);
+        char *data = nullptr;
+        size_t size = 0;
+        msakit_error err = MSAKIT_ERROR_INIT;
+        // MSF's header names the file: the buffer goes by the file's name.
+        const msakit_write_options options = named("out");
+        ASSERT_EQ(msakit_write_memory(record, format, &options, &data, &size, &err), MSAKIT_OK);
+        const std::string in_memory(data, size);
+        EXPECT_EQ(data[size], '\0');
+        MyFree(data);
+        ScratchDir dir;
+        ASSERT_EQ(msakit_write_path(record, dir.file("out").c_str(), format, nullptr, &err),
+                  MSAKIT_OK);
+        const std::string in_file = read_file(dir.file("out"));
+        if (large) {
+            EXPECT_GT(in_file.size(), size_t{1} << 20);
+        }
+        EXPECT_TRUE(in_memory == in_file)
+            << in_memory.size() << " bytes against " << in_file.size();
+    };
+    for (const FormatWriter &w : format_writers()) same(msa, w.format, !w.distances);
+    for (const char *format : {"a2m", "fasta"}) same(named_long, format, true);
+    MSAdestroy(&msa);
+    MSAdestroy(&named_long);
 }
 
 // The path is used as given: no extension is added, and the folder holds nothing else.
@@ -594,24 +650,32 @@ TEST(WriteCalls, FileModes) {
 // A pipe whose reader has gone: the call fails with EPIPE and the host, whose SIGPIPE is left
 // at its default, goes on.
 TEST(WriteCalls, ClosedPipeDoesNotEndTheHost) {
-    MSA *msa = test_record();
-    const auto r = run_in_child([&] {
-        signal(SIGPIPE, SIG_DFL);
-        int ends[2];
-        if (pipe(ends) != 0) _exit(2);
-        close(ends[0]);
-        msakit_error err = MSAKIT_ERROR_INIT;
-        const int status = msakit_write_fd(msa, ends[1], "the pipe", "fasta", nullptr, &err);
-        sigset_t pending;
-        sigpending(&pending);
-        std::printf("%d %s|%d", status, err.text, sigismember(&pending, SIGPIPE));
-        msakit_error_clear(&err);
-    });
-    EXPECT_TRUE(r.exited) << "signal " << r.signal;
-    EXPECT_EQ(r.out,
-              "1 \n ERROR: Broken pipe\n\n ERROR101: could not write file \"the pipe\" in "
-              "function writefasta(). \n\n|0");
-    MSAdestroy(&msa);
+    // The small record fails at the close's flush; the large one (several buffers) in a write
+    // made while the writer goes on.
+    const int columns = 3000000;
+    MSA *large = make_record({{"a", std::string(columns, 'A')}}, columns);
+    MSA *small = test_record();
+    for (MSA *msa : {small, large}) {
+        SCOPED_TRACE(msa == large ? "large" : "small");
+        const auto r = run_in_child([&] {
+            signal(SIGPIPE, SIG_DFL);
+            int ends[2];
+            if (pipe(ends) != 0) _exit(2);
+            close(ends[0]);
+            msakit_error err = MSAKIT_ERROR_INIT;
+            const int status = msakit_write_fd(msa, ends[1], "the pipe", "fasta", nullptr, &err);
+            sigset_t pending;
+            sigpending(&pending);
+            std::printf("%d %s|%d", status, err.text, sigismember(&pending, SIGPIPE));
+            msakit_error_clear(&err);
+        });
+        EXPECT_TRUE(r.exited) << "signal " << r.signal;
+        EXPECT_EQ(r.out,
+                  "1 \n ERROR: Broken pipe\n\n ERROR101: could not write file \"the pipe\" in "
+                  "function writefasta(). \n\n|0");
+    }
+    MSAdestroy(&small);
+    MSAdestroy(&large);
 }
 
 // Nothing reaches stdout or stderr from a checked call, failed or not, whatever it writes.
@@ -799,33 +863,36 @@ TEST(WriteCalls, WriterCalledFromTheCallbackWritesItsOwnFile) {
 
 // A non-blocking pipe that fills up is waited for while a reader empties it.
 TEST(WriteCalls, NonBlockingPipeIsWaitedFor) {
-    const int columns = 300000;
-    MSA *msa = make_record({{"a", std::string(columns, 'A')}}, columns);
-    int ends[2];
-    ASSERT_EQ(pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
-    std::string received;
-    std::thread reader([&] {
-        const int flags = fcntl(ends[0], F_GETFL);
-        fcntl(ends[0], F_SETFL, flags & ~O_NONBLOCK);
-        char buffer[8192];
-        ssize_t n;
-        while ((n = read(ends[0], buffer, sizeof buffer)) > 0) {
-            received.append(buffer, static_cast<size_t>(n));
-        }
-    });
-    msakit_error err = MSAKIT_ERROR_INIT;
-    EXPECT_EQ(msakit_write_fd(msa, ends[1], nullptr, "a2m", nullptr, &err), MSAKIT_OK)
-        << (err.text != nullptr ? err.text : "");
-    close(ends[1]);
-    reader.join();
-    close(ends[0]);
-    char *data = nullptr;
-    size_t size = 0;
-    ASSERT_EQ(msakit_write_memory(msa, "a2m", nullptr, &data, &size, nullptr), MSAKIT_OK);
-    EXPECT_EQ(received, std::string(data, size));
-    MyFree(data);
-    msakit_error_clear(&err);
-    MSAdestroy(&msa);
+    // Less than a buffer, and several buffers written while the writer fills the next.
+    for (const int columns : {300000, 3000000}) {
+        SCOPED_TRACE(columns);
+        MSA *msa = make_record({{"a", std::string(columns, 'A')}}, columns);
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+        std::string received;
+        std::thread reader([&] {
+            const int flags = fcntl(ends[0], F_GETFL);
+            fcntl(ends[0], F_SETFL, flags & ~O_NONBLOCK);
+            char buffer[8192];
+            ssize_t n;
+            while ((n = read(ends[0], buffer, sizeof buffer)) > 0) {
+                received.append(buffer, static_cast<size_t>(n));
+            }
+        });
+        msakit_error err = MSAKIT_ERROR_INIT;
+        EXPECT_EQ(msakit_write_fd(msa, ends[1], nullptr, "a2m", nullptr, &err), MSAKIT_OK)
+            << (err.text != nullptr ? err.text : "");
+        close(ends[1]);
+        reader.join();
+        close(ends[0]);
+        char *data = nullptr;
+        size_t size = 0;
+        ASSERT_EQ(msakit_write_memory(msa, "a2m", nullptr, &data, &size, nullptr), MSAKIT_OK);
+        EXPECT_EQ(received, std::string(data, size));
+        MyFree(data);
+        msakit_error_clear(&err);
+        MSAdestroy(&msa);
+    }
 }
 
 // Threads writing at once each get their own output: the destination belongs to the thread.

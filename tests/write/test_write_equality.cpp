@@ -8,14 +8,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "edit/checksum.h"
 #include "msakit.h"
+#include "write/aligned_rows.h"
 #include "write/output.h"
 #include "write_support.h"
 
@@ -225,10 +228,12 @@ std::string plain_msf(MSA *msa, int start, int len) {
 
 // A record of odd shape: 0 to 11 rows, names of 0 to 40 characters with blanks, rows that end
 // early, rows of gaps only, some rows deleted.
-MSA *odd_record(std::mt19937 &random) {
+// wide: up to 1,200 columns and every row full length, so that windows of many full blocks
+// that every row fills (written a group of blocks at a time) come up often.
+MSA *odd_record(std::mt19937 &random, bool wide = false) {
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const int rows = pick(12);
-    const int columns = pick(3) == 0 ? pick(130) : pick(400);
+    const int columns = wide ? pick(1200) : pick(3) == 0 ? pick(130) : pick(400);
     MSA *msa = MSAinit();
     MSAalloc(msa, rows, columns, 48);
     static const char *const kAlphabets[] = {"ACGT-", "ACGTN-?.", "acdefghiklmnpqrstvwy-.",
@@ -238,7 +243,7 @@ MSA *odd_record(std::mt19937 &random) {
         const int name_length = pick(5) == 0 ? pick(41) : pick(22);
         for (int k = 0; k < name_length; ++k) msa->name[i][k] = "ab_c|x9 Z\t"[pick(10)];
         msa->name[i][name_length] = '\0';
-        const int length = pick(4) == 0 ? pick(columns + 1) : columns;
+        const int length = !wide && pick(4) == 0 ? pick(columns + 1) : columns;
         const bool gaps_only = pick(5) == 0;
         for (int c = 0; c < length; ++c)
             msa->seq[i][c] =
@@ -254,13 +259,14 @@ TEST(WriterEquality, RandomRecordsMatchThePlainWriters) {
     const PlainLayout clustal = {16, "      ", true, true, false};
     const PlainLayout phylip = {20, " ", false, false, false};
     const PlainLayout psib = {30, "      ", true, false, true};
-    for (unsigned seed = 1; seed <= 300; ++seed) {
+    for (unsigned seed = 1; seed <= 450; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
-        MSA *msa = odd_record(random);
+        const bool wide = seed > 300;
+        MSA *msa = odd_record(random, wide);
         const int start = msa->seqlen == 0 ? 0 : static_cast<int>(random() % (msa->seqlen + 1));
         // Windows ending inside, at and past block edges, and empty or negative ones.
-        const int len = static_cast<int>(random() % 200) - 20;
+        const int len = static_cast<int>(random() % (wide ? 1300 : 200)) - 20;
         const int width = static_cast<int>(random() % 75);
         const std::vector<int> deleted = msakit_test::flags(msa->deleted, msa->seqnum);
         const auto restore = [&] {
@@ -338,6 +344,59 @@ TEST(WriterEquality, FixedNotationIsPrintfs) {
     char unused[msakit::kFixedNotationBytes];
     EXPECT_EQ(msakit::fixed_notation(unused, HUGE_VAL, 5), nullptr);
     EXPECT_EQ(msakit::fixed_notation(unused, std::nan(""), 5), nullptr);
+}
+
+// Rows of values as the distance writers append them, against printf value by value: the
+// distance formats' separators and widths and others, values that take the slow paths (ties,
+// large magnitudes, infinities, NaNs) between ordinary ones, and rows appended behind text.
+TEST(WriterEquality, FixedValuesArePrintfs) {
+    const std::uint32_t seed = msakit_test::random_seed("FixedValues");
+    std::mt19937_64 random(seed);
+    const double edges[] = {0.0,   -0.0,     0.5,         2.5,       1e15,        4.6e15,
+                            1e300, -1e300,   HUGE_VAL,    -HUGE_VAL, NAN,         5e-324,
+                            0.125, 9.999995, 99999.5,     1e9,       123456789.5, -0.000005,
+                            1e-7,  0.1,      12345.678905};
+    struct Layout {
+        const char *separator;
+        int decimals;
+        size_t width;
+    };
+    const Layout layouts[] = {{" ", 5, 10}, {"  ", 6, 0}, {"", 0, 0}, {"\t", 3, 25}, {",", 9, 4}};
+    for (int round = 0; round < 2000; ++round) {
+        const Layout &layout = layouts[static_cast<size_t>(round) % std::size(layouts)];
+        std::vector<double> values(random() % 40);
+        for (double &value : values) {
+            const auto bits = random();
+            switch (bits % 5) {
+                case 0:
+                    value = edges[(bits >> 8) % std::size(edges)];
+                    break;
+                case 1:
+                    value = static_cast<double>((bits >> 8) % 100000000) / 1e5;
+                    break;
+                case 2:
+                    value = -static_cast<double>((bits >> 8) % 100000) / 1024.0;
+                    break;
+                case 3:
+                    value = (static_cast<double>((bits >> 8) % 2000000) + 0.5) / 1e6;
+                    break;
+                default:
+                    value =
+                        std::ldexp(static_cast<double>(bits >> 11), -static_cast<int>(bits % 80));
+            }
+        }
+        std::string expected = "head";
+        for (double value : values) {
+            char number[512];
+            std::snprintf(number, sizeof number, "%s%*.*f", layout.separator,
+                          static_cast<int>(layout.width), layout.decimals, value);
+            expected += number;
+        }
+        std::string got = "head";
+        msakit::append_fixed_values(got, values.data(), values.size(), layout.separator,
+                                    layout.decimals, layout.width);
+        ASSERT_EQ(got, expected) << "seed " << seed << " round " << round;
+    }
 }
 
 // printf's lines of both distance writers, for a matrix large enough (over 4 MB of output) to
@@ -434,6 +493,87 @@ TEST(WriterEquality, GapTestMatchesAByteLoop) {
         bool expected = true;
         for (char c : text) expected = expected && is_gap(c);
         ASSERT_EQ(msakit::only_gaps(text.data(), text.size()), expected) << text;
+    }
+}
+
+// The nucleotide counts of the data type guesses, 16 bytes a step, against a byte loop: bytes
+// one case bit away from the bases and gaps (such as '@', '`', 0xc1, '\r'), lengths across the
+// 4,080 bytes after which the byte lanes are added up.
+TEST(WriterEquality, NucleotideCountsMatchAByteLoop) {
+    std::mt19937 random(17);
+    const char kBytes[] = "ACGTUNacgtun-?.@`\xc1\xe1\r\x0d\x8d\xadNn{Z";
+    for (int k = 0; k < 3000; ++k) {
+        const size_t length = k % 10 == 0 ? random() % 20000 : random() % 100;
+        std::string text(length, 'A');
+        const bool bases_only = k % 2 == 0;
+        for (char &c : text) c = kBytes[random() % (bases_only ? 15 : sizeof kBytes - 1)];
+        msakit::NucleotideCounts expected;
+        for (const char c : text) {
+            switch (c) {
+                case 'A':
+                case 'a':
+                    ++expected.a;
+                    break;
+                case 'C':
+                case 'c':
+                    ++expected.c;
+                    break;
+                case 'G':
+                case 'g':
+                    ++expected.g;
+                    break;
+                case 'T':
+                case 't':
+                    ++expected.t;
+                    break;
+                case 'U':
+                case 'u':
+                    ++expected.u;
+                    break;
+                case 'N':
+                case 'n':
+                    ++expected.n;
+                    break;
+                case '-':
+                case '?':
+                case '.':
+                    ++expected.gaps;
+                    break;
+                default:
+                    ++expected.other;
+            }
+        }
+        msakit::NucleotideCounts got;
+        got.a = 1;  // counts are added to what is there
+        msakit::count_nucleotide_text(text.data(), text.size(), got);
+        --got.a;
+        ASSERT_EQ(
+            std::vector<long long>({got.a, got.c, got.g, got.t, got.u, got.n, got.gaps, got.other}),
+            std::vector<long long>({expected.a, expected.c, expected.g, expected.t, expected.u,
+                                    expected.n, expected.gaps, expected.other}))
+            << "case " << k << " of " << length << " bytes";
+    }
+}
+
+// The groups of ten of NEXUS and MSF lines, word at a time, against a byte loop: every length
+// across a few groups, bytes next to '-' and '.' in value, '-' made '.' or kept.
+TEST(WriterEquality, GroupsOfTenMatchAByteLoop) {
+    std::mt19937 random(13);
+    for (int k = 0; k < 20000; ++k) {
+        std::string text(random() % 75, '-');
+        for (char &c : text) c = "-,.-/A\x80\xad\x2d\xff-a"[random() % 12];
+        for (const bool dots : {false, true}) {
+            std::string expected;
+            for (size_t p = 0; p < text.size(); ++p) {
+                expected += dots && text[p] == '-' ? '.' : text[p];
+                if (p % 10 == 9) expected += ' ';
+            }
+            std::string got(text.size() + text.size() / 10 + 16, '#');
+            char *end = dots ? msakit::put_groups<true>(got.data(), text.data(), text.size())
+                             : msakit::put_groups<false>(got.data(), text.data(), text.size());
+            got.resize(static_cast<size_t>(end - got.data()));
+            ASSERT_EQ(got, expected) << text << (dots ? " with dots" : "");
+        }
     }
 }
 
