@@ -225,6 +225,7 @@ struct TextPiece {
     size_t first_row = 0;
     size_t longest_name = 0;
     RowMismatch fault;
+    bool out_of_memory = false;  // a row buffer of this piece could not be allocated
 };
 
 struct A2mShape {
@@ -381,7 +382,9 @@ std::string_view row_name(const A2mText &text, size_t at, size_t row, size_t *na
 // length against the first row's; the first row of another length is handed back. The pieces
 // of the text are read on several threads when it is large, each noting its first faulty row.
 // Every byte of a stored row is written: its residues, cut to the first row's length, and both
-// bytes behind them.
+// bytes behind them. Each piece allocates its own rows' buffers (the record comes without
+// them): on several threads the system hands out their fresh pages in parallel, which is most
+// of what a large load costs.
 RowMismatch walk_rows(const A2mText &text, A2mShape &shape, bool upper, MSA *msa, Pieces &pieces) {
     const size_t columns = shape.columns;
     for (TextPiece &piece : shape.pieces) piece.fault = {};
@@ -390,7 +393,14 @@ RowMismatch walk_rows(const A2mText &text, A2mShape &shape, bool upper, MSA *msa
         for (size_t row = piece.first_row; row < piece.first_row + piece.rows; ++row) {
             size_t name_stop = 0;
             const std::string_view name = header_name(text, at, &name_stop);
-            char *const out = msa != nullptr ? msa->seq[row] : nullptr;
+            char *out = nullptr;
+            if (msa != nullptr) {
+                out = msa->seq[row] = static_cast<char *>(std::malloc(columns + 2));
+                if (out == nullptr) {
+                    piece.out_of_memory = true;
+                    return;
+                }
+            }
             const size_t length = take_residues(text, name_stop, out, columns, upper, &at);
             if (!piece.fault.found && (is_nameless(name) || length != columns))
                 piece.fault = {row, length, is_nameless(name), true};
@@ -404,6 +414,10 @@ RowMismatch walk_rows(const A2mText &text, A2mShape &shape, bool upper, MSA *msa
     pieces.read(shape.pieces.size(), [&](size_t, size_t first, size_t last) {
         for (size_t piece = first; piece < last; ++piece) read_piece(shape.pieces[piece]);
     });
+    for (const TextPiece &piece : shape.pieces)
+        if (piece.out_of_memory)
+            fatal_report(kPerror, "\n ERROR59: could not allocate memory in function %s(). \n\n",
+                         "MSAalloc");
     for (const TextPiece &piece : shape.pieces) {
         if (!piece.fault.found) continue;
         if (piece.fault.nameless) report_nameless(piece.fault.row);
@@ -565,7 +579,7 @@ void read_a2m(const FileText &file, const char *path, MSA *msa, bool upper, bool
     if (sized) {
         Pieces pieces(reading_threads(text));
         size_record(msa, rows, columns, count_to_int(shape.name_capacity, function),
-                    RowBytes::kUnset);
+                    RowBytes::kNone);
         mismatch = without_exceptions(function,
                                       [&] { return walk_rows(text, shape, upper, msa, pieces); });
     }
