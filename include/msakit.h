@@ -106,8 +106,11 @@ MSAKIT_API MSA *MSAinit(void);
  * the longest name they keep + 1, at least 128; the copies, MSAmerge and MSAcombine2 the same
  * over the names of their source(s) (names cut at 8192 characters). So each name buffer of
  * such a record takes a name of 128 characters, or of any name the record holds + 1: enough
- * for the library's own name rewrites. A host that writes longer names sizes a record of its
- * own (MSAinit, MSAalloc) and MSAcpy's into it. */
+ * for the library's own name rewrites. One exception keeps memory in proportion to the names:
+ * when buffers of the longest name for every row would take more than 64 MB beyond four times
+ * what buffers fitted to each name take (one very long name among very many rows), each
+ * buffer holds its own name + 1 instead, still at least 128 characters. A host that writes
+ * longer names sizes a record of its own (MSAinit, MSAalloc) and MSAcpy's into it. */
 MSAKIT_API void MSAalloc(MSA *msa, int nseq, int seqlen, int namelen);
 /* Adds a zero-filled seqnum x seqnum matrix and sets isdist; returns msa. Exits (ERROR59)
  * when memory runs out. */

@@ -110,14 +110,15 @@ ColumnPlan plan_columns(const MSA *a, int idx1, int ref1, const MSA *b, int idx2
 
 // Writes the rows of one source into the combined record from row `first` on, spread by the
 // plan's columns of that source.
-void spread_rows(MSA *combined, int first, const MSA *source, const std::vector<int> &from) {
+void spread_rows(MSA *combined, int first, const MSA *source, const std::vector<int> &from,
+                 const msakit::NamePlan &names) {
     const size_t columns = from.size();
     for (int i = 0; i < source->seqnum; ++i) {
         const char *in = source->seq[i];
         char *out = combined->seq[first + i];
         for (size_t c = 0; c < columns; ++c) out[c] = from[c] == kNoColumn ? kEditGap : in[from[c]];
         out[columns] = '\0';
-        msakit::copy_name(combined->name[first + i], source->name[i]);
+        msakit::put_copied_name(names, combined, first + i, source->name[i], "MSAcombine2");
     }
 }
 
@@ -158,10 +159,11 @@ void MSAcombine2(MSAA *msaa, int idx1, int idx2, int ref1, int ref2, int dest) {
         msakit::RecordGuard guard(MSAinit());
         MSA *combined = guard.get();
         const MSA *const sources[] = {a, b};
+        const msakit::NamePlan names = msakit::copy_name_plan(sources, 2);
         MSAalloc(combined, static_cast<int>(rows), static_cast<int>(columns),
-                 msakit::copy_name_capacity(sources, 2));
-        spread_rows(combined, 0, a, plan.from_a);
-        spread_rows(combined, a->seqnum, b, plan.from_b);
+                 static_cast<int>(names.capacity));
+        spread_rows(combined, 0, a, plan.from_a, names);
+        spread_rows(combined, a->seqnum, b, plan.from_b, names);
         combined->seqlen = static_cast<int>(plan.from_a.size());
         // B's copy of the shared sequence repeats A's.
         combined->deleted[a->seqnum + ref2] = 1;

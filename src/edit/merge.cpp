@@ -35,12 +35,13 @@ MSA *MSAmerge(MSAA *msaa) {
     const int rows = static_cast<int>(total);
     msakit::RecordGuard guard(MSAinit());
     MSA *merged = guard.get();
-    MSAalloc(merged, rows, length + 1, msakit::copy_name_capacity(msaa->msa, count));
+    const msakit::NamePlan names = msakit::copy_name_plan(msaa->msa, count);
+    MSAalloc(merged, rows, length + 1, static_cast<int>(names.capacity));
     int next = 0;
     for (int a = 0; a < count; ++a) {
         const MSA *part = msaa->msa[a];
         for (int r = 0; r < part->seqnum; ++r, ++next) {
-            msakit::copy_name(merged->name[next], part->name[r]);
+            msakit::put_copied_name(names, merged, next, part->name[r], "MSAmerge");
             msakit::copy_row(merged->seq[next], part->seq[r], part->seqlen);
         }
     }

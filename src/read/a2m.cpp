@@ -224,6 +224,7 @@ struct TextPiece {
     size_t rows = 0;
     size_t first_row = 0;
     size_t longest_name = 0;
+    size_t names_beyond = 0;  // characters past the least name capacity, over its names
     RowMismatch fault;
     bool out_of_memory = false;  // a row buffer of this piece could not be allocated
 };
@@ -233,8 +234,9 @@ struct A2mShape {
     // there would keep them from going back to the system when the record is freed).
     std::vector<TextPiece> pieces;
     size_t rows = 0;
-    size_t columns = 0;        // the first row's residues
-    size_t name_capacity = 0;  // the longest name kept plus one, never under kMinNameCapacity
+    size_t columns = 0;  // the first row's residues
+    NamePlan names;      // the longest name kept plus one, never under kMinNameCapacity, or each
+                         // name fitted when one long name would cost out of proportion
 };
 
 // A row header's name: the rest of its line behind the '>', without the carriage return of a
@@ -332,8 +334,9 @@ void count_rows(const A2mText &text, size_t from, size_t to, TextPiece *piece) {
     for (size_t at = piece->first_header; at < to;) {
         ++piece->rows;
         size_t name_stop = 0;
-        piece->longest_name =
-            std::max(piece->longest_name, header_name(text, at, &name_stop).size());
+        const size_t length = header_name(text, at, &name_stop).size();
+        piece->longest_name = std::max(piece->longest_name, length);
+        piece->names_beyond += chars_beyond_least(length);
         at = name_stop < to ? next_header(text, name_stop) : to;
     }
 }
@@ -348,12 +351,14 @@ A2mShape measure(const A2mText &text, Pieces &pieces) {
         count_rows(text, from, to, &shape.pieces[piece]);
     });
     size_t longest_name = 0;
+    size_t names_beyond = 0;
     for (TextPiece &piece : shape.pieces) {
         piece.first_row = shape.rows;
         shape.rows += piece.rows;
         longest_name = std::max(longest_name, piece.longest_name);
+        names_beyond += piece.names_beyond;
     }
-    shape.name_capacity = std::max(longest_name + 1, kMinNameCapacity);
+    shape.names = plan_names(shape.rows, longest_name, names_beyond);
     const size_t first = shape.pieces.front().first_header;
     if (shape.rows > 0) {
         size_t name_stop = 0;
@@ -405,6 +410,10 @@ RowMismatch walk_rows(const A2mText &text, A2mShape &shape, bool upper, MSA *msa
             if (!piece.fault.found && (is_nameless(name) || length != columns))
                 piece.fault = {row, length, is_nameless(name), true};
             if (out != nullptr) {
+                if (!fit_name(shape.names, msa, static_cast<int>(row), name.size())) {
+                    piece.out_of_memory = true;
+                    return;
+                }
                 copy_view(msa->name[row], name.size() + 1, name);
                 out[columns] = '\0';
                 out[columns + 1] = '\0';
@@ -498,12 +507,16 @@ char *place_inserts(char *out, std::string_view run, size_t width, bool leading,
 }
 
 // Fills names and expanded rows of a record sized for the layout's columns.
-void fill_dotless_rows(const A2mText &text, const DotlessLayout &layout, bool upper, MSA *msa) {
+void fill_dotless_rows(const A2mText &text, const DotlessLayout &layout, const NamePlan &names,
+                       bool upper, MSA *msa, const char *function) {
     std::string residues;
     size_t row = 0;
     for (size_t at = next_header(text, 0); at < text.size(); ++row) {
         size_t name_stop = 0;
         const std::string_view name = row_name(text, at, row, &name_stop);
+        if (!fit_name(names, msa, static_cast<int>(row), name.size()))
+            fatal_report(kPerror, "\n ERROR59: could not allocate memory in function %s(). \n\n",
+                         function);
         copy_view(msa->name[row], name.size() + 1, name);
         const size_t next = next_header(text, name_stop);
         residues.clear();
@@ -552,9 +565,10 @@ void expand_dotless_or_report(const A2mText &text, const char *path, const A2mSh
         msa->maxseqlen = msa->seqlen = columns;
     } else {
         MSAalloc(msa, count_to_int(shape.rows, function), columns,
-                 count_to_int(shape.name_capacity, function));
+                 count_to_int(shape.names.capacity, function));
     }
-    without_exceptions(function, [&] { fill_dotless_rows(text, layout, upper, msa); });
+    without_exceptions(function,
+                       [&] { fill_dotless_rows(text, layout, shape.names, upper, msa, function); });
 }
 
 void read_a2m(const FileText &file, const char *path, MSA *msa, bool upper, bool keep_path,
@@ -578,7 +592,7 @@ void read_a2m(const FileText &file, const char *path, MSA *msa, bool upper, bool
     const bool sized = !mismatch.found;
     if (sized) {
         Pieces pieces(reading_threads(text));
-        size_record(msa, rows, columns, count_to_int(shape.name_capacity, function),
+        size_record(msa, rows, columns, count_to_int(shape.names.capacity, function),
                     RowBytes::kNone);
         mismatch = without_exceptions(function,
                                       [&] { return walk_rows(text, shape, upper, msa, pieces); });

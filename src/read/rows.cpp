@@ -78,15 +78,20 @@ char *RowBuffers::release(size_t index, size_t columns) {
 void store_named_rows(const char *path, MSA *msa, const std::vector<std::string_view> &names,
                       RowBuffers &rows, size_t columns, const char *function) {
     size_t longest_name = 0;
+    size_t beyond = 0;
     for (size_t i = 0; i < rows.count(); ++i) {
         if (rows.length(i) != columns) report_row_length(path, i + 1, rows.length(i), columns);
         longest_name = std::max(longest_name, names[i].size());
+        beyond += chars_beyond_least(names[i].size());
     }
-    const size_t name_capacity = std::max(longest_name + 1, kMinNameCapacity);
+    const NamePlan plan = plan_names(rows.count(), longest_name, beyond);
     size_record(msa, count_to_int(rows.count(), function), count_to_int(columns, function),
-                count_to_int(name_capacity, function), RowBytes::kNone);
+                count_to_int(plan.capacity, function), RowBytes::kNone);
     for (size_t i = 0; i < rows.count(); ++i) {
-        copy_view(msa->name[i], name_capacity + 2, names[i]);
+        if (!fit_name(plan, msa, static_cast<int>(i), names[i].size()))
+            fatal_report(kPerror, "\n ERROR59: could not allocate memory in function %s(). \n\n",
+                         function);
+        copy_view(msa->name[i], names[i].size() + 1, names[i]);
         msa->seq[i] = rows.release(i, columns);
     }
 }

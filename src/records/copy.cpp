@@ -15,14 +15,56 @@
 
 namespace msakit {
 
-int copy_name_capacity(const MSA *const *sources, int count) {
+namespace {
+// Name buffers of one capacity may take this much more than buffers fitted one by one (plus
+// four times those) before the names are fitted one by one.
+constexpr size_t kUniformNamesSlack = size_t{64} << 20;
+}  // namespace
+
+NamePlan plan_names(size_t rows, size_t longest, size_t beyond) {
+    NamePlan plan;
+    const size_t uniform = std::max(longest + 1, kMinNameCapacity);
+    const double uniform_bytes = static_cast<double>(rows) * static_cast<double>(uniform + 2);
+    const double each_bytes =
+        static_cast<double>(rows) * static_cast<double>(kMinNameCapacity + 2) +
+        static_cast<double>(beyond);
+    plan.each = uniform_bytes > static_cast<double>(kUniformNamesSlack) + 4 * each_bytes;
+    plan.capacity = plan.each ? kMinNameCapacity : uniform;
+    return plan;
+}
+
+bool fit_name(const NamePlan &plan, MSA *msa, int row, size_t length) {
+    if (!plan.each || length + 1 <= kMinNameCapacity) return true;
+    // The buffer being replaced came from the library's own calloc and was never handed out.
+    char *fitted = static_cast<char *>(std::calloc(length + 3, 1));
+    if (fitted == nullptr) return false;
+    std::free(msa->name[row]);
+    msa->name[row] = fitted;
+    return true;
+}
+
+NamePlan copy_name_plan(const MSA *const *sources, int count) {
+    size_t rows = 0;
     size_t longest = 0;
+    size_t beyond = 0;
     for (int s = 0; s < count; ++s) {
         const MSA *source = sources[s];
-        for (int i = 0; i < source->seqnum; ++i)
-            longest = std::max(longest, strnlen(source->name[i], kCopiedNameMax));
+        rows += static_cast<size_t>(std::max(source->maxseqnum, source->seqnum));
+        for (int i = 0; i < source->seqnum; ++i) {
+            const size_t length = strnlen(source->name[i], kCopiedNameMax);
+            longest = std::max(longest, length);
+            beyond += chars_beyond_least(length);
+        }
     }
-    return static_cast<int>(std::max(longest + 1, kMinNameCapacity));
+    return plan_names(rows, longest, beyond);
+}
+
+void put_copied_name(const NamePlan &plan, MSA *msa, int row, const char *name,
+                     const char *function) {
+    if (!fit_name(plan, msa, row, strnlen(name, kCopiedNameMax)))
+        fatal_report(kPerror, "\n ERROR59: could not allocate memory in function %s(). \n\n",
+                     function);
+    copy_name(msa->name[row], name);
 }
 
 void copy_row(char *dst, const char *src, int columns) {
@@ -42,9 +84,9 @@ void copy_filename(MSA *dst, const MSA *src) {
     mystrncpy(dst->filename, src->filename, static_cast<size_t>(kFilenameBytes));
 }
 
-MSA *new_record_like(const MSA *src, int rows, int columns) {
+MSA *new_record_like(const MSA *src, int rows, int columns, const NamePlan &plan) {
     RecordGuard msa(MSAinit());
-    MSAalloc(msa.get(), rows, columns, copy_name_capacity(src));
+    MSAalloc(msa.get(), rows, columns, static_cast<int>(plan.capacity));
     copy_filename(msa.get(), src);
     return msa.release();
 }
@@ -76,39 +118,44 @@ MSA *MSAcpy(MSA *dst, MSA *src) {
 }
 
 MSA *MSAduplicate(MSA *msa) {
-    MSA *copy = msakit::new_record_like(msa, msa->maxseqnum, msa->maxseqlen);
+    const msakit::NamePlan plan = msakit::copy_name_plan(msa);
+    msakit::RecordGuard guard(msakit::new_record_like(msa, msa->maxseqnum, msa->maxseqlen, plan));
+    MSA *copy = guard.get();
     copy->seqnum = msa->seqnum;
     copy->seqlen = msa->seqlen;
     for (int i = 0; i < msa->seqnum; ++i) {
         copy->deleted[i] = msa->deleted[i];
         copy->allgap[i] = msa->allgap[i];
         copy_row(copy->seq[i], msa->seq[i], msa->seqlen);
-        copy_name(copy->name[i], msa->name[i]);
+        msakit::put_copied_name(plan, copy, i, msa->name[i], "MSAduplicate");
     }
-    return copy;
+    return guard.release();
 }
 
 MSA *MSAduplicate_noflags(MSA *msa) {
     int kept = 0;
     for (int i = 0; i < msa->seqnum; ++i) kept += (msa->deleted[i] == 0 && msa->allgap[i] == 0);
-    MSA *copy = msakit::new_record_like(msa, kept, msa->maxseqlen);
+    const msakit::NamePlan plan = msakit::copy_name_plan(msa);
+    msakit::RecordGuard guard(msakit::new_record_like(msa, kept, msa->maxseqlen, plan));
+    MSA *copy = guard.get();
     copy->seqnum = kept;
     copy->seqlen = msa->seqlen;
     int next = 0;
     for (int i = 0; i < msa->seqnum; ++i) {
         if (msa->deleted[i] != 0 || msa->allgap[i] != 0) continue;
         copy_row(copy->seq[next], msa->seq[i], msa->seqlen);
-        copy_name(copy->name[next], msa->name[i]);
+        msakit::put_copied_name(plan, copy, next, msa->name[i], "MSAduplicate_noflags");
         ++next;
     }
-    return copy;
+    return guard.release();
 }
 
 MSA *MSAduplicate_empty(MSA *msa) {
     msakit::RecordGuard guard(MSAinit());
     MSA *copy = guard.get();
     std::fflush(nullptr);
-    MSAalloc(copy, msa->maxseqnum, msa->maxseqlen, msakit::copy_name_capacity(msa));
+    const msakit::NamePlan plan = msakit::copy_name_plan(msa);
+    MSAalloc(copy, msa->maxseqnum, msa->maxseqlen, static_cast<int>(plan.capacity));
     msakit::copy_filename(copy, msa);
     copy->seqnum = msa->seqnum;
     const bool has_rows = msa->seq != nullptr && msa->maxseqnum > 0 && msa->seq[0] != nullptr;
@@ -116,7 +163,7 @@ MSA *MSAduplicate_empty(MSA *msa) {
     for (int i = 0; i < msa->seqnum; ++i) {
         copy->deleted[i] = msa->deleted[i];
         copy->allgap[i] = msa->allgap[i];
-        copy_name(copy->name[i], msa->name[i]);
+        msakit::put_copied_name(plan, copy, i, msa->name[i], "MSAduplicate_empty");
     }
     return guard.release();
 }
@@ -130,13 +177,16 @@ MSA *MSAmult(MSA *msa, int factor) {
         msakit::fatal_report(nullptr, "\n ERROR44: cannot widen %d columns by a factor of %d. \n\n",
                              columns, factor);
     }
-    MSA *wide = msakit::new_record_like(msa, msa->maxseqnum, msa->maxseqlen * factor);
+    const msakit::NamePlan plan = msakit::copy_name_plan(msa);
+    msakit::RecordGuard guard(
+        msakit::new_record_like(msa, msa->maxseqnum, msa->maxseqlen * factor, plan));
+    MSA *wide = guard.get();
     wide->seqnum = msa->seqnum;
     wide->seqlen = msa->seqlen * factor;
     for (int i = 0; i < msa->seqnum; ++i) {
         wide->deleted[i] = msa->deleted[i];
         wide->allgap[i] = msa->allgap[i];
-        copy_name(wide->name[i], msa->name[i]);
+        msakit::put_copied_name(plan, wide, i, msa->name[i], "MSAmult");
         const char *from = msa->seq[i];
         char *to = wide->seq[i];
         // Every source column stands `factor` times in a row; a source row that ends before
@@ -144,7 +194,7 @@ MSA *MSAmult(MSA *msa, int factor) {
         for (int j = 0; j < wide->seqlen && from[j / factor] != '\0'; ++j) to[j] = from[j / factor];
     }
     MSAdestroy(&msa);
-    return wide;
+    return guard.release();
 }
 
 }  // extern "C"

@@ -17,19 +17,43 @@ inline constexpr size_t kMinNameCapacity = 128;
 // cut longer ones, which only a host can have written.
 inline constexpr size_t kCopiedNameMax = 8192;
 
-// The name capacity of a record that receives the names of rows 0..seqnum-1 of every record
-// of sources: the longest of them (up to kCopiedNameMax) plus one, never under
-// kMinNameCapacity. Sized from what the sources hold, so that a copy of a million short rows
-// costs no more than the record it copies.
-int copy_name_capacity(const MSA *const *sources, int count);
-inline int copy_name_capacity(const MSA *source) { return copy_name_capacity(&source, 1); }
+// How a record's name buffers are sized. Normally every buffer takes the longest name + 1 (at
+// least kMinNameCapacity), so that any name of the record fits any buffer. When that would
+// cost far more than the names themselves (one very long name among very many rows: 20,000
+// buffers of 100 KB for one 100 KB name), each buffer holds its own name + 1 instead, at least
+// kMinNameCapacity: memory stays in proportion to what was read.
+struct NamePlan {
+    size_t capacity = kMinNameCapacity;  // the capacity to size the record with
+    bool each = false;                   // buffers of longer names are then fitted one by one
+};
+// rows names, the longest of `longest` characters, and `beyond` characters in all past
+// kMinNameCapacity - 1 in the names longer than that.
+NamePlan plan_names(size_t rows, size_t longest, size_t beyond);
+// The characters of a name past what a buffer of kMinNameCapacity holds.
+inline size_t chars_beyond_least(size_t length) {
+    return length >= kMinNameCapacity ? length + 1 - kMinNameCapacity : 0;
+}
+// Under a plan that sizes each name, gives row `row` a zeroed buffer for a name of `length`
+// characters when its kMinNameCapacity buffer is too small; false when memory runs out (the
+// old buffer is kept). Safe on several threads for different rows.
+bool fit_name(const NamePlan &plan, MSA *msa, int row, size_t length);
+// The plan over the names of rows 0..seqnum-1 of every record of sources (cut at
+// kCopiedNameMax).
+NamePlan copy_name_plan(const MSA *const *sources, int count);
+// Copies a source's name into row `row` of a record sized with the plan, fitting its buffer
+// first when the plan sizes each name; reports ERROR59 in `function` when memory runs out.
+void put_copied_name(const NamePlan &plan, MSA *msa, int row, const char *name,
+                     const char *function);
+
+inline NamePlan copy_name_plan(const MSA *source) { return copy_name_plan(&source, 1); }
 // Size of the filename buffer of every record.
 inline constexpr int kFilenameBytes = 4096;
 
 // Copies at most `columns` characters of src into dst and terminates it; dst must hold
 // columns + 1 bytes.
 void copy_row(char *dst, const char *src, int columns);
-// Copies a name into a buffer the library sized with copy_name_capacity over its source.
+// Copies a name into a buffer the library sized with copy_name_plan over its source (and
+// fitted by put_copied_name).
 void copy_name(char *dst, const char *src);
 // Copies a name into a buffer of unknown capacity (one the caller may have sized), cutting it
 // to what the buffer holds.
@@ -42,9 +66,9 @@ void copy_filename(MSA *dst, const MSA *src);
 // seqlen + 2 bytes from malloc). Names are zeroed.
 enum class RowBytes { kZeroed, kUnset, kNone };
 void size_record(MSA *msa, int nseq, int seqlen, int namelen, RowBytes rows_start);
-// A new record sized for rows x columns with the name capacity of src's names and src's file
+// A new record sized for rows x columns with the name plan of src's names and src's file
 // name.
-MSA *new_record_like(const MSA *src, int rows, int columns);
+MSA *new_record_like(const MSA *src, int rows, int columns, const NamePlan &plan);
 
 // A record being built: released with MSAdestroy unless handed out with release(), so a report
 // that unwinds (inside a checked call) leaves nothing behind.

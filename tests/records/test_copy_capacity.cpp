@@ -129,3 +129,54 @@ TEST(CopyCapacity, CpyCutsNamesPastTheLongestACopyKeeps) {
     MSAdestroy(&dup);
     MSAdestroy(&source);
 }
+
+// One long name among very many rows: buffers of the longest name for every row would cost
+// 20,000 x 8 KB for 8 KB of names, so each buffer is fitted to its own name instead (at least
+// 128), when the readers build the record and when it is copied. The names stay whole.
+TEST(CopyCapacity, OneLongNameAmongManyRowsGetsItsOwnBuffer) {
+    constexpr int kRows = 20000;
+    const std::string long_name(8192, 'L');
+    std::string fasta = ">" + long_name + "\nAC\n";
+    std::string msf =
+        "!!AA_MULTIPLE_ALIGNMENT 1.0\n\n MSF: 2 Type: P Check: 0 ..\n\n Name: " + long_name +
+        " Len: 2\n";
+    std::string msf_rows = "\n//\n\n" + long_name + " AC\n";
+    for (int i = 1; i < kRows; ++i) {
+        const std::string name = "r" + std::to_string(i);
+        fasta += ">" + name + "\nAC\n";
+        msf += " Name: " + name + " Len: 2\n";
+        msf_rows += name + " AC\n";
+    }
+    msf += msf_rows;
+    for (const std::string *text : {&fasta, &msf}) {
+        MSA *read = nullptr;
+        msakit_error err = MSAKIT_ERROR_INIT;
+        ASSERT_EQ(msakit_read_memory(text->data(), text->size(), "one-long-name", nullptr, &read,
+                                     nullptr, &err),
+                  MSAKIT_OK)
+            << err.number << " " << (err.text != nullptr ? err.text : "");
+        ASSERT_EQ(read->seqnum, kRows);
+        for (const Copy &copy : copies()) {
+            SCOPED_TRACE(copy.title);
+            MSA *made = copy.make(read);
+            for (int i = 0; i < made->seqnum; ++i) {
+                const size_t length = std::strlen(made->name[i]);
+                EXPECT_GE(malloc_usable_size(made->name[i]), std::max<size_t>(length, 128) + 1);
+                if (length < 128 && malloc_usable_size(made->name[i]) >= 256) {
+                    ADD_FAILURE() << "row " << i << " has a buffer of "
+                                  << malloc_usable_size(made->name[i]);
+                    break;
+                }
+            }
+            EXPECT_EQ(std::string(made->name[0]), long_name);
+            EXPECT_EQ(std::string(made->name[made->seqnum - 1]), "r" + std::to_string(kRows - 1));
+            // The rewrites that the 128-character least capacity is there for still fit.
+            MSAuniquenames(made, 127);
+            MSAfixnamesphy(made);
+            MSAdestroy(&made);
+        }
+        EXPECT_EQ(std::string(read->name[0]), long_name);
+        EXPECT_LT(malloc_usable_size(read->name[1]), 256u);
+        MSAdestroy(&read);
+    }
+}
