@@ -15,13 +15,6 @@ namespace {
 constexpr int kGcgWeightCycle = 57;
 constexpr int kGcgModulus = 10000;
 
-// The character as a signed byte, upper-cased as toupper does in the C locale: bytes of 128 and
-// more count as their value minus 256, and only 'a' … 'z' change.
-inline int gcg_value(char c) {
-    const int v = static_cast<signed char>(c);
-    return v - (static_cast<int>(static_cast<unsigned>(v - 'a') < 26u) << 5);
-}
-
 // The weighted sum of a row, from column sums: lane p of `lanes` adds up the values of every
 // cycle at position p, so the inner loop is a fixed 64 additions of bytes that the compiler
 // turns into vector code, and the weights multiply once per lane at the end. The lanes run
@@ -31,8 +24,10 @@ inline int gcg_value(char c) {
 constexpr int kPaddedCycle = 64;
 constexpr int kCyclesPerRun = 255;
 
-// gcg_value in bytes (with dash_as_dot, '-' counts as '.', one more): every step stays within a
-// byte, so the vector code works on 16 columns at a time instead of 4.
+// A column's value: the character as a signed byte (bytes of 128 and more count as their value
+// minus 256), upper-cased as toupper does in the C locale (only 'a' … 'z' change); with
+// dash_as_dot, '-' counts as '.', one more. Every step stays within a byte, so the vector code
+// works on 16 columns at a time instead of 4.
 template <bool dash_as_dot>
 inline std::int8_t column_value(char c) {
     const auto u = static_cast<unsigned char>(c);
