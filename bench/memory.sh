@@ -11,7 +11,7 @@
 # name, counts declared far beyond what the file holds). Printed: a Markdown table of the
 # file's size, the peak resident memory (MB, /usr/bin/time %M) of msakit_load_only (the
 # tool's read call and nothing else) and of msakit info, each also as a multiple of the file's
-# size, whether both stay within 50 MB plus 40 times the file's size (the bound issue 13 sets
+# size, whether both stay within 50 MB plus 40 times the file's size (the bound the library holds
 # for every input), and what the library made of the file ("refused ERRORn" when it refused
 # it). The first row, a file of a few hundred bytes, is the fixed cost of a process.
 #

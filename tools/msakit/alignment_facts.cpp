@@ -60,99 +60,8 @@ constexpr ClassTable kClassTable;
 
 // Rows a worker takes at the least, so that a small record is not split among idle threads.
 constexpr int kRowsPerWorker = 256;
-// GCG's checksum of a row: the sum of its characters, each upper-cased and weighed by its
-// column mod 57, plus one; MSF files count '-' as GCG's gap '.'. Bytes of 128 and more count as
-// their value minus 256 and the remainder keeps the sign of the sum, as in the library.
-constexpr int kGcgWeightCycle = 57;
+// The alignment's GCG checksum is the sum of the rows' checksums mod 10000.
 constexpr int kGcgModulus = 10000;
-
-// One weight cycle padded to 64 with zeros, so that a cycle is a fixed loop the compiler turns
-// into vector code; the padded bytes lie inside the row while 64 columns remain. Values and
-// weights are 16-bit (a product is at most 128 * 57), so the products are summed in pairs by
-// one multiply-add instruction (info on 100 MB of DNA: 1.74 G instructions, from 1.99 G with
-// 32-bit products).
-constexpr int kPaddedCycle = 64;
-struct CycleWeights {
-    std::int16_t w[kPaddedCycle];
-    constexpr CycleWeights() : w() {
-        for (int p = 0; p < kGcgWeightCycle; ++p) w[p] = static_cast<std::int16_t>(p + 1);
-    }
-};
-constexpr CycleWeights kCycleWeights;
-
-inline std::int16_t msf_value(unsigned char byte) {
-    const int v = static_cast<signed char>(byte);
-    const int upper = v - (static_cast<int>(static_cast<unsigned>(v - 'a') < 26u) << 5);
-    return static_cast<std::int16_t>(upper + static_cast<int>(byte == '-'));
-}
-
-#ifdef __SSE2__
-// The weighed sum of one padded cycle of 64 bytes at row. Each 16 bytes take msf_value in byte
-// lanes (the upper-casing and '-' as '.' stay within a signed byte), are widened to 16 bits and
-// multiplied with their weights in pairs (info on 100 MB of DNA: 0.52 G instructions for the
-// whole walk, from 0.82 G with the compiler's code for the same loop).
-inline __m128i cycle_sum(const unsigned char *row) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i sum = zero;
-    for (int chunk = 0; chunk < kPaddedCycle; chunk += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + chunk));
-        const __m128i lower_index = _mm_sub_epi8(v, _mm_set1_epi8('a'));
-        const __m128i lower =
-            _mm_cmpeq_epi8(_mm_min_epu8(lower_index, _mm_set1_epi8(25)), lower_index);
-        const __m128i dash = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
-        const __m128i value =
-            _mm_sub_epi8(_mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20))), dash);
-        const __m128i sign = _mm_cmpgt_epi8(zero, value);
-        const auto *weights = reinterpret_cast<const __m128i *>(kCycleWeights.w + chunk);
-        sum = _mm_add_epi32(
-            sum, _mm_madd_epi16(_mm_unpacklo_epi8(value, sign), _mm_loadu_si128(weights)));
-        sum = _mm_add_epi32(
-            sum, _mm_madd_epi16(_mm_unpackhi_epi8(value, sign), _mm_loadu_si128(weights + 1)));
-    }
-    return sum;
-}
-// Cycles summed in 32-bit lanes before they are added up: a cycle adds at most 57 * 57 * 128
-// to a lane.
-constexpr int kCyclesPerSum = 4096;
-#endif
-
-int msf_checksum(const unsigned char *row, int length) {
-    std::int64_t sum = 0;
-    int start = 0;
-#ifdef __SSE2__
-    while (start + kPaddedCycle <= length) {
-        __m128i lanes = _mm_setzero_si128();
-        for (int cycles = 0; cycles < kCyclesPerSum && start + kPaddedCycle <= length;
-             ++cycles, start += kGcgWeightCycle)
-            lanes = _mm_add_epi32(lanes, cycle_sum(row + start));
-        alignas(16) std::int32_t lane[4];
-        _mm_store_si128(reinterpret_cast<__m128i *>(lane), lanes);
-        sum += std::int64_t{lane[0]} + lane[1] + lane[2] + lane[3];
-    }
-    // The last cycle, or the first 57 columns of it, from a copy padded with NUL bytes (which
-    // weigh nothing): short rows are mostly this tail (info on a million rows of 100 columns:
-    // 0.95 G instructions for the walk, from 2.1 G one column at a time).
-    if (start < length) {
-        alignas(16) unsigned char last[kPaddedCycle] = {};
-        const int rest = std::min(length - start, kGcgWeightCycle);
-        std::memcpy(last, row + start, static_cast<std::size_t>(rest));
-        alignas(16) std::int32_t lane[4];
-        _mm_store_si128(reinterpret_cast<__m128i *>(lane), cycle_sum(last));
-        sum += std::int64_t{lane[0]} + lane[1] + lane[2] + lane[3];
-        start += rest;
-    }
-#else
-    for (; start + kPaddedCycle <= length; start += kGcgWeightCycle) {
-        int part = 0;  // at most 57 * 57 * 128 in magnitude
-        for (int p = 0; p < kPaddedCycle; ++p)
-            part += msf_value(row[start + p]) * kCycleWeights.w[p];
-        sum += part;
-    }
-#endif
-    for (int p = start, weight = 1; p < length; ++p, weight = weight % kGcgWeightCycle + 1)
-        sum += msf_value(row[p]) * weight;
-    return static_cast<int>(sum % kGcgModulus);
-}
 // Rows between the checks whether every column already shows a residue.
 constexpr int kRowsBetweenColumnChecks = 16;
 
@@ -302,7 +211,8 @@ void scan_rows(MSA *msa, Part &part, std::vector<std::uint64_t> &hashes,
                 columns_open = std::memchr(marks, 0, static_cast<std::size_t>(columns)) != nullptr;
         }
         hashes[static_cast<std::size_t>(r)] = row_hash(row, static_cast<std::size_t>(scanned));
-        const int checksum = msf_checksum(row, scanned);
+        // GCG's checksum as MSF files declare it ('-' counted as '.'), from the library.
+        const int checksum = GCGmsfchecksum(msa, r);
         if (msa->deleted[r] == 0) part.checksums += checksum;
         if (rows != nullptr)
             (*rows)[static_cast<std::size_t>(r)] = {length, length - dashes, checksum};
