@@ -37,7 +37,7 @@
 #include "records/fatal.h"
 #include "records/host.h"
 #include "records/records.h"
-#include "write/parallel_lines.h"
+#include "records/threads.h"
 
 namespace msakit {
 namespace {
@@ -324,7 +324,7 @@ private:
 // from the system faster on several threads than on one.
 constexpr size_t kParallelReadBytes = size_t{4} << 20;
 int reading_threads(const A2mText &text) {
-    return text.size() < kParallelReadBytes ? 1 : formatting_threads();
+    return text.size() < kParallelReadBytes ? 1 : work_threads();
 }
 
 // Counts the rows whose '>' lies in [from, to) of the text, the first of them, and the longest

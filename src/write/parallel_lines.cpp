@@ -5,6 +5,8 @@
 // cores were all busy (the user cycles of the work are the same either way).
 #include "write/parallel_lines.h"
 
+#include "records/threads.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
@@ -21,23 +23,10 @@ constexpr size_t kPieceBytes = size_t{512} << 10;
 
 }  // namespace
 
-int formatting_threads() {
-    const char *setting = std::getenv("MSAKIT_THREADS");
-    if (setting != nullptr && *setting != '\0') {
-        char *end = nullptr;
-        const long wanted = std::strtol(setting, &end, 10);
-        if (*end == '\0' && wanted >= 1) {
-            return static_cast<int>(std::min<long>(wanted, kFormattingThreadsMax));
-        }
-    }
-    const unsigned hardware = std::thread::hardware_concurrency();
-    return std::clamp(static_cast<int>(hardware), 1, kFormattingThreadsMax);
-}
-
 void write_lines_in_order(OutputFile &out, int count, size_t expected_bytes,
                           const std::function<void(int, std::string &)> &format) {
     if (count <= 0) return;
-    const int threads = expected_bytes < kParallelOutputBytes ? 1 : formatting_threads();
+    const int threads = expected_bytes < kParallelOutputBytes ? 1 : work_threads();
     const size_t line_bytes = std::max<size_t>(expected_bytes / static_cast<size_t>(count), 1);
     const int lines_per_piece =
         static_cast<int>(std::clamp<size_t>(kPieceBytes / line_bytes, 1, size_t{1} << 20));

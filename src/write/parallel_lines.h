@@ -12,13 +12,6 @@ namespace msakit {
 
 // Below this much output the lines are formatted on the calling thread alone.
 inline constexpr size_t kParallelOutputBytes = size_t{4} << 20;
-// The most threads that format at once.
-inline constexpr int kFormattingThreadsMax = 8;
-
-// The threads to format with: MSAKIT_THREADS when it holds a whole number from 1 up (at most
-// 8), else the hardware threads, at most 8.
-int formatting_threads();
-
 // Writes lines 0 .. count-1 to out in order; format(line, text) appends line `line` to text and
 // must not report (it runs on other threads). expected_bytes, the output's approximate size,
 // decides whether threads are worth starting. The bytes are the same whatever the threads.
