@@ -79,5 +79,12 @@ long long count_words(const char *begin, const char *end, long long limit);
 // The real number at the start of a token (no whitespace in it), as to_double reads it, 0.0
 // when it holds none; nothing past the token is read.
 double token_to_double(std::string_view token);
+// The token as a distance value: false when it is no decimal number (is_decimal_number), else
+// its value as token_to_double reads it.
+inline bool decimal_token_value(std::string_view token, double *value) {
+    if (!is_decimal_number(token)) return false;
+    *value = token_to_double(token);
+    return true;
+}
 
 }  // namespace msakit

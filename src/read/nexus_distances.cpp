@@ -80,10 +80,7 @@ bool decimal_value(const char *p, const char *end, const char **token_end, doubl
         return true;
     }
     *token_end = value_token_end(p, end);
-    const std::string_view token(p, static_cast<size_t>(*token_end - p));
-    if (!is_decimal_number(token)) return false;
-    *value = token_to_double(token);
-    return true;
+    return decimal_token_value(std::string_view(p, static_cast<size_t>(*token_end - p)), value);
 }
 
 // readnexd's reading of the matrix [text, end), which nexus_dist would read without a check:

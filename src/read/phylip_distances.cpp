@@ -5,7 +5,6 @@
 #include "read/phylip_distances.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -184,20 +183,6 @@ bool is_count_line(const char *p, const char *end) {
     return p == end || *p == '\n';
 }
 
-// The token as a number when it is a decimal number (is_decimal_number: no hexadecimal, inf or
-// nan, which would make a wrong reading fit); false otherwise. from_chars converts it correctly
-// rounded, as strtod rounds, without a copy; strtod takes what from_chars does not ('+1', and
-// values beyond a double, which become infinite as strtod makes them).
-bool token_is_number(std::string_view token, double *value) {
-    if (!is_decimal_number(token)) return false;
-    const char *last = token.data() + token.size();
-    const char *first = token.data() + (token[0] == '+' ? 1 : 0);
-    const auto [stop, error] = std::from_chars(first, last, *value);
-    if (error == std::errc() && stop == last) return true;
-    *value = to_double(std::string(token).c_str(), nullptr);
-    return true;
-}
-
 // True when whitespace stands before the last character of text that is not whitespace.
 bool holds_inner_space(const char *text, int length) {
     int last = length - 1;
@@ -223,7 +208,7 @@ bool field_may_hold_a_value(const char *p, int length, const char *end) {
     if (after < end && !is_space(static_cast<unsigned char>(*after))) return true;
     const std::string_view last_word(p + word, static_cast<size_t>(length - word));
     double value = 0.0;
-    return last_word.find('.') != std::string_view::npos && token_is_number(last_word, &value);
+    return last_word.find('.') != std::string_view::npos && decimal_token_value(last_word, &value);
 }
 
 // One reading of the rows text [begin, end) for n taxa into the record: names, and values
@@ -326,7 +311,7 @@ private:
                         plain > 0 && (p == end_ || is_space(static_cast<unsigned char>(*p)));
                     while (p < end_ && !is_space(static_cast<unsigned char>(*p))) ++p;
                     const std::string_view text(token, static_cast<size_t>(p - token));
-                    if (!whole && !token_is_number(text, &value)) {
+                    if (!whole && !decimal_token_value(text, &value)) {
                         fail(failure, RowFailure::Kind::kNotNumber, j, line);
                         failure->value = count;
                         failure->token = text;
