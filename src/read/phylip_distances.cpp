@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "read/byte_scan.h"
+#include "read/decimal.h"
 #include "read/keywords.h"
 #include "read/readers.h"
 #include "read/rows.h"
@@ -294,7 +296,7 @@ private:
         const int format = reading_.format;
         const RowColumns columns = row_columns(format, j, n);
         const int expected = columns.count();
-        double **dist = msa_ != nullptr ? msa_->dist : nullptr;
+        double *row = msa_ != nullptr ? msa_->dist[j] + columns.first : nullptr;
         int count = 0;
         for (;;) {
             // The tokens up to the line's end.
@@ -303,26 +305,23 @@ private:
                 if (p == end_ || *p == '\n') break;
                 const char *token = p;
                 if (count < expected) {
-                    // Most values are plain decimals, converted as they are passed over.
+                    // Most values are short plain decimals of the layout of the one before.
+                    ScaledDecimal number;
+                    size_t length = layout_.read(p, end_, &number);
+                    if (length == 0 && (length = short_plain_decimal(p, end_, &number)) != 0)
+                        layout_.learn(p, length);
                     double value = 0.0;
-                    const size_t plain = plain_decimal_prefix(p, end_, &value);
-                    p += plain;
-                    const bool whole =
-                        plain > 0 && (p == end_ || is_space(static_cast<unsigned char>(*p)));
-                    while (p < end_ && !is_space(static_cast<unsigned char>(*p))) ++p;
-                    const std::string_view text(token, static_cast<size_t>(p - token));
-                    if (!whole && !decimal_token_value(text, &value)) {
+                    if (length != 0) {
+                        p += length;
+                        value = number.value();
+                    } else if (!read_long_value(&p, &value)) {
                         fail(failure, RowFailure::Kind::kNotNumber, j, line);
                         failure->value = count;
-                        failure->token = text;
+                        failure->token = std::string_view(token, static_cast<size_t>(p - token));
                         failure->name = name_of(j);
                         return nullptr;
                     }
-                    const int l = columns.first + count;
-                    if (dist != nullptr) {
-                        dist[j][l] = value;
-                        if (format != MSA_DIST_SQUARE) dist[l][j] = value;
-                    }
+                    if (row != nullptr) row[count] = value;
                 } else {
                     while (p < end_ && !is_space(static_cast<unsigned char>(*p))) ++p;
                 }
@@ -347,6 +346,18 @@ private:
         return p;
     }
 
+    // The token at *p by the general rule, *p moved behind it: false when it is no number.
+    bool read_long_value(const char **p, double *value) const {
+        const char *token = *p;
+        const size_t plain = plain_decimal_prefix(token, end_, value);
+        const char *stop = token + plain;
+        const bool whole =
+            plain > 0 && (stop == end_ || is_space(static_cast<unsigned char>(*stop)));
+        *p = token_end(stop, end_);
+        return whole ||
+               decimal_token_value(std::string_view(token, static_cast<size_t>(*p - token)), value);
+    }
+
     char *name_of(int j) { return msa_ != nullptr ? msa_->name[j] : scratch_name_.data(); }
 
     MSA *msa_;
@@ -356,6 +367,7 @@ private:
     const char *end_;
     Reading reading_;
     bool doubtful_ = false;
+    DecimalLayout layout_;  // of the last short value
 };
 
 // Sets back to 0 what a reading that stopped in row `rows` may have stored: rows 0 .. rows
@@ -560,6 +572,8 @@ void read_phylip_matrix(const char *path, const char *text, const char *begin, c
             MatrixReading attempt(msa, n, begin, end, reading);
             const int rows = attempt.run(&failure);
             if (failure.kind == RowFailure::Kind::kNone && !attempt.doubtful()) {
+                if (msa != nullptr && reading.format != MSA_DIST_SQUARE)
+                    mirror_triangle(msa, reading.format);
                 print_format(reading.format);
                 return;
             }
@@ -579,6 +593,8 @@ void read_phylip_matrix(const char *path, const char *text, const char *begin, c
     if (doubtful_fit) {
         RowFailure failure;
         MatrixReading(msa, n, begin, end, strict_fit).run(&failure);
+        if (msa != nullptr && strict_fit.format != MSA_DIST_SQUARE)
+            mirror_triangle(msa, strict_fit.format);
         print_format(strict_fit.format);
         return;
     }

@@ -1,0 +1,151 @@
+// The short plain decimals that distance matrices are made of ("0.12345", "-3", "12."),
+// recognised and taken apart eight bytes at a time into an exact integer and a power of ten;
+// anything else is left to the caller's general path.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "read/byte_scan.h"
+#include "read/text.h"
+
+namespace msakit {
+
+// The exact powers of ten that scale at most eight digits.
+inline constexpr double kDigitScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+
+// A decimal of at most eight digits as numerator / kDigitScales[scale]. Both are exact in a
+// double, and one division rounds correctly, so value() is the double strtod gives for the
+// token. Callers that read many may store the numerators and divide later, a row at once:
+// the division then costs its throughput instead of its latency.
+struct ScaledDecimal {
+    double numerator = 0.0;  // the digits as an integer, with the token's sign
+    int scale = 0;           // the digits after the point
+    double value() const { return numerator / kDigitScales[scale]; }
+};
+
+// Eight digits, one per byte (0..9, the first the lowest byte), as one integer: pairs, then
+// fours, then all eight combined by multiplication.
+inline uint32_t eight_digits(uint64_t digits) {
+    digits = digits * 10 + (digits >> 8);
+    digits = (((digits & 0x000000ff000000ffu) * (100 + (1000000ull << 32))) +
+              (((digits >> 16) & 0x000000ff000000ffu) * (1 + (10000ull << 32)))) >>
+             32;
+    return static_cast<uint32_t>(digits);
+}
+
+// The token at p, when it is a plain decimal (an optional '-', digits with at most one '.', a
+// digit at least) of one to eight bytes that whitespace ends: its length, its parts in *out.
+// 0 for any other token, and when fewer than nine bytes remain before end, so that one word
+// and the byte behind it are always readable. A token of more than eight bytes costs one word
+// test before the caller's own path.
+[[gnu::always_inline]] inline size_t short_plain_decimal(const char *p, const char *end,
+                                                         ScaledDecimal *out) {
+    constexpr uint64_t kHigh = 0x80 * kEveryByte;
+    constexpr uint64_t kLow = 0x7f * kEveryByte;
+    if (end - p < 9) return 0;
+    uint64_t word = load_word(p);
+    // The token ends at its first byte below 0x21 (the lowest flagged byte is exact).
+    const uint64_t below = has_byte_below_0x21(word);
+    const int length = below == 0 ? 8 : __builtin_ctzll(below) >> 3;
+    if (length == 0 || !is_space(static_cast<unsigned char>(p[length]))) return 0;
+    uint64_t keep = length == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
+    word &= keep;
+    const bool negative = (word & 0xff) == '-';
+    if (negative) {
+        word >>= 8;
+        keep >>= 8;
+    }
+    const int bytes = length - static_cast<int>(negative);  // digits and the point
+    // Each byte xor '0' is its digit (0..9) when it is one; the point is the only other byte
+    // a plain decimal may hold, once.
+    const uint64_t digits = word ^ (0x30 * kEveryByte);
+    const uint64_t not_digit = (((digits & kLow) + 0x76 * kEveryByte) | digits) & kHigh & keep;
+    const uint64_t point = zero_bytes(word ^ (0x2e * kEveryByte)) & kHigh & keep;
+    if ((not_digit & ~point) != 0 || (point & (point - 1)) != 0) return 0;
+    if (bytes - static_cast<int>(point != 0) < 1) return 0;  // no digit: "-", ".", "-."
+    uint64_t number = digits & keep;
+    int fraction = 0;
+    if (point != 0) {
+        // The point's byte taken out: the bytes before it move up one, a zero byte in front.
+        const int at = __builtin_ctzll(point) >> 3;
+        const uint64_t before = number & ((uint64_t{1} << (8 * at)) - 1);
+        const uint64_t after = at == 7 ? 0 : number & (~uint64_t{0} << (8 * at + 8));
+        number = (before << 8) | after;
+        fraction = bytes - 1 - at;
+    }
+    // The first digit is the lowest byte: shifted so that the last one is the highest, the
+    // bytes below the first are leading zeros.
+    const double magnitude = static_cast<double>(eight_digits(number << (8 * (8 - bytes))));
+    out->numerator = negative ? -magnitude : magnitude;
+    out->scale = fraction;
+    return static_cast<size_t>(length);
+}
+
+// The layout of a token that short_plain_decimal took, with the blank behind it: "0.12345 " is
+// seven bytes with the point second, then a space. The values of a matrix row mostly share one
+// layout, and a token of a known layout is checked and taken apart with a few word operations,
+// its end known before its digits are combined (so the scan of a row runs ahead).
+class DecimalLayout {
+public:
+    // Learns the layout of the token of `length` bytes at p that short_plain_decimal took; a
+    // token with a sign, or one that a byte other than a blank or a tab ends, leaves no
+    // layout (read then takes nothing).
+    void learn(const char *p, size_t length) {
+        length_ = 0;
+        const unsigned char behind = static_cast<unsigned char>(p[length]);
+        if (p[0] == '-' || (behind != ' ' && behind != '\t')) return;
+        const char *point = static_cast<const char *>(std::memchr(p, '.', length));
+        const int at = point == nullptr ? -1 : static_cast<int>(point - p);
+        const int bytes = static_cast<int>(length);
+        uint64_t pattern = 0;
+        uint64_t limit = 0;  // per byte, 0x80 less the count of values its xor may take
+        for (int k = 0; k < std::min(bytes + 1, 8); ++k) {
+            const unsigned shift = 8 * static_cast<unsigned>(k);
+            const bool digit = k < bytes && k != at;
+            const unsigned char expected = k == at ? '.' : k == bytes ? behind : '0';
+            pattern |= uint64_t{expected} << shift;
+            limit |= uint64_t{digit ? 0x76u : 0x7fu} << shift;
+        }
+        pattern_ = pattern;
+        limit_ = limit;
+        checked_ = (bytes >= 7 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes + 8)) - 1) &
+                   (0x80 * kEveryByte);
+        const uint64_t digits = bytes == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
+        before_point_ = at < 0 ? 0 : (uint64_t{1} << (8 * at)) - 1;
+        after_point_ = at < 0 ? digits : at == 7 ? 0 : digits & (~uint64_t{0} << (8 * at + 8));
+        shift_ = 8 * (8 - bytes);
+        scale_ = at < 0 ? 0 : bytes - 1 - at;
+        behind_ = static_cast<char>(behind);
+        length_ = length;
+    }
+
+    // The token at p when it has the learned layout (and nine bytes remain before end): its
+    // length, its parts in *out, the same as short_plain_decimal gives; else 0.
+    [[gnu::always_inline]] size_t read(const char *p, const char *end, ScaledDecimal *out) const {
+        if (end - p < 9 || length_ == 0) return 0;
+        // Each byte xor its expected byte: 0..9 for a digit, 0 for the point and the blank.
+        const uint64_t bytes = load_word(p) ^ pattern_;
+        const uint64_t off = (((bytes & (0x7f * kEveryByte)) + limit_) | bytes) & checked_;
+        if (off != 0 || (length_ == 8 && p[8] != behind_)) return 0;
+        const uint64_t number = ((bytes & before_point_) << 8) | (bytes & after_point_);
+        out->numerator = static_cast<double>(eight_digits(number << shift_));
+        out->scale = scale_;
+        return length_;
+    }
+
+private:
+    uint64_t pattern_ = 0;
+    uint64_t limit_ = 0;
+    uint64_t checked_ = 0;
+    uint64_t before_point_ = 0;
+    uint64_t after_point_ = 0;
+    unsigned shift_ = 0;
+    int scale_ = 0;
+    char behind_ = ' ';
+    size_t length_ = 0;  // 0: no layout learned
+};
+
+}  // namespace msakit
