@@ -84,68 +84,87 @@ inline uint32_t eight_digits(uint64_t digits) {
     return static_cast<size_t>(length);
 }
 
-// The layout of a token that short_plain_decimal took, with the blank behind it: "0.12345 " is
-// seven bytes with the point second, then a space. The values of a matrix row mostly share one
-// layout, and a token of a known layout is checked and taken apart with a few word operations,
-// its end known before its digits are combined (so the scan of a row runs ahead).
+// The layout of a token that short_plain_decimal took and of the blanks behind it: "0.12345 "
+// is seven bytes with the point second, then one space; PHYLIP's "0.123456  " is eight bytes,
+// then two. The values of a matrix row mostly share one layout, and a run of tokens of a known
+// layout is checked and taken apart with a few word operations each, every token's end known
+// before its digits are combined (so the scan of a row runs ahead of the conversions).
 class DecimalLayout {
 public:
-    // Learns the layout of the token of `length` bytes at p that short_plain_decimal took; a
-    // token with a sign, or one that a byte other than a blank or a tab ends, leaves no
-    // layout (read then takes nothing).
-    void learn(const char *p, size_t length) {
-        length_ = 0;
-        const unsigned char behind = static_cast<unsigned char>(p[length]);
+    // Learns the layout of the token of `length` bytes at p that short_plain_decimal took and
+    // of the run of blanks (all spaces or all tabs) behind it, as far as 16 bytes reach. A
+    // token with a sign, or one that a byte other than a space or a tab ends, keeps the layout
+    // learned before.
+    void learn(const char *p, size_t length, const char *end) {
+        const char behind = p[length];
         if (p[0] == '-' || (behind != ' ' && behind != '\t')) return;
+        size_t unit = length + 1;
+        while (unit < 16 && p + unit < end && p[unit] == behind) ++unit;
         const char *point = static_cast<const char *>(std::memchr(p, '.', length));
         const int at = point == nullptr ? -1 : static_cast<int>(point - p);
         const int bytes = static_cast<int>(length);
-        uint64_t pattern = 0;
-        uint64_t limit = 0;  // per byte, 0x80 less the count of values its xor may take
-        for (int k = 0; k < std::min(bytes + 1, 8); ++k) {
-            const unsigned shift = 8 * static_cast<unsigned>(k);
+        uint64_t pattern[2] = {0, 0};
+        uint64_t limit[2] = {0, 0};  // per byte, 0x80 less the count of values its xor may take
+        uint64_t checked[2] = {0, 0};
+        for (int k = 0; k < static_cast<int>(unit); ++k) {
+            const unsigned shift = 8 * static_cast<unsigned>(k % 8);
             const bool digit = k < bytes && k != at;
-            const unsigned char expected = k == at ? '.' : k == bytes ? behind : '0';
-            pattern |= uint64_t{expected} << shift;
-            limit |= uint64_t{digit ? 0x76u : 0x7fu} << shift;
+            const char expected = k == at ? '.' : k < bytes ? '0' : behind;
+            pattern[k / 8] |= uint64_t{static_cast<unsigned char>(expected)} << shift;
+            limit[k / 8] |= uint64_t{digit ? 0x76u : 0x7fu} << shift;
+            checked[k / 8] |= uint64_t{0x80} << shift;
         }
-        pattern_ = pattern;
-        limit_ = limit;
-        checked_ = (bytes >= 7 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes + 8)) - 1) &
-                   (0x80 * kEveryByte);
+        for (int w = 0; w < 2; ++w) {
+            pattern_[w] = pattern[w];
+            limit_[w] = limit[w];
+            checked_[w] = checked[w];
+        }
         const uint64_t digits = bytes == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
         before_point_ = at < 0 ? 0 : (uint64_t{1} << (8 * at)) - 1;
         after_point_ = at < 0 ? digits : at == 7 ? 0 : digits & (~uint64_t{0} << (8 * at + 8));
-        shift_ = 8 * (8 - bytes);
-        scale_ = at < 0 ? 0 : bytes - 1 - at;
-        behind_ = static_cast<char>(behind);
-        length_ = length;
+        shift_ = 8 * (8 - static_cast<unsigned>(bytes));
+        divisor_ = kDigitScales[at < 0 ? 0 : bytes - 1 - at];
+        unit_ = unit;
     }
 
-    // The token at p when it has the learned layout (and nine bytes remain before end): its
-    // length, its parts in *out, the same as short_plain_decimal gives; else 0.
-    [[gnu::always_inline]] size_t read(const char *p, const char *end, ScaledDecimal *out) const {
-        if (end - p < 9 || length_ == 0) return 0;
-        // Each byte xor its expected byte: 0..9 for a digit, 0 for the point and the blank.
-        const uint64_t bytes = load_word(p) ^ pattern_;
-        const uint64_t off = (((bytes & (0x7f * kEveryByte)) + limit_) | bytes) & checked_;
-        if (off != 0 || (length_ == 8 && p[8] != behind_)) return 0;
-        const uint64_t number = ((bytes & before_point_) << 8) | (bytes & after_point_);
-        out->numerator = static_cast<double>(eight_digits(number << shift_));
-        out->scale = scale_;
-        return length_;
+    bool learned() const { return unit_ != 0; }
+
+    // Reads the tokens of the learned layout, each with its blanks, from *p on, at most `most`
+    // and while 16 bytes remain before end; stores their values (the doubles strtod gives) in
+    // values[0 ..] unless values is null, and returns how many. *p ends at the first token
+    // that does not follow the layout, or at a blank when more blanks than the layout's follow
+    // the last token taken.
+    [[gnu::always_inline]] int read_run(const char **p, const char *end, double *values,
+                                        int most) const {
+        const char *at = *p;
+        int count = 0;
+        if (unit_ == 0) return 0;
+        for (; count < most && end - at >= 16; ++count) {
+            // Each byte xor its expected byte: 0..9 for a digit, 0 for the point and blanks.
+            const uint64_t first = load_word(at) ^ pattern_[0];
+            const uint64_t second = load_word(at + 8) ^ pattern_[1];
+            constexpr uint64_t kLow = 0x7f * kEveryByte;
+            const uint64_t off = ((((first & kLow) + limit_[0]) | first) & checked_[0]) |
+                                 ((((second & kLow) + limit_[1]) | second) & checked_[1]);
+            if (off != 0) break;
+            const uint64_t number = ((first & before_point_) << 8) | (first & after_point_);
+            const double value = static_cast<double>(eight_digits(number << shift_)) / divisor_;
+            if (values != nullptr) values[count] = value;
+            at += unit_;
+        }
+        *p = at;
+        return count;
     }
 
 private:
-    uint64_t pattern_ = 0;
-    uint64_t limit_ = 0;
-    uint64_t checked_ = 0;
+    uint64_t pattern_[2] = {0, 0};
+    uint64_t limit_[2] = {0, 0};
+    uint64_t checked_[2] = {0, 0};
     uint64_t before_point_ = 0;
     uint64_t after_point_ = 0;
     unsigned shift_ = 0;
-    int scale_ = 0;
-    char behind_ = ' ';
-    size_t length_ = 0;  // 0: no layout learned
+    double divisor_ = 1.0;
+    size_t unit_ = 0;  // the token and its blanks; 0: no layout learned
 };
 
 }  // namespace msakit

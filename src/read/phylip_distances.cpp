@@ -305,11 +305,16 @@ private:
                 if (p == end_ || *p == '\n') break;
                 const char *token = p;
                 if (count < expected) {
-                    // Most values are short plain decimals of the layout of the one before.
+                    // Most values come in runs of one layout of short plain decimals.
+                    const int run = layout_.read_run(
+                        &p, end_, row == nullptr ? nullptr : row + count, expected - count);
+                    if (run != 0) {
+                        count += run;
+                        continue;
+                    }
                     ScaledDecimal number;
-                    size_t length = layout_.read(p, end_, &number);
-                    if (length == 0 && (length = short_plain_decimal(p, end_, &number)) != 0)
-                        layout_.learn(p, length);
+                    const size_t length = short_plain_decimal(p, end_, &number);
+                    if (length != 0) layout_.learn(p, length, end_);
                     double value = 0.0;
                     if (length != 0) {
                         p += length;

@@ -208,19 +208,35 @@ TEST(PhylipDistanceValues, ShortPlainDecimalsAreStrtodsDoubles) {
     EXPECT_GT(taken, 100000);
 }
 
-// The layout of a token the fast path took (no sign, a blank or tab behind), as read checks it.
+// The layout of a token that the runs take (no sign, blanks or tabs behind) and of the blanks
+// behind it, as far as 16 bytes reach, modelled apart from the word operations.
 struct Layout {
     size_t length = 0;
     size_t point = std::string::npos;
     char behind = ' ';
+    size_t blanks = 0;
     bool operator==(const Layout &) const = default;
 };
 
-bool layout_of(const std::string &token, char behind, Layout *layout) {
-    if (!is_plain(token) || token.size() > 8 || token[0] == '-') return false;
+bool layout_of(const std::string &token, const std::string &blanks, Layout *layout) {
+    if (!is_plain(token) || token.size() > 8 || token[0] == '-' || blanks.empty()) return false;
+    const char behind = blanks[0];
     if (behind != ' ' && behind != '\t') return false;
-    *layout = {token.size(), token.find('.'), behind};
+    size_t count = 0;
+    while (count < blanks.size() && blanks[count] == behind) ++count;
+    *layout = {token.size(), token.find('.'), behind, std::min(count, 16 - token.size())};
     return true;
+}
+
+// A run of blanks of a random length and kind, sometimes with another blank or a line feed in.
+std::string blanks_of(TokenDraw &draw) {
+    const char kinds[] = {' ', '\t', '\n'};
+    const char kind = kinds[draw.draw(0, 2) == 0 ? draw.draw(1, 2) : 0];
+    std::string blanks(static_cast<size_t>(draw.draw(1, draw.draw(0, 3) == 0 ? 12 : 3)), kind);
+    if (draw.draw(0, 5) == 0)
+        blanks[static_cast<size_t>(draw.draw(0, static_cast<int>(blanks.size()) - 1))] =
+            "\t \n"[draw.draw(0, 2)];
+    return blanks;
 }
 
 TEST(PhylipDistanceValues, LearnedLayoutsTakeTheirTokensOnly) {
@@ -228,16 +244,18 @@ TEST(PhylipDistanceValues, LearnedLayoutsTakeTheirTokensOnly) {
     TokenDraw draw(seed);
     int taken = 0;
     for (int round = 0; round < 200000; ++round) {
-        // A layout learned from one short plain token...
+        // A layout learned from one short plain token and the blanks behind it...
         const std::string first = draw.short_plain();
-        const char first_behind = draw.separator();
-        const Placed learned_from = place(first, first_behind, 8);
+        const std::string first_blanks = blanks_of(draw);
+        const std::string learned_from = first + first_blanks + "9" + std::string(16, '5');
         ScaledDecimal number;
-        ASSERT_EQ(short_plain_decimal(learned_from.begin(), learned_from.end(), &number),
+        ASSERT_EQ(short_plain_decimal(learned_from.data(),
+                                      learned_from.data() + learned_from.size(), &number),
                   first.size());
         DecimalLayout layout;
-        layout.learn(learned_from.begin(), first.size());
-        // ...then asked about a token of the same shape with other digits, or any token.
+        layout.learn(learned_from.data(), first.size(), learned_from.data() + learned_from.size());
+        // ...then asked about a token of the same shape with other digits, or any token, with
+        // the same blanks or others behind it.
         std::string token = draw.draw(0, 1) == 0 ? first : draw.any();
         // Digits changed, and now and then a byte changed to one next to a digit or a point.
         static const std::string kNear = "/:-.+\xb0\xb9";
@@ -247,22 +265,52 @@ TEST(PhylipDistanceValues, LearnedLayoutsTakeTheirTokensOnly) {
             if (draw.draw(0, 30) == 0)
                 c = kNear[static_cast<size_t>(draw.draw(0, static_cast<int>(kNear.size()) - 1))];
         }
-        const char behind = draw.draw(0, 3) == 0 ? draw.separator() : first_behind;
-        const Placed placed = place(token, behind, draw.draw(0, 10));
-        const size_t length = layout.read(placed.begin(), placed.end(), &number);
-        Layout expected_layout;
-        Layout token_layout;
-        const bool expected = layout_of(first, first_behind, &expected_layout) &&
-                              layout_of(token, behind, &token_layout) &&
-                              token_layout == expected_layout && placed.text.size() >= 9;
-        ASSERT_EQ(length != 0, expected)
-            << "learned \"" << first << "\", read \"" << token << "\", seed " << seed;
-        if (length == 0) continue;
+        const std::string blanks = draw.draw(0, 2) == 0 ? blanks_of(draw) : first_blanks;
+        const std::string text =
+            token + blanks + "7" + std::string(static_cast<size_t>(draw.draw(0, 16)), '3');
+        const char *p = text.data();
+        double value = 0.0;
+        const int run = layout.read_run(&p, text.data() + text.size(), &value, 1);
+        Layout learned;
+        Layout seen;
+        const bool expected = layout_of(first, first_blanks, &learned) &&
+                              layout_of(token, blanks, &seen) && seen.length == learned.length &&
+                              seen.point == learned.point && seen.behind == learned.behind &&
+                              seen.blanks >= learned.blanks && text.size() >= 16;
+        ASSERT_EQ(run == 1, expected)
+            << "learned \"" << first << "\" + " << first_blanks.size() << " blanks, read \""
+            << token << "\" + " << blanks.size() << " blanks, seed " << seed;
+        if (run == 0) {
+            ASSERT_EQ(p, text.data());
+            continue;
+        }
         ++taken;
-        ASSERT_EQ(length, token.size());
-        ASSERT_EQ(bits_of(number.value()), bits_of(strtod_of(token))) << token;
+        ASSERT_EQ(static_cast<size_t>(p - text.data()), token.size() + learned.blanks);
+        ASSERT_EQ(bits_of(value), bits_of(strtod_of(token))) << token;
     }
     EXPECT_GT(taken, 20000);
+}
+
+// A run stops at its limit, at a token of another layout and where fewer than 16 bytes remain.
+TEST(PhylipDistanceValues, RunsStopWhereTheLayoutEnds) {
+    const std::string text = "0.25 0.50 0.75 1.2 0.5000 0.125 0.375 0.625 0.875";
+    const char *end = text.data() + text.size();
+    DecimalLayout layout;
+    layout.learn(text.data(), 4, end);
+    double values[8] = {};
+    const char *p = text.data();
+    EXPECT_EQ(layout.read_run(&p, end, values, 2), 2);
+    EXPECT_EQ(p - text.data(), 10);
+    EXPECT_EQ(layout.read_run(&p, end, values + 2, 8), 1);  // "1.2" breaks the layout
+    EXPECT_EQ(std::string(p, 3), "1.2");
+    EXPECT_EQ(values[0], 0.25);
+    EXPECT_EQ(values[1], 0.5);
+    EXPECT_EQ(values[2], 0.75);
+    p = text.data() + text.find("0.125");
+    EXPECT_EQ(layout.read_run(&p, end, nullptr, 8), 0);  // another number of digits
+    layout.learn(p, 5, end);
+    EXPECT_EQ(layout.read_run(&p, end, values, 8), 2);  // "0.875" lies within the last 16 bytes
+    EXPECT_EQ(std::string(p), "0.625 0.875");
 }
 
 // Random square matrices of tokens of every form the reader accepts, blanks and tabs between
