@@ -103,21 +103,16 @@ public:
         const char *point = static_cast<const char *>(std::memchr(p, '.', length));
         const int at = point == nullptr ? -1 : static_cast<int>(point - p);
         const int bytes = static_cast<int>(length);
-        uint64_t pattern[2] = {0, 0};
-        uint64_t limit[2] = {0, 0};  // per byte, 0x80 less the count of values its xor may take
-        uint64_t checked[2] = {0, 0};
+        // Per byte: the byte expected, 0x80 less the count of values its xor with it may take
+        // (ten for a digit, one for the point and the blanks), and whether it is checked.
+        for (int w = 0; w < 2; ++w) pattern_[w] = limit_[w] = checked_[w] = 0;
         for (int k = 0; k < static_cast<int>(unit); ++k) {
             const unsigned shift = 8 * static_cast<unsigned>(k % 8);
             const bool digit = k < bytes && k != at;
             const char expected = k == at ? '.' : k < bytes ? '0' : behind;
-            pattern[k / 8] |= uint64_t{static_cast<unsigned char>(expected)} << shift;
-            limit[k / 8] |= uint64_t{digit ? 0x76u : 0x7fu} << shift;
-            checked[k / 8] |= uint64_t{0x80} << shift;
-        }
-        for (int w = 0; w < 2; ++w) {
-            pattern_[w] = pattern[w];
-            limit_[w] = limit[w];
-            checked_[w] = checked[w];
+            pattern_[k / 8] |= uint64_t{static_cast<unsigned char>(expected)} << shift;
+            limit_[k / 8] |= uint64_t{digit ? 0x76u : 0x7fu} << shift;
+            checked_[k / 8] |= uint64_t{0x80} << shift;
         }
         const uint64_t digits = bytes == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
         before_point_ = at < 0 ? 0 : (uint64_t{1} << (8 * at)) - 1;
@@ -127,36 +122,50 @@ public:
         unit_ = unit;
     }
 
-    bool learned() const { return unit_ != 0; }
-
     // Reads the tokens of the learned layout, each with its blanks, from *p on, at most `most`
-    // and while 16 bytes remain before end; stores their values (the doubles strtod gives) in
-    // values[0 ..] unless values is null, and returns how many. *p ends at the first token
-    // that does not follow the layout, or at a blank when more blanks than the layout's follow
-    // the last token taken.
-    [[gnu::always_inline]] int read_run(const char **p, const char *end, double *values,
-                                        int most) const {
-        const char *at = *p;
-        int count = 0;
+    // and while the word or two words they take remain before end; stores their values (the doubles
+    // strtod gives) in values[0 ..] unless values is null, and returns how many. *p ends at the
+    // first token that does not follow the layout, or at a blank when more blanks than the layout's
+    // follow the last token taken.
+    int read_run(const char **p, const char *end, double *values, int most) const {
         if (unit_ == 0) return 0;
-        for (; count < most && end - at >= 16; ++count) {
+        // A token and its blanks within one word (the common "0.12345 ") need one word test.
+        return unit_ <= 8 ? run<1>(p, end, values, most) : run<2>(p, end, values, most);
+    }
+
+private:
+    template <int kWords>
+    int run(const char **p, const char *end, double *values, int most) const {
+        constexpr uint64_t kLow = 0x7f * kEveryByte;
+        const char *at = *p;
+        const uint64_t pattern[2] = {pattern_[0], pattern_[1]};
+        const uint64_t limit[2] = {limit_[0], limit_[1]};
+        const uint64_t checked[2] = {checked_[0], checked_[1]};
+        const uint64_t before_point = before_point_;
+        const uint64_t after_point = after_point_;
+        const unsigned shift = shift_;
+        const double divisor = divisor_;
+        const size_t unit = unit_;
+        int count = 0;
+        for (; count < most && end - at >= 8 * kWords; ++count) {
             // Each byte xor its expected byte: 0..9 for a digit, 0 for the point and blanks.
-            const uint64_t first = load_word(at) ^ pattern_[0];
-            const uint64_t second = load_word(at + 8) ^ pattern_[1];
-            constexpr uint64_t kLow = 0x7f * kEveryByte;
-            const uint64_t off = ((((first & kLow) + limit_[0]) | first) & checked_[0]) |
-                                 ((((second & kLow) + limit_[1]) | second) & checked_[1]);
+            uint64_t off = 0;
+            uint64_t first = 0;
+            for (int w = 0; w < kWords; ++w) {
+                const uint64_t bytes = load_word(at + 8 * w) ^ pattern[w];
+                off |= (((bytes & kLow) + limit[w]) | bytes) & checked[w];
+                if (w == 0) first = bytes;
+            }
             if (off != 0) break;
-            const uint64_t number = ((first & before_point_) << 8) | (first & after_point_);
-            const double value = static_cast<double>(eight_digits(number << shift_)) / divisor_;
+            const uint64_t number = ((first & before_point) << 8) | (first & after_point);
+            const double value = static_cast<double>(eight_digits(number << shift)) / divisor;
             if (values != nullptr) values[count] = value;
-            at += unit_;
+            at += unit;
         }
         *p = at;
         return count;
     }
 
-private:
     uint64_t pattern_[2] = {0, 0};
     uint64_t limit_[2] = {0, 0};
     uint64_t checked_[2] = {0, 0};

@@ -276,7 +276,8 @@ TEST(PhylipDistanceValues, LearnedLayoutsTakeTheirTokensOnly) {
         const bool expected = layout_of(first, first_blanks, &learned) &&
                               layout_of(token, blanks, &seen) && seen.length == learned.length &&
                               seen.point == learned.point && seen.behind == learned.behind &&
-                              seen.blanks >= learned.blanks && text.size() >= 16;
+                              seen.blanks >= learned.blanks &&
+                              text.size() >= (learned.length + learned.blanks <= 8 ? 8u : 16u);
         ASSERT_EQ(run == 1, expected)
             << "learned \"" << first << "\" + " << first_blanks.size() << " blanks, read \""
             << token << "\" + " << blanks.size() << " blanks, seed " << seed;
@@ -291,7 +292,8 @@ TEST(PhylipDistanceValues, LearnedLayoutsTakeTheirTokensOnly) {
     EXPECT_GT(taken, 20000);
 }
 
-// A run stops at its limit, at a token of another layout and where fewer than 16 bytes remain.
+// A run stops at its limit, at a token of another layout and where fewer bytes remain than the
+// word or two words a token and its blanks take.
 TEST(PhylipDistanceValues, RunsStopWhereTheLayoutEnds) {
     const std::string text = "0.25 0.50 0.75 1.2 0.5000 0.125 0.375 0.625 0.875";
     const char *end = text.data() + text.size();
@@ -309,8 +311,16 @@ TEST(PhylipDistanceValues, RunsStopWhereTheLayoutEnds) {
     p = text.data() + text.find("0.125");
     EXPECT_EQ(layout.read_run(&p, end, nullptr, 8), 0);  // another number of digits
     layout.learn(p, 5, end);
-    EXPECT_EQ(layout.read_run(&p, end, values, 8), 2);  // "0.875" lies within the last 16 bytes
-    EXPECT_EQ(std::string(p), "0.625 0.875");
+    EXPECT_EQ(layout.read_run(&p, end, values, 8), 3);  // "0.875" lies within the last word
+    EXPECT_EQ(std::string(p), "0.875");
+    // PHYLIP's eight-byte values and two blanks take two words.
+    const std::string phylip = "0.123456  0.234567  0.345678";
+    const char *phylip_end = phylip.data() + phylip.size();
+    layout.learn(phylip.data(), 8, phylip_end);
+    p = phylip.data();
+    EXPECT_EQ(layout.read_run(&p, phylip_end, values, 8), 2);
+    EXPECT_EQ(std::string(p), "0.345678");
+    EXPECT_EQ(values[1], 0.234567);
 }
 
 // Random square matrices of tokens of every form the reader accepts, blanks and tabs between
