@@ -47,22 +47,28 @@ std::string nexus_distances(int scale) {
     return base + ".nex";
 }
 
-std::string phylip_distances(int scale) {
-    const int taxa = taxa_for(3500, scale);
+// A PHYLIP matrix of about 100 MB: the full square of 3500 taxa, or the lower triangle without
+// diagonal of 4950 (the layout PHYLIP's programs take with their L option).
+std::string phylip_matrix(int scale, bool lower) {
+    const int taxa = taxa_for(lower ? 4950 : 3500, scale);
     MSA *msa = msakit_bench::generated_distances(taxa);
-    const std::string file = scratch().file("distances" + std::to_string(scale) + ".dist");
+    const std::string file =
+        scratch().file("distances" + std::to_string(scale) + (lower ? "-lower.dist" : ".dist"));
     std::FILE *out = std::fopen(file.c_str(), "w");
     if (out == nullptr) std::abort();
     std::fprintf(out, "%5d\n", taxa);
     for (int i = 0; i < taxa; ++i) {
         std::fprintf(out, "%-10.10s", msa->name[i]);
-        for (int j = 0; j < taxa; ++j) std::fprintf(out, " %.5f", msa->dist[i][j]);
+        for (int j = 0; j < (lower ? i : taxa); ++j) std::fprintf(out, " %.5f", msa->dist[i][j]);
         std::fputc('\n', out);
     }
     std::fclose(out);
     MSAdestroy(&msa);
     return file;
 }
+
+std::string phylip_distances(int scale) { return phylip_matrix(scale, false); }
+std::string phylip_lower_triangle(int scale) { return phylip_matrix(scale, true); }
 
 // One benchmark per reader and size (scale 10 for the 1 GB cases).
 void register_reader(const char *name, std::string (*make)(int), void (*read)(const char *, MSA *),
@@ -75,10 +81,12 @@ const bool registered = [] {
     register_reader("BM_readnex/100MB", nexus_alignment, readnex, 1);
     register_reader("BM_readnexd/100MB", nexus_distances, readnexd, 1);
     register_reader("BM_readphylipd/100MB", phylip_distances, readphylipd, 1);
+    register_reader("BM_readphylipd_lower/100MB", phylip_lower_triangle, readphylipd, 1);
     if (msakit_bench::with_large_cases()) {
         register_reader("BM_readnex/1GB", nexus_alignment, readnex, 10);
         register_reader("BM_readnexd/1GB", nexus_distances, readnexd, 10);
         register_reader("BM_readphylipd/1GB", phylip_distances, readphylipd, 10);
+        register_reader("BM_readphylipd_lower/1GB", phylip_lower_triangle, readphylipd, 10);
     }
     return true;
 }();
