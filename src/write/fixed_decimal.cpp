@@ -1,12 +1,14 @@
 // Fixed notation for rows of values: each value scaled by 10^decimals and rounded once, its
 // digits made in parallel lanes of one word, every division by a constant of the row's layout.
-// The values this does not settle (more than eight digits, more than seven decimals,
-// infinities, NaNs) go through append_fixed_values (write/output.h), printf's exact twin.
+// The values this does not settle (more than eight digits, more than seven decimals, a
+// separator and width over 32 characters, infinities, NaNs) go through append_fixed_values
+// (write/output.h), printf's exact twin.
 #include "write/fixed_decimal.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -24,19 +26,11 @@ constexpr std::uint64_t kFastRoundedEnd = 100000000;
 constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
                                           100000, 1000000, 10000000, 100000000};
 
-// The longest value the fast path writes: a sign, eight digits and the point.
-constexpr size_t kFastBytes = 10;
-// Each value may store a word of separator, a run of blanks and words of digits past its end.
-constexpr size_t kBlankRun = 32;
-constexpr size_t kSlackBytes = kBlankRun + 8;
+constexpr size_t kFastBytes = FixedDecimalRow::kFastValueBytes;  // a sign, 8 digits, the point
+// Each value may store a run of prefix and a word of digits past its end.
+constexpr size_t kSlackBytes = FixedDecimalRow::kPrefixBytes + 8;
 
-constexpr char kBlanks[kBlankRun + 1] = "                                ";
-
-struct Layout {
-    std::uint64_t separator_bytes;
-    size_t separator_size;
-    size_t width;
-};
+using Prefixes = FixedDecimalRow::Prefixes;
 
 // The eight decimal digits of x < 10^8 in ASCII, the first in the lowest byte: the halves, then
 // the quarters, then the single digits split in parallel lanes of one word, each division a
@@ -52,10 +46,10 @@ inline std::uint64_t eight_digits(std::uint64_t x) {
 
 inline void store_word(char *p, std::uint64_t word) { std::memcpy(p, &word, sizeof word); }
 
-// Writes one value at p (room for the separator, max(width, kFastBytes) and kSlackBytes) and
-// returns its end, or nullptr when the value is left to the exact path.
+// Writes one value at p (room for prefixes.longest, kFastBytes and kSlackBytes) and returns its
+// end, or nullptr when the value is left to the exact path.
 template <int Decimals>
-char *put_value(char *p, double value, const Layout &layout) {
+char *put_value(char *p, double value, const Prefixes &prefixes) {
     constexpr std::uint64_t kScale = kPowersOfTen[Decimals];
     const double magnitude = std::fabs(value);
     const double scaled = magnitude * static_cast<double>(kScale);
@@ -72,25 +66,16 @@ char *put_value(char *p, double value, const Layout &layout) {
         const double remainder = std::fma(magnitude, static_cast<double>(kScale), -scaled);
         rounded += remainder > 0 || (remainder == 0 && whole % 2 == 1) ? 1U : 0U;
     }
-    const std::uint64_t integer = rounded / kScale;
-    size_t digits = 1;  // integer < 10^(8 - Decimals) ends the count
-    while (integer >= kPowersOfTen[digits]) ++digits;
-    const bool negative = std::signbit(value);  // printf writes -0.00000 too
+    size_t digits = 1;  // of the integer part
+    for (int k = Decimals + 1; k < 8; ++k) digits += rounded >= kPowersOfTen[k] ? 1 : 0;
+    const size_t negative = std::signbit(value) ? 1 : 0;  // printf writes -0.00000 too
     const size_t length =
-        (negative ? 1 : 0) + digits + (Decimals > 0 ? static_cast<size_t>(Decimals) + 1 : 0);
+        negative + digits + (Decimals > 0 ? static_cast<size_t>(Decimals) + 1 : 0);
 
-    store_word(p, layout.separator_bytes);
-    p += layout.separator_size;
-    if (layout.width > length) {
-        const size_t blanks = layout.width - length;
-        if (blanks <= kBlankRun) {
-            std::memcpy(p, kBlanks, kBlankRun);
-        } else {
-            std::memset(p, ' ', blanks);
-        }
-        p += blanks;
-    }
-    if (negative) *p++ = '-';
+    std::memcpy(p, prefixes.text[length].data(), FixedDecimalRow::kPrefixBytes);
+    p += prefixes.size[length];
+    *p = '-';
+    p += negative;
     // The integer digits are the word's bytes before its last Decimals, leading zeros left out;
     // the decimals its last Decimals bytes.
     const std::uint64_t all = eight_digits(rounded);
@@ -105,18 +90,18 @@ char *put_value(char *p, double value, const Layout &layout) {
 }
 
 template <int Decimals>
-void append_row(std::string &text, const double *values, size_t count, const Layout &layout,
-                std::string_view separator) {
-    const size_t slot = layout.separator_size + std::max(layout.width, kFastBytes);
+void append_row(std::string &text, const double *values, size_t count, const Prefixes &prefixes,
+                std::string_view separator, size_t width) {
+    const size_t slot = prefixes.longest + kFastBytes;
     size_t at = text.size();
     text.resize(at + count * slot + kSlackBytes);
     char *p = text.data() + at;
     for (size_t k = 0; k < count; ++k) {
-        char *end = put_value<Decimals>(p, values[k], layout);
+        char *end = put_value<Decimals>(p, values[k], prefixes);
         if (end == nullptr) {
             // The room is made again behind the value, whose length has no small bound.
             text.resize(static_cast<size_t>(p - text.data()));
-            append_fixed_values(text, values + k, 1, separator, Decimals, layout.width);
+            append_fixed_values(text, values + k, 1, separator, Decimals, width);
             at = text.size();
             text.resize(at + (count - k - 1) * slot + kSlackBytes);
             p = text.data() + at;
@@ -130,7 +115,7 @@ void append_row(std::string &text, const double *values, size_t count, const Lay
 template <int... Decimals>
 constexpr auto row_appenders(std::integer_sequence<int, Decimals...>) {
     using Appender =
-        void (*)(std::string &, const double *, size_t, const Layout &, std::string_view);
+        void (*)(std::string &, const double *, size_t, const Prefixes &, std::string_view, size_t);
     return std::array<Appender, sizeof...(Decimals)>{&append_row<Decimals>...};
 }
 
@@ -140,19 +125,29 @@ constexpr auto kRowAppenders =
 }  // namespace
 
 FixedDecimalRow::FixedDecimalRow(std::string_view separator, int decimals, size_t width)
-    : separator_(separator), decimals_(decimals), width_(width) {
-    std::memcpy(&separator_bytes_, separator.data(),
-                std::min(separator.size(), sizeof separator_bytes_));
+    : separator_(separator),
+      decimals_(decimals),
+      width_(width),
+      fast_(decimals >= 0 && decimals <= kFastDecimalsMax &&
+            separator.size() + width <= kPrefixBytes) {
+    if (!fast_) return;
+    for (size_t length = 1; length <= kFastValueBytes; ++length) {
+        const size_t blanks = width > length ? width - length : 0;
+        std::array<char, kPrefixBytes> &text = prefixes_.text[length];
+        text.fill(' ');
+        std::memcpy(text.data(), separator.data(), separator.size());
+        prefixes_.size[length] = static_cast<unsigned char>(separator.size() + blanks);
+        prefixes_.longest = std::max(prefixes_.longest, separator.size() + blanks);
+    }
 }
 
 void FixedDecimalRow::append(std::string &text, const double *values, size_t count) const {
-    if (decimals_ < 0 || decimals_ > kFastDecimalsMax ||
-        separator_.size() > sizeof separator_bytes_) {
+    if (!fast_) {
         append_fixed_values(text, values, count, separator_, decimals_, width_);
         return;
     }
-    const Layout layout{separator_bytes_, separator_.size(), width_};
-    kRowAppenders[static_cast<size_t>(decimals_)](text, values, count, layout, separator_);
+    kRowAppenders[static_cast<size_t>(decimals_)](text, values, count, prefixes_, separator_,
+                                                  width_);
 }
 
 }  // namespace msakit

@@ -91,9 +91,10 @@ std::string printf_row(const std::string &head, const std::vector<double> &value
 
 }  // namespace
 
-// The distance writers' two layouts get most of the values; every fast decimal count, wide and
-// long separators, and layouts left wholly to the exact path (more than nine decimals, a
-// separator longer than a word) get the rest. Rows are appended behind text, as lines are.
+// The distance writers' two layouts get most of the values; every decimal count, wide fields,
+// long separators, and layouts left wholly to the exact path (more than seven decimals, more
+// than 32 characters of separator and field) get the rest. Rows are appended behind text, as lines
+// are.
 TEST(DistanceNumbers, RowsArePrintfsOverMillionsOfValues) {
     const std::uint32_t seed = msakit_test::random_seed("DistanceNumbers");
     ValueSource source(seed);
@@ -103,6 +104,8 @@ TEST(DistanceNumbers, RowsArePrintfsOverMillionsOfValues) {
         layouts.push_back({"\t", decimals, 25});
         layouts.push_back({"12345678", decimals, 4});
         layouts.push_back({"123456789", decimals, 40});
+        layouts.push_back({"abc", decimals, 29});  // 32 characters before the longest value
+        layouts.push_back({"abc", decimals, 30});  // 33: the exact path throughout
     }
     constexpr int kRowValues = 100;
     long long checked = 0;
