@@ -1,5 +1,6 @@
 // Every writer on a generated 100 MB DNA alignment (5,000 rows of 20,000 columns) and the
-// distance writers on a 3,000-taxon matrix, into memory (msakit_write_memory) and into a file
+// distance writers on matrices whose files are about 100 MB (4,200 taxa for NEXUS's lower
+// triangle, 3,160 for PHYLIP's square), into memory (msakit_write_memory) and into a file
 // (msakit_write_path, in /dev/shm when it exists), in MB/s of output written. With
 // MSAKIT_BENCH_LARGE=1 the same on 1 GB (50,000 rows). writefasta_explode writes one file per
 // row into a scratch folder.
@@ -29,7 +30,8 @@ namespace {
 constexpr int kColumns = 20000;
 constexpr int kRows = 5000;        // 100 MB
 constexpr int kLargeRows = 50000;  // 1 GB
-constexpr int kTaxa = 3000;
+constexpr int kNexusTaxa = 4200;   // 8.8 million values of 11 bytes
+constexpr int kPhylipTaxa = 3160;  // 10 million values of 10 bytes
 
 MSA *dna_alignment(int rows) {
     static MSA *normal = nullptr;
@@ -41,8 +43,13 @@ MSA *dna_alignment(int rows) {
     return msa;
 }
 
-MSA *distances() {
-    static MSA *msa = msakit_bench::generated_distances(kTaxa);
+MSA *distances(const char *format) {
+    static MSA *nexus = nullptr;
+    static MSA *phylip = nullptr;
+    const bool is_nexus = std::strcmp(format, "nexus-distances") == 0;
+    MSA *&msa = is_nexus ? nexus : phylip;
+    if (msa == nullptr)
+        msa = msakit_bench::generated_distances(is_nexus ? kNexusTaxa : kPhylipTaxa);
     return msa;
 }
 
@@ -222,9 +229,9 @@ void register_write_benchmarks() {
     }
     for (const char *format : kDistanceFormats) {
         add(std::string("BM_write/") + format + "/memory",
-            [format](benchmark::State &state) { bench_memory(state, format, distances()); });
+            [format](benchmark::State &state) { bench_memory(state, format, distances(format)); });
         add(std::string("BM_write/") + format + "/file",
-            [format](benchmark::State &state) { bench_file(state, format, distances()); });
+            [format](benchmark::State &state) { bench_file(state, format, distances(format)); });
     }
     add("BM_write/fasta_explode/files", bench_explode);
     add("BM_write/sink_alone/memory",

@@ -8,6 +8,7 @@
 
 #include "msakit.h"
 #include "records/fatal.h"
+#include "write/fixed_decimal.h"
 #include "write/nexus_names.h"
 #include "write/output.h"
 #include "write/parallel_lines.h"
@@ -42,12 +43,13 @@ void writenexd(MSA *msa, const char *base) {
     out.text("begin distances;\n    format\n        triangle=lower;\n    matrix\n");
     const size_t rows = static_cast<size_t>(std::max(msa->seqnum, 0));
     const size_t expected = rows * (rows + 1) / 2 * kDistanceBytes + rows * (names.field + 9);
+    const msakit::FixedDecimalRow values(" ", 5, 10);
     msakit::write_lines_in_order(out, msa->seqnum, expected, [&](int i, std::string &text) {
         const std::string &name = names.words[static_cast<size_t>(i)];
         text.append(8, ' ');
         text += name;
         text.append(names.field - name.size(), ' ');
-        msakit::append_fixed_values(text, msa->dist[i], static_cast<size_t>(i) + 1, " ", 5, 10);
+        values.append(text, msa->dist[i], static_cast<size_t>(i) + 1);
         text += '\n';
     });
     out.text("    ;\nend;\n\n");

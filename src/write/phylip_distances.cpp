@@ -6,6 +6,7 @@
 
 #include "msakit.h"
 #include "records/fatal.h"
+#include "write/fixed_decimal.h"
 #include "write/output.h"
 #include "write/parallel_lines.h"
 #include "write/unique_names.h"
@@ -34,14 +35,14 @@ void writephylipd(MSA *msa, const char *base) {
         out.format("%5d\n", msa->seqnum);
         const size_t rows = static_cast<size_t>(std::max(msa->seqnum, 0));
         const size_t expected = rows * (rows * kDistanceBytes + kPhylipNameWidth + 1);
+        const msakit::FixedDecimalRow values("  ", 6, 0);
         msakit::write_lines_in_order(out, msa->seqnum, expected, [&](int i, std::string &text) {
             // The name cut and padded to the field: "%-10.10s".
             const char *name = names.name(i);
             const size_t shown = strnlen(name, kPhylipNameWidth);
             text.append(name, shown);
             text.append(kPhylipNameWidth - shown, ' ');
-            msakit::append_fixed_values(text, msa->dist[i], static_cast<size_t>(msa->seqnum), "  ",
-                                        6, 0);
+            values.append(text, msa->dist[i], rows);
             text += '\n';
         });
         out.close();
