@@ -12,6 +12,11 @@
 // after its last block is still taken (those lines are ignored). Otherwise ERROR80 names the
 // first faulty row of the first reading the layout allows (relaxed interleaved, or relaxed
 // sequential for a file with continuation lines in its first block).
+//
+// The readings are judged together, in one pass over the lines, while the one most likely to
+// win stores its rows: a file is read once when that guess holds, twice otherwise. (Walked one
+// by one, the readings took a 100 MB sequential file four times over: 3.3 G instructions there
+// against 1.1 G now, and 1.0 G against 0.75 G for the same rows interleaved.)
 #include <climits>
 #include <cstddef>
 #include <cstdio>
@@ -31,6 +36,7 @@
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
+#include "records/records.h"
 
 namespace msakit {
 namespace {
@@ -120,8 +126,8 @@ size_t count_residues(const unsigned char *p, size_t size, const unsigned char *
 // last byte), and returns their count; the caller has made sure they fit. While the row has room
 // each run of residues moves as one 16-byte store (the bytes behind the run are overwritten by
 // what follows, or lie past the terminator); near the row's end residues move one by one. The
-// store is of a fixed size, one load and one store: a copy of the run's own length costs a
-// third of the time of a 100 MB file in branches.
+// copy is of a fixed size, one load and one store, where a copy of the run's own length becomes
+// a chain of branches.
 size_t copy_residues(const unsigned char *p, size_t size, const unsigned char *text_end, char *row,
                      const char *row_end) {
     size_t at = 0;
@@ -617,8 +623,15 @@ void read_phylip_text(FileText &file, const char *path, MSA *msa) {
         const bool interleaving = !continuation_in_first_block;
         if (declared > 0 && rows > file.size() / length)
             report_no_fit(path, text, rows, length, interleaving);
-        MSAalloc(msa, n, declared, kPhylipNameCapacity);
+        // Every byte of the rows is written below (the residues of the reading that wins, then
+        // both terminators), so they are not zeroed first: that would be one more pass over
+        // memory the size of the alignment.
+        size_record(msa, n, declared, kPhylipNameCapacity, RowBytes::kUnset);
         store_rows(path, text, rows, length, msa, interleaving, likely_reading(text, interleaving));
+        for (size_t r = 0; r < rows; ++r) {
+            msa->seq[r][length] = '\0';
+            msa->seq[r][length + 1] = '\0';
+        }
     });
     msa->seqlen = declared;
     msa->seqnum = n;
