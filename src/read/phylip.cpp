@@ -210,9 +210,11 @@ size_t repeated_name_end(Names names, std::string_view line, std::string_view na
         size_t start = 0;
         while (start < line.size() && is_space(static_cast<unsigned char>(line[start]))) ++start;
         const std::string_view word = line.substr(start);
+        // Names that start alike mostly differ in their last characters (seq0001, seq0002, or
+        // rows of residues standing as names): that byte is looked at before the whole compare.
         const bool repeats =
             !name.empty() && !word.empty() && word[0] == name[0] && word.size() >= name.size() &&
-            word.compare(0, name.size(), name) == 0 &&
+            word[name.size() - 1] == name.back() && word.compare(0, name.size(), name) == 0 &&
             (word.size() == name.size() || is_space(static_cast<unsigned char>(word[name.size()])));
         return repeats ? name.size() : 0;
     }
@@ -247,6 +249,7 @@ public:
     }
     // The residues of the line from index `from` on.
     size_t residues_from(size_t from) {
+        if (from == 0 && counted_) return total_;
         if (!counted_) {
             total_ = count_residues(bytes(), line_.size(), text_end_);
             counted_ = true;
@@ -323,35 +326,41 @@ private:
     }
 
     // Adds the residues of line from index `from` to row r. Residues past the declared length
-    // are counted, not stored.
+    // are counted, not stored. The readings that only count take this in a few instructions a
+    // line (most lines' residues are counted already); the copy is a call of its own.
     void take_residues(RowLine &line, size_t from, size_t r) {
         size_t length = lengths_[r];
-        if (msa_ == nullptr || length >= declared_) {
+        if (msa_ == nullptr || length >= declared_)
             length += line.residues_from(from);
-        } else {
-            const unsigned char *p = line.bytes();
-            const size_t size = line.text().size() > from ? line.text().size() - from : 0;
-            p += from;
-            // The part of the line that can still fill the row: the residues it holds reach
-            // at most the declared length, so the copy stays inside the row buffer.
-            size_t fill = 0;
-            const size_t room = declared_ - length;
-            if (size <= room) {
-                fill = size;
-            } else {
-                size_t seen = 0;
-                while (fill < size && seen < room) seen += is_residue(p[fill++]);
-            }
-            char *row = msa_->seq[r];
-            const size_t copied =
-                copy_residues(p, fill, line.text_end(), row + length, row + declared_ + 2);
-            if (from == 0 && fill == size) line.note_residues(copied);
-            length += copied;
-            row[length] = '\0';
-            length += count_residues(p + fill, size - fill, line.text_end());
-        }
+        else
+            length = store_residues(line, from, msa_->seq[r], length);
         lengths_[r] = length;
         if (stop_at_overflow_ && length > declared_) abandoned_ = true;
+    }
+
+    // Copies the residues of line from index `from` into row, which holds `length` residues,
+    // while it has room, and counts the rest; returns the row's new length.
+    [[gnu::noinline]] size_t store_residues(RowLine &line, size_t from, char *row,
+                                            size_t length) const {
+        const unsigned char *p = line.bytes();
+        const size_t size = line.text().size() > from ? line.text().size() - from : 0;
+        p += from;
+        // The part of the line that can still fill the row: the residues it holds reach at most
+        // the declared length, so the copy stays inside the row buffer.
+        size_t fill = 0;
+        const size_t room = declared_ - length;
+        if (size <= room) {
+            fill = size;
+        } else {
+            size_t seen = 0;
+            while (fill < size && seen < room) seen += is_residue(p[fill++]);
+        }
+        const size_t copied =
+            copy_residues(p, fill, line.text_end(), row + length, row + declared_ + 2);
+        if (from == 0 && fill == size) line.note_residues(copied);
+        length += copied;
+        row[length] = '\0';
+        return length + count_residues(p + fill, size - fill, line.text_end());
     }
 
     // A block's lines go to rows far apart in memory, each a cache and TLB miss that a loop
@@ -425,19 +434,44 @@ constexpr size_t kReadingCount = sizeof kReadings / sizeof kReadings[0];
 constexpr size_t kRelaxedInterleavedIndex = 0;
 constexpr size_t kRelaxedSequentialIndex = 2;
 
+// The first line feed in [p, end), or end. Rows lines are short (60 to 100 bytes): a loop over
+// 16-byte steps inline finds their ends in fewer steps than a call of memchr takes to set up.
+const char *line_feed_or_end(const char *p, const char *end) {
+#if defined(__SSE2__)
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    for (; end - p >= static_cast<std::ptrdiff_t>(kChunk); p += kChunk) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const unsigned mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, line_feed)));
+        if (mask != 0) return p + __builtin_ctz(mask);
+    }
+#endif
+    const void *found = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    return found != nullptr ? static_cast<const char *>(found) : end;
+}
+
 // Feeds the lines that hold a token to every reading that still wants them, in one pass: each
 // line is found and its residues counted once for all of them. Blank lines (between blocks or
 // rows, or after the count line) are passed over. A reading ends once it has its last row;
 // those that do not end before the lines run out end there.
 void feed_lines(const RowText &text, RowReading *const *readings, size_t count) {
-    TextCursor cursor = text.cursor;
-    const std::string_view rest = cursor.rest();
-    const auto *const text_end = reinterpret_cast<const unsigned char *>(rest.data() + rest.size());
-    const size_t start = cursor.tell();
+    const std::string_view rest = text.cursor.rest();
+    const char *const start = rest.data();
+    const char *const end = start + rest.size();
+    const auto *const text_end = reinterpret_cast<const unsigned char *>(end);
     size_t line_number = 1;  // the count line has been read
-    std::string_view line;
     bool wanted = true;
-    while (wanted && take_line(cursor, text.has_nul, &line)) {
+    for (const char *p = start; wanted && p < end;) {
+        // A line runs to its line feed, included; it ends at its first NUL for the readings.
+        const char *const line_end = line_feed_or_end(p, end);
+        const char *const next = line_end < end ? line_end + 1 : end;
+        std::string_view line(p, static_cast<size_t>(next - p));
+        p = next;
+        if (text.has_nul) {
+            if (const void *nul = std::memchr(line.data(), '\0', line.size()))
+                line = line.substr(
+                    0, static_cast<size_t>(static_cast<const char *>(nul) - line.data()));
+        }
         ++line_number;
         bool holds_token = false;
         for (const char c : line)
@@ -450,7 +484,7 @@ void feed_lines(const RowText &text, RowReading *const *readings, size_t count) 
         wanted = false;
         for (size_t k = 0; k < count; ++k) {
             if (!readings[k]->wants_lines()) continue;
-            readings[k]->take(row_line, line_number, cursor.tell() - start);
+            readings[k]->take(row_line, line_number, static_cast<size_t>(p - start));
             wanted = wanted || readings[k]->wants_lines();
         }
     }
