@@ -122,32 +122,50 @@ size_t count_residues(const unsigned char *p, size_t size, const unsigned char *
     return count;
 }
 
+// Moves the residues of one chunk (mask) to row, each run as one 16-byte copy from chunk, which
+// has two chunks of readable bytes; returns their count. The copy is of a fixed size, one load
+// and one store, where a copy of the run's own length becomes a chain of branches; the bytes it
+// writes behind the run are overwritten by what follows, or lie past the row's terminator.
+[[gnu::always_inline]] inline size_t copy_runs(unsigned mask, const unsigned char *chunk,
+                                               char *row) {
+    if (mask == kFullChunk) {
+        std::memcpy(row, chunk, kChunk);
+        return kChunk;
+    }
+    size_t at = 0;
+    while (mask != 0) {
+        const unsigned start = static_cast<unsigned>(__builtin_ctz(mask));
+        const unsigned run = static_cast<unsigned>(__builtin_ctz(~(mask >> start)));
+        std::memcpy(row + at, chunk + start, kChunk);
+        at += run;
+        mask &= ~0u << (start + run);
+    }
+    return at;
+}
+
 // Copies the residues among size bytes at p to row, whose buffer ends at row_end (one past its
 // last byte), and returns their count; the caller has made sure they fit. While the row has room
-// each run of residues moves as one 16-byte store (the bytes behind the run are overwritten by
-// what follows, or lie past the terminator); near the row's end residues move one by one. The
-// copy is of a fixed size, one load and one store, where a copy of the run's own length becomes
-// a chain of branches.
+// each run of residues moves as one 16-byte copy; near the row's end residues move one by one.
+// Most lines lie far from the text's end and the row's: they take the loop without the tests
+// of either.
 size_t copy_residues(const unsigned char *p, size_t size, const unsigned char *text_end, char *row,
                      const char *row_end) {
     size_t at = 0;
+    const auto slack = static_cast<std::ptrdiff_t>(size + 2 * kChunk);
+    if (text_end - p >= slack && row_end - row >= slack) {
+        size_t i = 0;
+        for (; i + kChunk <= size; i += kChunk)
+            at += copy_runs(residue_mask(p + i), p + i, row + at);
+        if (i < size)
+            at += copy_runs(residue_mask(p + i) & ((1u << (size - i)) - 1), p + i, row + at);
+        return at;
+    }
     unsigned char pad[2 * kChunk];
     const unsigned char *chunk = nullptr;
     for (size_t i = 0; i < size; i += kChunk) {
         unsigned mask = chunk_mask(p, i, size, text_end, pad, &chunk);
         if (row_end - (row + at) >= static_cast<std::ptrdiff_t>(2 * kChunk)) {
-            if (mask == kFullChunk) {
-                std::memcpy(row + at, chunk, kChunk);
-                at += kChunk;
-                continue;
-            }
-            while (mask != 0) {
-                const unsigned start = static_cast<unsigned>(__builtin_ctz(mask));
-                const unsigned run = static_cast<unsigned>(__builtin_ctz(~(mask >> start)));
-                std::memcpy(row + at, chunk + start, kChunk);
-                at += run;
-                mask &= ~0u << (start + run);
-            }
+            at += copy_runs(mask, chunk, row + at);
         } else {
             for (; mask != 0; mask &= mask - 1)
                 row[at++] = static_cast<char>(chunk[__builtin_ctz(mask)]);
@@ -360,7 +378,8 @@ private:
         if (from == 0 && fill == size) line.note_residues(copied);
         length += copied;
         row[length] = '\0';
-        return length + count_residues(p + fill, size - fill, line.text_end());
+        return fill == size ? length
+                            : length + count_residues(p + fill, size - fill, line.text_end());
     }
 
     // A block's lines go to rows far apart in memory, each a cache and TLB miss that a loop
