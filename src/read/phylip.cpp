@@ -578,24 +578,31 @@ size_t judge_readings(const RowText &text, size_t n, size_t declared, MSA *msa, 
 
 // Fills msa's rows by the reading that wins. The reading that most likely wins (`likely`)
 // stores its rows while it is judged together with the readings preferred to it, so that most
-// files are read once; the readings after it are judged only when none of those wins. Another
-// reading that wins is read again to store its rows. When none uses the whole file, relaxed
-// interleaved rows that leave lines after their last block are still taken.
+// files are read once; the readings after it are judged only when none of those wins, the first
+// of them storing in turn. Another reading that wins is read again to store its rows. When none
+// uses the whole file, relaxed interleaved rows that leave lines after their last block are
+// still taken.
 void store_rows(const char *path, const RowText &text, size_t n, size_t declared, MSA *msa,
                 bool interleaving, size_t likely) {
     bool relaxed_interleaved_fits = false;
     size_t winner = judge_readings(text, n, declared, msa, interleaving, 0, likely + 1, likely,
                                    &relaxed_interleaved_fits);
-    if (winner == likely) return;
-    if (winner == kReadingCount)
-        winner = judge_readings(text, n, declared, msa, interleaving, likely + 1, kReadingCount,
-                                kReadingCount, &relaxed_interleaved_fits);
-    if (winner == kReadingCount && relaxed_interleaved_fits) {
-        if (likely == kRelaxedInterleavedIndex) return;
-        winner = kRelaxedInterleavedIndex;
+    // The reading whose rows msa holds; they are whole when it wins.
+    size_t stored = likely;
+    if (winner == kReadingCount) {
+        size_t next = likely + 1;
+        while (next < kReadingCount && kReadings[next].layout == Layout::interleaved &&
+               !interleaving)
+            ++next;
+        if (next < kReadingCount) {
+            winner = judge_readings(text, n, declared, msa, interleaving, next, kReadingCount, next,
+                                    &relaxed_interleaved_fits);
+            stored = next;
+        }
     }
+    if (winner == kReadingCount && relaxed_interleaved_fits) winner = kRelaxedInterleavedIndex;
     if (winner == kReadingCount) report_no_fit(path, text, n, declared, interleaving);
-    read_rows(text, n, declared, kReadings[winner], msa, true);
+    if (winner != stored) read_rows(text, n, declared, kReadings[winner], msa, true);
 }
 
 // The reading to store while all are judged. Sequential files as PRANK and HMMER write them
