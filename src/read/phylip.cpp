@@ -384,7 +384,8 @@ private:
 
     // A block's lines go to rows far apart in memory, each a cache and TLB miss that a loop
     // over them would wait for in turn; asking for the rows a few lines ahead overlaps the
-    // misses (a third of the time of a 100 MB interleaved file).
+    // misses (a few per cent of a 100 MB interleaved file's cycles, near the noise of a shared
+    // machine, since the row buffers are no longer zeroed first).
     static constexpr size_t kPrefetchRows = 8;
     void prefetch_row_end(size_t r) const {
         if (r >= n_ || lengths_[r] >= declared_) return;
