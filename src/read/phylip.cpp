@@ -609,7 +609,7 @@ void store_rows(const char *path, const RowText &text, size_t n, size_t declared
 // The reading to store while all are judged. Sequential files as PRANK and HMMER write them
 // continue a row on lines of residues alone, and interleaved files start every line of the
 // first block with a name and then residues: a second row line of one word says sequential.
-// A wrong guess costs a second pass, never a wrong row.
+// A wrong guess costs passes, never a wrong row.
 size_t likely_reading(const RowText &text, bool interleaving) {
     if (!interleaving) return kRelaxedSequentialIndex;
     TextCursor cursor = text.cursor;
