@@ -16,7 +16,7 @@
 // The readings are judged together, in one pass over the lines, while the one most likely to
 // win stores its rows: a file is read once when that guess holds, twice otherwise. (Walked one
 // by one, the readings took a 100 MB sequential file four times over: 3.3 G instructions there
-// against 1.1 G now, and 1.0 G against 0.75 G for the same rows interleaved.)
+// against 0.93 G now; 1.0 G against 0.67 G for the same rows interleaved.)
 #include <climits>
 #include <cstddef>
 #include <cstdio>
