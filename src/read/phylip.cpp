@@ -14,9 +14,9 @@
 // sequential for a file with continuation lines in its first block).
 //
 // The readings are judged together, in one pass over the lines, while the one most likely to
-// win stores its rows: a file is read once when that guess holds, twice otherwise. (Walked one
-// by one, the readings took a 100 MB sequential file four times over: 3.3 G instructions there
-// against 0.93 G now; 1.0 G against 0.67 G for the same rows interleaved.)
+// win stores its rows: a file is read once when that guess holds, two or three times otherwise.
+// (Walked one by one, the readings took a 100 MB sequential file four times over: 3.3 G
+// instructions there against 0.93 G now; 1.0 G against 0.67 G for the same rows interleaved.)
 #include <climits>
 #include <cstddef>
 #include <cstdio>
