@@ -1,7 +1,7 @@
-// readaln (as writealn and as clustalw write CLUSTAL) and readphylip (interleaved and
-// sequential) on generated DNA alignments of 100 MB (5,000 rows x 20,000 columns), directly and
-// through getmsa, in MB/s of file read. With MSAKIT_BENCH_LARGE=1 the same cases run on 1 GB
-// files (50,000 rows) as well.
+// readaln (as writealn and as clustalw write CLUSTAL) and readphylip (interleaved, sequential
+// and with strict names) on generated DNA alignments of 100 MB (5,000 rows x 20,000 columns),
+// directly and through getmsa, in MB/s of file read. With MSAKIT_BENCH_LARGE=1 the same cases
+// run on 1 GB files (50,000 rows) as well.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -33,6 +33,23 @@ void write_sequential_phylip(const MSA *msa, const std::string &path) {
     if (std::fclose(out) != 0) std::abort();
 }
 
+// Interleaved PHYLIP with strict names, as the PHYLIP programs read it: each name in a field of
+// ten characters glued to the residues, later blocks without names. Only the strict interleaved
+// reading fits, so the rows are read twice: once judging every reading, once storing.
+void write_strict_phylip(const MSA *msa, const std::string &path) {
+    FILE *out = std::fopen(path.c_str(), "w");
+    if (out == nullptr) std::abort();
+    std::fprintf(out, "%d %d\n", msa->seqnum, msa->seqlen);
+    for (int c = 0; c < msa->seqlen; c += 60) {
+        for (int i = 0; i < msa->seqnum; ++i) {
+            if (c == 0) std::fprintf(out, "%-10.10s", msa->name[i]);
+            std::fprintf(out, "%.60s\n", msa->seq[i] + c);
+        }
+        std::fprintf(out, "\n");
+    }
+    if (std::fclose(out) != 0) std::abort();
+}
+
 // CLUSTAL as clustalw writes it: names padded to one width, each row line followed by the
 // running residue count, a conservation line after each block.
 void write_clustal_with_counts(const MSA *msa, const std::string &path) {
@@ -58,6 +75,7 @@ public:
         write_clustal_with_counts(msa, folder_.file("dna_counts.aln"));
         writephylip(msa, 0, kColumns, base.c_str());
         write_sequential_phylip(msa, folder_.file("dna_sequential.phy"));
+        write_strict_phylip(msa, folder_.file("dna_strict.phy"));
         MSAdestroy(&msa);
     }
     std::string path(const char *name) const { return folder_.file(name); }
@@ -109,6 +127,7 @@ const Case kCases[] = {
     {"readaln_counts", "dna_counts.aln", readaln},
     {"readphylip_interleaved", "dna.phy", readphylip},
     {"readphylip_sequential", "dna_sequential.phy", readphylip},
+    {"readphylip_strict", "dna_strict.phy", readphylip},
     {"getmsa_clustal", "dna.aln", nullptr},
     {"getmsa_phylip_interleaved", "dna.phy", nullptr},
     {"getmsa_phylip_sequential", "dna_sequential.phy", nullptr},

@@ -12,12 +12,18 @@
 // after its last block is still taken (those lines are ignored). Otherwise ERROR80 names the
 // first faulty row of the first reading the layout allows (relaxed interleaved, or relaxed
 // sequential for a file with continuation lines in its first block).
+//
+// The readings are judged together, in one pass over the lines, while the one most likely to
+// win stores its rows: a file is read once when that guess holds, two or three times otherwise.
+// (Walked one by one, the readings took a 100 MB sequential file four times over: 3.3 G
+// instructions there against 0.93 G now; 1.0 G against 0.67 G for the same rows interleaved.)
 #include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -30,6 +36,7 @@
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
+#include "records/records.h"
 
 namespace msakit {
 namespace {
@@ -73,20 +80,25 @@ unsigned residue_mask(const unsigned char *p) {
 }
 #endif
 
-// The residue mask of the chunk at p + i of a line of size bytes; a chunk cut by the line's end
-// is classified from a zero-padded copy in pad, which then stands for its bytes in *chunk.
+constexpr unsigned kFullChunk = (1u << kChunk) - 1;
+
+// The residue mask of the chunk at p + i of a line of size bytes. A chunk stands in *chunk with
+// a whole chunk of readable bytes behind it, so that a run starting anywhere in it moves as one
+// 16-byte copy: near the text's end the bytes are classified from a zero-padded copy in pad
+// (2 * kChunk bytes), which then stands for them; elsewhere the bytes behind the line (the next
+// lines) are read and masked off.
 [[gnu::always_inline]] inline unsigned chunk_mask(const unsigned char *p, size_t i, size_t size,
                                                   const unsigned char *text_end, unsigned char *pad,
                                                   const unsigned char **chunk) {
     *chunk = p + i;
-    if (size - i >= kChunk) return residue_mask(p + i);
-    // Inside the text the bytes behind the line (the next lines) are read and masked off.
-    if (text_end - (p + i) >= static_cast<std::ptrdiff_t>(kChunk))
-        return residue_mask(p + i) & ((1u << (size - i)) - 1);
-    std::memset(pad, 0, kChunk);
-    std::memcpy(pad, p + i, size - i);
+    const size_t left = size - i;
+    if (text_end - (p + i) >= static_cast<std::ptrdiff_t>(2 * kChunk))
+        return left >= kChunk ? residue_mask(p + i) : residue_mask(p + i) & ((1u << left) - 1);
+    const size_t take = left < kChunk ? left : kChunk;
+    std::memset(pad, 0, 2 * kChunk);
+    std::memcpy(pad, p + i, take);
     *chunk = pad;
-    return residue_mask(pad) & ((1u << (size - i)) - 1);
+    return residue_mask(pad) & (take == kChunk ? kFullChunk : (1u << take) - 1);
 }
 
 // The set bits of a chunk's mask, without the library call that __builtin_popcount becomes on
@@ -101,32 +113,59 @@ inline size_t mask_bits(unsigned mask) {
 // The residues among size bytes at p.
 size_t count_residues(const unsigned char *p, size_t size, const unsigned char *text_end) {
     size_t count = 0;
-    unsigned char pad[kChunk];
+    unsigned char pad[2 * kChunk];
     const unsigned char *chunk = nullptr;
-    for (size_t i = 0; i < size; i += kChunk)
-        count += mask_bits(chunk_mask(p, i, size, text_end, pad, &chunk));
+    for (size_t i = 0; i < size; i += kChunk) {
+        const unsigned mask = chunk_mask(p, i, size, text_end, pad, &chunk);
+        count += mask == kFullChunk ? kChunk : mask_bits(mask);
+    }
     return count;
+}
+
+// Moves the residues of one chunk (mask) to row, each run as one 16-byte copy from chunk, which
+// has two chunks of readable bytes; returns their count. The copy is of a fixed size, one load
+// and one store, where a copy of the run's own length becomes a chain of branches; the bytes it
+// writes behind the run are overwritten by what follows, or lie past the row's terminator.
+[[gnu::always_inline]] inline size_t copy_runs(unsigned mask, const unsigned char *chunk,
+                                               char *row) {
+    if (mask == kFullChunk) {
+        std::memcpy(row, chunk, kChunk);
+        return kChunk;
+    }
+    size_t at = 0;
+    while (mask != 0) {
+        const unsigned start = static_cast<unsigned>(__builtin_ctz(mask));
+        const unsigned run = static_cast<unsigned>(__builtin_ctz(~(mask >> start)));
+        std::memcpy(row + at, chunk + start, kChunk);
+        at += run;
+        mask &= ~0u << (start + run);
+    }
+    return at;
 }
 
 // Copies the residues among size bytes at p to row, whose buffer ends at row_end (one past its
 // last byte), and returns their count; the caller has made sure they fit. While the row has room
-// each run of residues moves as one 16-byte store (the bytes behind the run are overwritten by
-// what follows, or lie past the terminator); near the row's end residues move one by one.
+// each run of residues moves as one 16-byte copy; near the row's end residues move one by one.
+// Most lines lie far from the text's end and the row's: they take the loop without the tests
+// of either.
 size_t copy_residues(const unsigned char *p, size_t size, const unsigned char *text_end, char *row,
                      const char *row_end) {
     size_t at = 0;
-    unsigned char pad[kChunk];
+    const auto slack = static_cast<std::ptrdiff_t>(size + 2 * kChunk);
+    if (text_end - p >= slack && row_end - row >= slack) {
+        size_t i = 0;
+        for (; i + kChunk <= size; i += kChunk)
+            at += copy_runs(residue_mask(p + i), p + i, row + at);
+        if (i < size)
+            at += copy_runs(residue_mask(p + i) & ((1u << (size - i)) - 1), p + i, row + at);
+        return at;
+    }
+    unsigned char pad[2 * kChunk];
     const unsigned char *chunk = nullptr;
     for (size_t i = 0; i < size; i += kChunk) {
         unsigned mask = chunk_mask(p, i, size, text_end, pad, &chunk);
         if (row_end - (row + at) >= static_cast<std::ptrdiff_t>(2 * kChunk)) {
-            while (mask != 0) {
-                const unsigned start = static_cast<unsigned>(__builtin_ctz(mask));
-                const unsigned run = static_cast<unsigned>(__builtin_ctz(~(mask >> start)));
-                std::memcpy(row + at, chunk + start, kChunk - start);
-                at += run;
-                mask &= ~0u << (start + run);
-            }
+            at += copy_runs(mask, chunk, row + at);
         } else {
             for (; mask != 0; mask &= mask - 1)
                 row[at++] = static_cast<char>(chunk[__builtin_ctz(mask)]);
@@ -180,37 +219,26 @@ bool name_field(Names names, std::string_view line, NameField *field) {
 // not repeat it. A relaxed name is matched against the line's first word without taking the
 // word out, since most such lines are a long run of residues that only starts differently.
 size_t repeated_name_end(Names names, std::string_view line, std::string_view name) {
+    // Under either rule a line that starts with a byte other than a blank and other than the
+    // name's first does not repeat it: most lines are passed on after one compare.
+    if (!line.empty() && !is_space(static_cast<unsigned char>(line[0])) &&
+        (name.empty() || line[0] != name[0]))
+        return 0;
     if (names == Names::relaxed) {
         size_t start = 0;
         while (start < line.size() && is_space(static_cast<unsigned char>(line[start]))) ++start;
         const std::string_view word = line.substr(start);
+        // Names that start alike mostly differ in their last characters (seq0001, seq0002, or
+        // rows of residues standing as names): that byte is looked at before the whole compare.
         const bool repeats =
             !name.empty() && !word.empty() && word[0] == name[0] && word.size() >= name.size() &&
-            word.compare(0, name.size(), name) == 0 &&
+            word[name.size() - 1] == name.back() && word.compare(0, name.size(), name) == 0 &&
             (word.size() == name.size() || is_space(static_cast<unsigned char>(word[name.size()])));
         return repeats ? name.size() : 0;
     }
     NameField field;
     return name_field(names, line, &field) && field.name == name ? field.residues_from : 0;
 }
-
-// What one reading of the file found.
-struct Walk {
-    explicit Walk(size_t n) : names(n), lengths(n) {}
-    std::vector<std::string> names;  // whole names, for the repeated-name test of later blocks
-    std::vector<size_t> lengths;     // residues seen per row, also past the declared length
-    bool abandoned = false;          // a strict name line too short, or a row overflowed
-    bool continuation_in_first_block = false;
-    size_t last_line = 1;  // the line (counted from 1, the count line) the reading ended on
-    bool whole = false;    // nothing but blank lines follow that line
-
-    bool fits(size_t declared) const {
-        if (abandoned) return false;
-        for (size_t length : lengths)
-            if (length != declared) return false;
-        return true;
-    }
-};
 
 // The text after the count line, and whether the file holds a NUL byte anywhere: a line then
 // ends, for the readings, at its first NUL (as a C string read line by line would), which
@@ -220,181 +248,381 @@ struct RowText {
     bool has_nul;
 };
 
-// Walks the rows of one reading. With msa null only the lengths are found; otherwise names and
-// residues are stored too (residues only while the row has room). With stop_at_overflow the
-// walk is abandoned as soon as a row holds more than the declared length.
-class RowWalker {
+// A line that holds a token, as the readings take it. Its residues are counted once, when first
+// asked for, and every reading takes its part of the line from that count: the residues behind
+// a name field are the line's less those of the field.
+class RowLine {
 public:
-    RowWalker(const RowText &text, size_t declared, MSA *msa, bool stop_at_overflow)
-        : cursor_(text.cursor),
-          has_nul_(text.has_nul),
-          declared_(declared),
-          msa_(msa),
-          stop_at_overflow_(stop_at_overflow) {
-        const std::string_view rest = cursor_.rest();
-        text_end_ = reinterpret_cast<const unsigned char *>(rest.data() + rest.size());
+    RowLine(std::string_view line, const unsigned char *text_end)
+        : line_(line), text_end_(text_end) {}
+    std::string_view text() const { return line_; }
+    const unsigned char *bytes() const {
+        return reinterpret_cast<const unsigned char *>(line_.data());
     }
-
-    void walk(Reading reading, Walk &w) {
-        if (reading.layout == Layout::interleaved)
-            walk_interleaved(reading.names, w);
-        else
-            walk_sequential(reading.names, w);
-        w.last_line = line_number_;
-        w.whole = rest_is_blank();
+    const unsigned char *text_end() const { return text_end_; }
+    // The line's residues, found by the reading that copied them all.
+    void note_residues(size_t total) {
+        total_ = total;
+        counted_ = true;
+    }
+    // The residues of the line from index `from` on.
+    size_t residues_from(size_t from) {
+        if (from == 0 && counted_) return total_;
+        if (!counted_) {
+            total_ = count_residues(bytes(), line_.size(), text_end_);
+            counted_ = true;
+        }
+        if (from == 0) return total_;
+        if (from >= line_.size()) return 0;
+        return total_ - count_residues(bytes(), from, text_end_);
     }
 
 private:
-    // The next line that holds a token; blank lines (between blocks or rows, or after the
-    // count line) are passed over. False at the end of the file.
-    bool next_row_line(std::string_view *line) {
-        while (take_line(cursor_, has_nul_, line)) {
-            ++line_number_;
-            for (const char c : *line)
-                if (!is_space(static_cast<unsigned char>(c))) return true;
-        }
-        return false;
+    std::string_view line_;
+    const unsigned char *text_end_;
+    size_t total_ = 0;
+    bool counted_ = false;
+};
+
+// One reading of the file, fed the lines that hold a token in order. With msa null only the
+// lengths are found; otherwise names and residues are stored too (residues only while the row
+// has room). With stop_at_overflow the reading is abandoned as soon as a row holds more than
+// the declared length (it cannot fit any more).
+class RowReading {
+public:
+    RowReading(Reading reading, size_t n, size_t declared, MSA *msa, bool stop_at_overflow)
+        : reading_(reading),
+          n_(n),
+          declared_(declared),
+          msa_(msa),
+          stop_at_overflow_(stop_at_overflow),
+          lengths_(n) {
+        if (reading.layout == Layout::interleaved) names_.resize(n);
     }
 
-    bool rest_is_blank() {
-        for (const char c : cursor_.rest())
-            if (!is_space(static_cast<unsigned char>(c))) return false;
+    // False once the reading takes no more lines: it ended, or was abandoned.
+    bool wants_lines() const { return !ended_ && !abandoned_; }
+    // Takes the next line that holds a token; `line_number` counts every line from the count
+    // line's 1, and `after` is the text position behind the line.
+    void take(RowLine &line, size_t line_number, size_t after) {
+        last_line_ = line_number;
+        if (reading_.layout == Layout::interleaved)
+            take_interleaved(line);
+        else
+            take_sequential(line);
+        if (ended_) end_ = after;
+    }
+    // The lines ran out: the reading ends where it stands.
+    void ran_out(size_t line_number) {
+        if (wants_lines()) last_line_ = line_number;
+    }
+
+    // Every row holds exactly the declared length.
+    bool fits() const {
+        if (abandoned_) return false;
+        for (const size_t length : lengths_)
+            if (length != declared_) return false;
         return true;
     }
+    // Where the reading ended in the text (when it took its last row whole), and the line.
+    bool ended() const { return ended_; }
+    size_t end() const { return end_; }
+    size_t last_line() const { return last_line_; }
+    const std::vector<size_t> &lengths() const { return lengths_; }
 
-    // Appends the residues of line from index `from` to row r; false when the walk is to stop
-    // because the row overflowed. Residues past the declared length are counted, not stored.
-    bool take_residues(std::string_view line, size_t from, size_t r, Walk &w) {
-        size_t length = w.lengths[r];
-        const unsigned char *p = reinterpret_cast<const unsigned char *>(line.data());
-        const size_t size = line.size() > from ? line.size() - from : 0;
-        p += from;
-        if (msa_ == nullptr || length >= declared_) {
-            length += count_residues(p, size, text_end_);
-        } else {
-            // The part of the line that can still fill the row: the residues it holds reach
-            // at most the declared length, so the copy stays inside the row buffer.
-            size_t fill = 0;
-            size_t room = declared_ - length;
-            if (size <= room) {
-                fill = size;
-            } else {
-                size_t seen = 0;
-                while (fill < size && seen < room) seen += is_residue(p[fill++]);
-            }
-            char *row = msa_->seq[r];
-            length += copy_residues(p, fill, text_end_, row + length, row + declared_ + 2);
-            msa_->seq[r][length] = '\0';
-            length += count_residues(p + fill, size - fill, text_end_);
-        }
-        w.lengths[r] = length;
-        if (stop_at_overflow_ && length > declared_) {
-            w.abandoned = true;
-            return false;
-        }
-        return true;
-    }
-
+private:
     // The line that starts row r: its name, then its first residues.
-    bool start_row(Names names, std::string_view line, size_t r, Walk &w) {
+    void start_row(RowLine &line, size_t r) {
         NameField field;
-        if (!name_field(names, line, &field)) {
-            w.abandoned = true;
-            return false;
+        if (!name_field(reading_.names, line.text(), &field)) {
+            abandoned_ = true;
+            return;
         }
-        w.names[r].assign(field.name);
+        if (!names_.empty()) names_[r] = field.name;
         if (msa_ != nullptr) copy_view(msa_->name[r], kPhylipNameCapacity + 2, field.name);
-        return take_residues(line, field.residues_from, r, w);
+        take_residues(line, field.residues_from, r);
     }
 
-    void walk_interleaved(Names names, Walk &w) {
-        const size_t n = w.lengths.size();
-        std::string_view line;
-        for (size_t r = 0; r < n; ++r) {
-            if (!next_row_line(&line)) return;
-            if (r > 0 && is_blank(static_cast<unsigned char>(line[0])))
-                w.continuation_in_first_block = true;
-            if (!start_row(names, line, r, w)) return;
+    // Adds the residues of line from index `from` to row r. Residues past the declared length
+    // are counted, not stored. The readings that only count take this in a few instructions a
+    // line (most lines' residues are counted already); the copy is a call of its own.
+    void take_residues(RowLine &line, size_t from, size_t r) {
+        size_t length = lengths_[r];
+        if (msa_ == nullptr || length >= declared_)
+            length += line.residues_from(from);
+        else
+            length = store_residues(line, from, msa_->seq[r], length);
+        lengths_[r] = length;
+        if (stop_at_overflow_ && length > declared_) abandoned_ = true;
+    }
+
+    // Copies the residues of line from index `from` into row, which holds `length` residues,
+    // while it has room, and counts the rest; returns the row's new length.
+    [[gnu::noinline]] size_t store_residues(RowLine &line, size_t from, char *row,
+                                            size_t length) const {
+        const unsigned char *p = line.bytes();
+        const size_t size = line.text().size() > from ? line.text().size() - from : 0;
+        p += from;
+        // The part of the line that can still fill the row: the residues it holds reach at most
+        // the declared length, so the copy stays inside the row buffer.
+        size_t fill = 0;
+        const size_t room = declared_ - length;
+        if (size <= room) {
+            fill = size;
+        } else {
+            size_t seen = 0;
+            while (fill < size && seen < room) seen += is_residue(p[fill++]);
         }
-        // A later block starts when the last row has not yet reached the declared length.
-        // Each row continues at its own end, so a block whose rows end at different columns
-        // never overwrites what an earlier line gave.
-        while (!cursor_.at_end() && w.lengths[n - 1] < declared_) {
-            for (size_t r = 0; r < n; ++r) {
-                prefetch_row_end(r + kPrefetchRows < n ? r + kPrefetchRows : r + kPrefetchRows - n,
-                                 w);
-                if (!next_row_line(&line)) return;
-                // Names repeated in later blocks are recognised by the whole first-block name,
-                // so names longer than what the record stores are passed over too.
-                const size_t from = repeated_name_end(names, line, w.names[r]);
-                if (!take_residues(line, from, r, w)) return;
-            }
-        }
+        const size_t copied =
+            copy_residues(p, fill, line.text_end(), row + length, row + declared_ + 2);
+        if (from == 0 && fill == size) line.note_residues(copied);
+        length += copied;
+        row[length] = '\0';
+        return fill == size ? length
+                            : length + count_residues(p + fill, size - fill, line.text_end());
     }
 
     // A block's lines go to rows far apart in memory, each a cache and TLB miss that a loop
     // over them would wait for in turn; asking for the rows a few lines ahead overlaps the
-    // misses (a third of the time of a 100 MB interleaved file).
+    // misses (a few per cent of a 100 MB interleaved file's cycles, near the noise of a shared
+    // machine, since the row buffers are no longer zeroed first).
     static constexpr size_t kPrefetchRows = 8;
-    void prefetch_row_end(size_t r, const Walk &w) const {
-        if (msa_ == nullptr || r >= w.lengths.size() || w.lengths[r] >= declared_) return;
-        const char *end = msa_->seq[r] + w.lengths[r];
+    void prefetch_row_end(size_t r) const {
+        if (r >= n_ || lengths_[r] >= declared_) return;
+        const char *end = msa_->seq[r] + lengths_[r];
         __builtin_prefetch(end, 1);
         __builtin_prefetch(end + 64, 1);
     }
 
-    void walk_sequential(Names names, Walk &w) {
-        const size_t n = w.lengths.size();
-        std::string_view line;
-        for (size_t r = 0; r < n; ++r) {
-            if (!next_row_line(&line) || !start_row(names, line, r, w)) return;
-            while (w.lengths[r] < declared_) {
-                if (!next_row_line(&line) || !take_residues(line, 0, r, w)) return;
-            }
-        }
+    void take_interleaved(RowLine &line) {
+        if (msa_ != nullptr && !first_block_)
+            prefetch_row_end(row_ + kPrefetchRows < n_ ? row_ + kPrefetchRows
+                                                       : row_ + kPrefetchRows - n_);
+        if (first_block_)
+            start_row(line, row_);
+        else
+            // Names repeated in later blocks are recognised by the whole first-block name, so
+            // names longer than what the record stores are passed over too.
+            take_residues(line, repeated_name_end(reading_.names, line.text(), names_[row_]), row_);
+        if (abandoned_ || ++row_ < n_) return;
+        // A later block starts when the last row has not yet reached the declared length.
+        // Each row continues at its own end, so a block whose rows end at different columns
+        // never overwrites what an earlier line gave.
+        row_ = 0;
+        first_block_ = false;
+        ended_ = lengths_[n_ - 1] >= declared_;
     }
 
-    TextCursor cursor_;
-    bool has_nul_;
-    const unsigned char *text_end_;  // one past the last byte that may be read
+    void take_sequential(RowLine &line) {
+        if (!in_row_) {
+            start_row(line, row_);
+            in_row_ = true;
+        } else {
+            take_residues(line, 0, row_);
+        }
+        if (abandoned_ || lengths_[row_] < declared_) return;
+        in_row_ = false;
+        ended_ = ++row_ == n_;
+    }
+
+    Reading reading_;
+    size_t n_;
     size_t declared_;
     MSA *msa_;
     bool stop_at_overflow_;
-    size_t line_number_ = 1;  // the count line has been read
+    std::vector<size_t> lengths_;          // residues seen per row, also past the declared length
+    std::vector<std::string_view> names_;  // interleaved: names, for the later blocks' test
+    size_t row_ = 0;
+    bool first_block_ = true;  // interleaved: the block that names the rows
+    bool in_row_ = false;      // sequential: the row's name line has been taken
+    bool ended_ = false;
+    bool abandoned_ = false;  // a strict name line too short, or a row overflowed
+    size_t end_ = 0;
+    size_t last_line_ = 1;
 };
 
+// Every reading, in order of preference.
 constexpr Reading kRelaxedInterleaved{Layout::interleaved, Names::relaxed};
 constexpr Reading kRelaxedSequential{Layout::sequential, Names::relaxed};
-// The readings tried after the first one, in order of preference.
-constexpr Reading kLaterReadings[] = {
+constexpr Reading kReadings[] = {
+    kRelaxedInterleaved,
     {Layout::interleaved, Names::strict},
     kRelaxedSequential,
     {Layout::sequential, Names::strict},
 };
+constexpr size_t kReadingCount = sizeof kReadings / sizeof kReadings[0];
+constexpr size_t kRelaxedInterleavedIndex = 0;
+constexpr size_t kRelaxedSequentialIndex = 2;
 
-Walk walk_rows(const RowText &text, size_t n, size_t declared, Reading reading, MSA *msa,
-               bool stop_at_overflow) {
-    Walk w(n);
-    RowWalker(text, declared, msa, stop_at_overflow).walk(reading, w);
-    return w;
+// The first line feed in [p, end), or end. Rows lines are short (60 to 100 bytes): a loop over
+// 16-byte steps inline finds their ends in fewer steps than a call of memchr takes to set up.
+const char *line_feed_or_end(const char *p, const char *end) {
+#if defined(__SSE2__)
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    for (; end - p >= static_cast<std::ptrdiff_t>(kChunk); p += kChunk) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const unsigned mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, line_feed)));
+        if (mask != 0) return p + __builtin_ctz(mask);
+    }
+#endif
+    const void *found = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    return found != nullptr ? static_cast<const char *>(found) : end;
+}
+
+// Feeds the lines that hold a token to every reading that still wants them, in one pass: each
+// line is found and its residues counted once for all of them. Blank lines (between blocks or
+// rows, or after the count line) are passed over. A reading ends once it has its last row;
+// those that do not end before the lines run out end there.
+void feed_lines(const RowText &text, RowReading *const *readings, size_t count) {
+    const std::string_view rest = text.cursor.rest();
+    const char *const start = rest.data();
+    const char *const end = start + rest.size();
+    const auto *const text_end = reinterpret_cast<const unsigned char *>(end);
+    size_t line_number = 1;  // the count line has been read
+    bool wanted = true;
+    for (const char *p = start; wanted && p < end;) {
+        // A line runs to its line feed, included; it ends at its first NUL for the readings.
+        const char *const line_end = line_feed_or_end(p, end);
+        const char *const next = line_end < end ? line_end + 1 : end;
+        std::string_view line(p, static_cast<size_t>(next - p));
+        p = next;
+        if (text.has_nul) {
+            if (const void *nul = std::memchr(line.data(), '\0', line.size()))
+                line = line.substr(
+                    0, static_cast<size_t>(static_cast<const char *>(nul) - line.data()));
+        }
+        ++line_number;
+        bool holds_token = false;
+        for (const char c : line)
+            if (!is_space(static_cast<unsigned char>(c))) {
+                holds_token = true;
+                break;
+            }
+        if (!holds_token) continue;
+        RowLine row_line(line, text_end);
+        wanted = false;
+        for (size_t k = 0; k < count; ++k) {
+            if (!readings[k]->wants_lines()) continue;
+            readings[k]->take(row_line, line_number, static_cast<size_t>(p - start));
+            wanted = wanted || readings[k]->wants_lines();
+        }
+    }
+    for (size_t k = 0; k < count; ++k) readings[k]->ran_out(line_number);
+}
+
+// A reading that fits uses the whole file when nothing but blank lines follow where it ended.
+bool uses_whole_text(const RowText &text, const RowReading &reading) {
+    for (const char c : text.cursor.rest().substr(reading.end()))
+        if (!is_space(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+bool fits_whole(const RowText &text, const RowReading &reading) {
+    return reading.fits() && reading.ended() && uses_whole_text(text, reading);
+}
+
+// One reading on its own, over the whole text.
+RowReading read_rows(const RowText &text, size_t n, size_t declared, Reading reading, MSA *msa,
+                     bool stop_at_overflow) {
+    RowReading rows(reading, n, declared, msa, stop_at_overflow);
+    RowReading *const one[] = {&rows};
+    feed_lines(text, one, 1);
+    return rows;
 }
 
 // No reading fits: the first faulty row of the first reading the layout allows. A file whose
 // first block continues rows on indented lines is reported as a sequential file.
 [[noreturn]] void report_no_fit(const char *path, const RowText &text, size_t n, size_t declared,
-                                const Walk &relaxed_interleaved) {
-    const Walk report = relaxed_interleaved.continuation_in_first_block
-                            ? walk_rows(text, n, declared, kRelaxedSequential, nullptr, true)
-                            : relaxed_interleaved;
+                                bool interleaving) {
+    const RowReading report =
+        interleaving ? read_rows(text, n, declared, kRelaxedInterleaved, nullptr, false)
+                     : read_rows(text, n, declared, kRelaxedSequential, nullptr, true);
     for (size_t r = 0; r < n; ++r)
-        if (report.lengths[r] != declared)
-            report_row_length(path, r + 1, report.lengths[r], declared);
+        if (report.lengths()[r] != declared)
+            report_row_length(path, r + 1, report.lengths()[r], declared);
     // The rows fit, but text follows the last of them (only a sequential reading gets here).
-    const size_t line = report.last_line < INT_MAX ? report.last_line : INT_MAX;
+    const size_t line = report.last_line() < INT_MAX ? report.last_line() : INT_MAX;
     fatal_report(nullptr,
                  "\n ERROR140: PHYLIP file \"%s\": the %d sequences of %d characters end on line "
                  "%d, but more text follows them \n\n",
                  path, static_cast<int>(n), static_cast<int>(declared), static_cast<int>(line));
+}
+
+// The readings kReadings[first .. last) the layout allows, judged in one pass (the one at
+// `stored` storing its rows into msa as it goes); the first of them in order of preference that
+// fits and uses the whole file, or kReadingCount. *relaxed_interleaved_fits tells whether the
+// relaxed interleaved reading, when judged, fits without using the whole file.
+size_t judge_readings(const RowText &text, size_t n, size_t declared, MSA *msa, bool interleaving,
+                      size_t first, size_t last, size_t stored, bool *relaxed_interleaved_fits) {
+    std::vector<RowReading> readings;
+    readings.reserve(kReadingCount);
+    std::vector<RowReading *> judged;
+    std::vector<size_t> which;
+    for (size_t k = first; k < last; ++k) {
+        if (kReadings[k].layout == Layout::interleaved && !interleaving) continue;
+        readings.emplace_back(kReadings[k], n, declared, k == stored ? msa : nullptr, true);
+        judged.push_back(&readings.back());
+        which.push_back(k);
+    }
+    // The storing reading is fed each line first, and counts its residues for the others.
+    std::vector<RowReading *> fed = judged;
+    for (size_t j = 0; j < which.size(); ++j)
+        if (which[j] == stored) std::swap(fed[0], fed[j]);
+    feed_lines(text, fed.data(), fed.size());
+    for (size_t j = 0; j < judged.size(); ++j) {
+        if (which[j] == kRelaxedInterleavedIndex) *relaxed_interleaved_fits = judged[j]->fits();
+        if (fits_whole(text, *judged[j])) return which[j];
+    }
+    return kReadingCount;
+}
+
+// Fills msa's rows by the reading that wins. The reading that most likely wins (`likely`)
+// stores its rows while it is judged together with the readings preferred to it, so that most
+// files are read once; the readings after it are judged only when none of those wins, the first
+// of them storing in turn. Another reading that wins is read again to store its rows. When none
+// uses the whole file, relaxed interleaved rows that leave lines after their last block are
+// still taken.
+void store_rows(const char *path, const RowText &text, size_t n, size_t declared, MSA *msa,
+                bool interleaving, size_t likely) {
+    bool relaxed_interleaved_fits = false;
+    size_t winner = judge_readings(text, n, declared, msa, interleaving, 0, likely + 1, likely,
+                                   &relaxed_interleaved_fits);
+    // The reading whose rows msa holds; they are whole when it wins.
+    size_t stored = likely;
+    if (winner == kReadingCount) {
+        size_t next = likely + 1;
+        while (next < kReadingCount && kReadings[next].layout == Layout::interleaved &&
+               !interleaving)
+            ++next;
+        if (next < kReadingCount) {
+            winner = judge_readings(text, n, declared, msa, interleaving, next, kReadingCount, next,
+                                    &relaxed_interleaved_fits);
+            stored = next;
+        }
+    }
+    if (winner == kReadingCount && relaxed_interleaved_fits) winner = kRelaxedInterleavedIndex;
+    if (winner == kReadingCount) report_no_fit(path, text, n, declared, interleaving);
+    if (winner != stored) read_rows(text, n, declared, kReadings[winner], msa, true);
+}
+
+// The reading to store while all are judged. Sequential files as PRANK and HMMER write them
+// continue a row on lines of residues alone, and interleaved files start every line of the
+// first block with a name and then residues: a second row line of one word says sequential.
+// A wrong guess costs passes, never a wrong row.
+size_t likely_reading(const RowText &text, bool interleaving) {
+    if (!interleaving) return kRelaxedSequentialIndex;
+    TextCursor cursor = text.cursor;
+    std::string_view line;
+    size_t row_lines = 0;
+    while (row_lines < 2 && take_line(cursor, text.has_nul, &line)) {
+        if (first_token(line).empty()) continue;
+        ++row_lines;
+    }
+    if (row_lines < 2) return kRelaxedInterleavedIndex;
+    size_t pos = 0;
+    next_token(line, &pos);
+    return next_token(line, &pos).empty() ? kRelaxedSequentialIndex : kRelaxedInterleavedIndex;
 }
 
 }  // namespace
@@ -453,27 +681,18 @@ void read_phylip_text(FileText &file, const char *path, MSA *msa) {
         const size_t length = static_cast<size_t>(declared);
         // Rows of the declared length cannot all be there when the file has fewer bytes than
         // they would fill, in any reading: report the faulty row before sizing storage.
-        if (declared > 0 && rows > file.size() / length)
-            report_no_fit(path, text, rows, length,
-                          walk_rows(text, rows, length, kRelaxedInterleaved, nullptr, false));
-        MSAalloc(msa, n, declared, kPhylipNameCapacity);
-        // The first choice is stored while it is read: most files take it, in one pass. A file
-        // with continuation lines in its first block is sequential and skips it.
         const bool interleaving = !continuation_in_first_block;
-        Walk first(rows);
-        first.continuation_in_first_block = continuation_in_first_block;
-        if (interleaving) first = walk_rows(text, rows, length, kRelaxedInterleaved, msa, false);
-        const bool first_fits = interleaving && first.fits(length);
-        if (first_fits && first.whole) return;
-        for (const Reading &reading : kLaterReadings) {
-            if (reading.layout == Layout::interleaved && !interleaving) continue;
-            const Walk w = walk_rows(text, rows, length, reading, nullptr, true);
-            if (w.fits(length) && w.whole) {
-                walk_rows(text, rows, length, reading, msa, true);
-                return;
-            }
+        if (declared > 0 && rows > file.size() / length)
+            report_no_fit(path, text, rows, length, interleaving);
+        // Every byte of the rows is written below (the residues of the reading that wins, then
+        // both terminators), so they are not zeroed first: that would be one more pass over
+        // memory the size of the alignment.
+        size_record(msa, n, declared, kPhylipNameCapacity, RowBytes::kUnset);
+        store_rows(path, text, rows, length, msa, interleaving, likely_reading(text, interleaving));
+        for (size_t r = 0; r < rows; ++r) {
+            msa->seq[r][length] = '\0';
+            msa->seq[r][length + 1] = '\0';
         }
-        if (!first_fits) report_no_fit(path, text, rows, length, first);
     });
     msa->seqlen = declared;
     msa->seqnum = n;

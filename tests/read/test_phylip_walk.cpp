@@ -1,0 +1,181 @@
+// The PHYLIP reader's one-pass judging of its readings against the reader as it stood before
+// (phylip_reference.h, each reading walked on its own): seeded random files of every layout the
+// reader tells apart, many of them faulty, must give the same record, or the same report.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "phylip_reference.h"
+#include "read/readers.h"
+#include "read/text.h"
+#include "support.h"
+
+namespace {
+
+using ReadText = void (*)(msakit::FileText &, const char *, MSA *);
+
+// What a reader made of input, as a child process shows it: the record's counts, names and rows
+// on standard output after the progress fragment, or the report and exit status.
+msakit_test::ChildResult read_text_in_child(ReadText read, const std::string &input) {
+    return msakit_test::run_in_child([&] {
+        msakit::FileText text;
+        text.load_memory(input.data(), input.size(), "random.phy", "readphylip", nullptr);
+        MSA *msa = MSAinit();
+        read(text, "random.phy", msa);
+        std::printf("\n%d %d %d\n", msa->seqnum, msa->seqlen, msa->maxseqlen);
+        for (int i = 0; i < msa->seqnum; ++i) std::printf("%s\t%s\n", msa->name[i], msa->seq[i]);
+        MSAdestroy(&msa);
+    });
+}
+
+// Random PHYLIP text: interleaved or sequential rows, names relaxed (a word, then blanks) or in
+// the ten-character field (padded, glued to the residues, blanks inside), repeated in some later
+// blocks, residue groups split by blanks, bytes that are no residues, blank lines anywhere, CR
+// LF; then, for some files, a fault: a residue too few or too many, a count off by one, text
+// after the rows, a NUL byte, the file cut short, indented lines.
+class RandomPhylip {
+public:
+    explicit RandomPhylip(std::uint32_t seed) : random_(seed) {}
+
+    std::string next() {
+        const int n = draw(1, 5);
+        const int columns = draw(0, 3) == 0 ? draw(0, 12) : draw(1, 140);
+        const bool sequential = draw(0, 1) == 1;
+        const bool strict = draw(0, 2) == 0;
+        const std::string line_end = draw(0, 3) == 0 ? "\r\n" : "\n";
+        const size_t width = static_cast<size_t>(draw(1, 70));
+        std::vector<std::string> names;
+        std::vector<std::string> rows;
+        for (int k = 0; k < n; ++k) {
+            names.push_back(name(strict));
+            std::string row;
+            for (int c = 0; c < columns; ++c) row += pick("ACGTacgtNn-?.");
+            rows.push_back(row);
+        }
+        std::string text = std::to_string(n + fault(20, 1)) + " " +
+                           std::to_string(columns + fault(20, 1)) + line_end +
+                           blank_lines(line_end);
+        auto name_field = [&](int k) {
+            const std::string &field = names[static_cast<size_t>(k)];
+            return strict ? field : field + std::string(static_cast<size_t>(draw(1, 4)), ' ');
+        };
+        if (sequential) {
+            const bool indented = draw(0, 3) == 0;
+            for (int k = 0; k < n; ++k) {
+                const std::string &row = rows[static_cast<size_t>(k)];
+                text += name_field(k);
+                for (size_t from = 0; from < row.size() || from == 0; from += width) {
+                    if (from > 0 && indented)
+                        text += std::string(static_cast<size_t>(draw(1, 6)), ' ');
+                    text += residues(row.substr(from, width)) + line_end + blank_lines(line_end);
+                }
+            }
+        } else {
+            for (size_t from = 0; from < static_cast<size_t>(columns) || from == 0; from += width) {
+                if (from > 0) text += blank_lines(line_end);
+                for (int k = 0; k < n; ++k) {
+                    if (from == 0 || draw(0, 3) == 0) text += name_field(k);
+                    text += residues(rows[static_cast<size_t>(k)].substr(from, width)) + line_end;
+                }
+            }
+        }
+        return damaged(text, line_end);
+    }
+
+private:
+    int draw(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    char pick(const std::string &from) {
+        return from[static_cast<size_t>(draw(0, static_cast<int>(from.size()) - 1))];
+    }
+    // 0, or with chance 1 in `odds` a change of up to `size` either way.
+    int fault(int odds, int size) { return draw(1, odds) == 1 ? draw(-size, size) : 0; }
+
+    std::string name(bool strict) {
+        static const char *const kNames[] = {"a",     "taxon_1", "Homo sapie",      "Homo_sapie",
+                                             "ACGT",  "t2 x",    "long_name_of_15", "Mus",
+                                             "a-b.c?"};
+        std::string name = kNames[draw(0, 8)];
+        if (draw(0, 1) == 0) name += std::to_string(draw(0, 9));
+        if (!strict) return name.find(' ') == std::string::npos || draw(0, 3) == 0 ? name : "n";
+        // The field: ten characters, padded with blanks, or cut.
+        name.resize(10, ' ');
+        return name;
+    }
+
+    std::string residues(const std::string &piece) {
+        std::string text;
+        for (const char c : piece) {
+            text += c;
+            const int roll = draw(0, 24);
+            if (roll == 0) text += pick("0123456789*!\x80\xff\x01[");
+            if (roll == 1) text += draw(0, 1) == 0 ? " " : "\t";
+        }
+        return text;
+    }
+
+    std::string blank_lines(const std::string &line_end) {
+        std::string text;
+        while (draw(0, 4) == 0) text += (draw(0, 2) == 0 ? " \t" : "") + line_end;
+        return text;
+    }
+
+    std::string damaged(std::string text, const std::string &line_end) {
+        switch (draw(0, 9)) {
+            case 0:  // a residue lost or gained
+                if (const size_t at = text.find_last_of("ACGTacgtNn-?."); at != std::string::npos) {
+                    if (draw(0, 1) == 0)
+                        text.erase(at, 1);
+                    else
+                        text.insert(at, "A");
+                }
+                break;
+            case 1:  // text after the rows
+                text += draw(0, 1) == 0 ? "extra" + line_end : "  trailing ACGT" + line_end;
+                break;
+            case 2:  // a NUL byte
+                text.insert(static_cast<size_t>(draw(0, static_cast<int>(text.size()))), 1, '\0');
+                break;
+            case 3:  // cut short
+                text.resize(static_cast<size_t>(draw(0, static_cast<int>(text.size()))));
+                break;
+            case 4: {  // a line indented
+                const size_t at =
+                    text.find('\n', static_cast<size_t>(draw(0, static_cast<int>(text.size()))));
+                if (at != std::string::npos) text.insert(at + 1, "  ");
+                break;
+            }
+            default:
+                break;
+        }
+        return text;
+    }
+
+    std::mt19937 random_;
+};
+
+TEST(PhylipWalk, RandomFilesReadAsBefore) {
+    const std::uint32_t seed = msakit_test::random_seed("PhylipWalk.RandomFilesReadAsBefore");
+    RandomPhylip files(seed);
+    int loaded = 0;
+    for (int round = 0; round < 400; ++round) {
+        const std::string input = files.next();
+        SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed) +
+                     ", input:\n" + input);
+        const auto now = read_text_in_child(msakit::read_phylip_text, input);
+        const auto before = read_text_in_child(msakit::phylip_reference::read_phylip_text, input);
+        EXPECT_TRUE(now.exited);
+        EXPECT_EQ(now.exit_code, before.exit_code);
+        EXPECT_EQ(now.out, before.out);
+        EXPECT_EQ(now.err, before.err);
+        loaded += now.exit_code == 0 ? 1 : 0;
+        if (testing::Test::HasFailure()) break;
+    }
+    // The table mixes files that load and files that are refused.
+    EXPECT_GT(loaded, 100);
+    EXPECT_LT(loaded, 380);
+}
+
+}  // namespace
