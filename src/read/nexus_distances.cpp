@@ -1,11 +1,10 @@
-// readnexd: the DISTANCES block of a NEXUS file, found by keyword search in the lower-cased text
+// readnexd: the DISTANCES block of a NEXUS file, found by keyword search in any case in the text
 // without comments, its layout taken from the block's "triangle" and "nodiagonal"
 // declarations; its matrix is checked whole, then nexus_dist reads the rows, one name and the
 // row's values each.
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,7 +16,6 @@
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
-#include "records/host.h"
 
 namespace msakit {
 namespace {
@@ -47,6 +45,20 @@ void read_row_name(TextCursor &cursor, char *name) {
     // A quoted name is already in place; an unquoted one is still a view of the text.
     if (token.data() != name) copy_view(name, kNexusNameCapacity + 1, token);
     cursor.advance(consumed);
+}
+
+// The count declared behind the "ntax" at `at`, as getvali reads it (the digits are read
+// without measuring the rest of the text).
+DeclaredCount count_after(const char *at, const char *end) {
+    const char *value = value_after_keyword(at, std::strlen("ntax"), '=');
+    return scan_declared_count(std::string_view(value, static_cast<size_t>(end - value)));
+}
+
+// readnexd's names are lower-cased, as the reader has always stored them; nexus_dist keeps
+// its caller's text as it stands.
+void read_folded_row_name(TextCursor &cursor, char *name) {
+    read_row_name(cursor, name);
+    copy_folded(name, name, std::strlen(name));
 }
 
 // Skips whitespace from p; *line_end tells whether a line end was among it.
@@ -98,7 +110,7 @@ void read_checked_matrix(const char *path, const char *text, const char *end, in
     cursor.skip_space();
     for (int j = 0; j < n; ++j) {
         char *name = msa != nullptr ? msa->name[j] : scratch;
-        read_row_name(cursor, name);
+        read_folded_row_name(cursor, name);
         if (name[0] == '\0') report_unnamed_distance_row(j + 1);
         const RowColumns columns = row_columns(format, j, n);
         const int expected = columns.count();
@@ -169,12 +181,12 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
     without_exceptions("readnexd", [&] {
         NexusText text;
         take_nexus_text(loaded, &text);
-        char *all = text.text.edit_data();
+        const char *all = text.text.data();
         const char *end = all + text.text.size();
         // ntax may stand anywhere before, normally in the TAXA block.
         const char *ntax_at = find_keyword(text, all, "ntax");
         const DeclaredCount declared =
-            ntax_at != nullptr ? declared_count_after(ntax_at, "ntax", '=') : DeclaredCount{};
+            ntax_at != nullptr ? count_after(ntax_at, end) : DeclaredCount{};
         if (!declared.found)
             fatal_report(nullptr, "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n");
         if (!declared.fits) report_count_too_large("NEXUS", path, "NTAX", declared.digits);
@@ -222,13 +234,14 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
         }
         int layout = layout_of(path, "lower", diagonal);
         if (triangle != nullptr) {
-            char *triangle_at = const_cast<char *>(triangle);
-            char *word = getvals(triangle_at, "triangle", '=', nullptr);
-            // The word is released also when a fatal report unwinds; when no word follows,
-            // getvals gave its own argument back and there is nothing to release.
-            const std::unique_ptr<char, void (*)(char *)> owned(
-                word != triangle_at ? word : nullptr, [](char *p) { MyFree(p); });
-            layout = layout_of(path, word != triangle_at ? word : "", diagonal);
+            // The word behind "triangle", up to whitespace, as getvals takes it.
+            const char *word = value_after_keyword(triangle, std::strlen("triangle"), '=');
+            const char *word_end = word;
+            while (*word_end != '\0' && !is_space(static_cast<unsigned char>(*word_end)))
+                ++word_end;
+            layout = layout_of(path,
+                               folded(std::string_view(word, static_cast<size_t>(word_end - word))),
+                               diagonal);
         }
         // Storage is sized for NTAX taxa only once the matrix can hold them: where it would
         // take more than a matrix of this length ever needs (a real one takes at most about 8
