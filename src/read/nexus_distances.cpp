@@ -4,6 +4,7 @@
 // row's values each.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -64,6 +65,9 @@ void read_folded_row_name(TextCursor &cursor, char *name) {
 // Skips whitespace from p; *line_end tells whether a line end was among it.
 const char *skip_space_over_lines(const char *p, const char *end, bool *line_end) {
     *line_end = false;
+    // Values are padded with blanks: those are passed first, in a loop the branch predictor
+    // follows (faster here than a 16-byte step, whose result the next step waits for).
+    while (p < end && *p == ' ') ++p;
     for (; p < end && is_space(static_cast<unsigned char>(*p)); ++p)
         *line_end = *line_end || *p == '\n' || *p == '\r';
     return p;
@@ -84,11 +88,33 @@ std::string shown_token(const char *from, const char *to) {
 // it: most are plain decimals, converted as they are passed over; false when the token is no
 // decimal number.
 bool decimal_value(const char *p, const char *end, const char **token_end, double *value) {
-    const size_t plain = plain_decimal_prefix(p, end, value);
-    const char *after = p + plain;
-    if (plain > 0 &&
-        (after == end || is_space(static_cast<unsigned char>(*after)) || *after == ';')) {
-        *token_end = after;
+    // The plain decimals of plain_decimal_prefix (an optional '-', at most 15 digits with an
+    // optional point), taken in two digit loops without a count per digit: a number of more
+    // digits wraps the integer, and is then refused by the count and read below.
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char *q = p;
+    const bool negative = q < end && *q == '-';
+    q += negative ? 1 : 0;
+    uint64_t digits = 0;
+    const char *integer = q;
+    for (; q < end && static_cast<unsigned char>(*q - '0') < 10; ++q)
+        digits = digits * 10 + static_cast<unsigned>(*q - '0');
+    size_t count = static_cast<size_t>(q - integer);
+    size_t fraction = 0;
+    if (q < end && *q == '.') {
+        const char *point = ++q;
+        for (; q < end && static_cast<unsigned char>(*q - '0') < 10; ++q)
+            digits = digits * 10 + static_cast<unsigned>(*q - '0');
+        fraction = static_cast<size_t>(q - point);
+        count += fraction;
+    }
+    if (count > 0 && count <= 15 &&
+        (q == end || is_space(static_cast<unsigned char>(*q)) || *q == ';')) {
+        // Exact: the digits and the power of ten are exact doubles, one division rounds.
+        const double magnitude = static_cast<double>(digits) / kPowersOfTen[fraction];
+        *value = negative ? -magnitude : magnitude;
+        *token_end = q;
         return true;
     }
     *token_end = value_token_end(p, end);
