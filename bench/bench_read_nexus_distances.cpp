@@ -1,8 +1,9 @@
-// Loading with readnex a generated NEXUS alignment of about 100 MB (5000 rows of 20000 columns,
-// interleaved as writenex writes it), and distance matrices of about 100 MB with readphylipd
-// (3500 taxa, full square) and readnexd (4200 taxa, lower triangle as writenexd writes it), in
-// MB/s of file. With MSAKIT_BENCH_LARGE=1 the same shapes of about 1 GB are read too. The files
-// are made once in a scratch folder under TMPDIR, removed afterwards.
+// Loading with readnex generated NEXUS alignments of about 100 MB (5000 rows of 20000 columns,
+// interleaved as writenex writes it; 7000 x 10000 of upper-case protein residues), and
+// distance matrices of about 100 MB with readphylipd (3500 taxa, full square) and readnexd (4200
+// taxa, lower triangle as writenexd writes it), in MB/s of file. With MSAKIT_BENCH_LARGE=1 the
+// same shapes of about 1 GB are read too. The files are made once in a scratch folder under
+// TMPDIR, removed afterwards.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -26,6 +27,18 @@ std::string nexus_alignment(int scale) {
     const int columns = 20000;
     MSA *msa = msakit_bench::generated_alignment(rows, columns, "acgt", 11, "taxon_%d");
     const std::string base = scratch().file("alignment" + std::to_string(scale));
+    writenex(msa, 0, columns, base.c_str());
+    MSAdestroy(&msa);
+    return base + ".nex";
+}
+
+// Upper-case protein residues (7000 rows of 10000 columns): the residues are
+// lower-cased as they are copied, the mapped text is left as it is.
+std::string nexus_protein_alignment(int scale) {
+    const int rows = 7000 * scale;
+    const int columns = 10000;
+    MSA *msa = msakit_bench::generated_protein_alignment(rows, columns);
+    const std::string base = scratch().file("protein" + std::to_string(scale));
     writenex(msa, 0, columns, base.c_str());
     MSAdestroy(&msa);
     return base + ".nex";
@@ -79,6 +92,7 @@ void register_reader(const char *name, std::string (*make)(int), void (*read)(co
 
 const bool registered = [] {
     register_reader("BM_readnex/100MB", nexus_alignment, readnex, 1);
+    register_reader("BM_readnex_protein/100MB", nexus_protein_alignment, readnex, 1);
     register_reader("BM_readnexd/100MB", nexus_distances, readnexd, 1);
     register_reader("BM_readphylipd/100MB", phylip_distances, readphylipd, 1);
     register_reader("BM_readphylipd_lower/100MB", phylip_lower_triangle, readphylipd, 1);

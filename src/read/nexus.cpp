@@ -1,7 +1,13 @@
 // readnex: a NEXUS DATA or CHARACTERS block, sequential or interleaved, found by keyword search
-// in the lower-cased text without comments (quoted words are passed over). A matrix without
+// in any case in the text without comments (quoted words are passed over); names and residues
+// are stored lower-cased. A matrix without
 // INTERLEAVE is first read row after row over any number of lines; otherwise, or when that
 // does not fit, rows are filled block by block until the last row holds nchar characters.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -22,6 +28,13 @@ namespace {
 // A row name keeps at most kNexusNameMax characters: longer tokens are cut, and a later
 // block's token is compared in its cut form.
 constexpr size_t kNexusNameMax = 127;
+
+// Whitespace before a name and between a name and its residues.
+void skip_space(TextCursor &cursor) {
+    const std::string_view rest = cursor.rest();
+    const char *begin = rest.data();
+    cursor.advance(static_cast<size_t>(skip_nexus_space(begin, begin + rest.size()) - begin));
+}
 
 [[noreturn]] void report_unexpected_end() {
     fatal_report(nullptr,
@@ -66,11 +79,14 @@ struct Header {
                  path, printable(all.substr(first, last - first)).c_str());
 }
 
-// The statement that starts at `from`, up to its ';' (or the end of the text), as a string the
-// keyword scanners may read: a later block's "ntax" must not size this block's matrix.
+// The statement that starts at `from`, up to its ';' (or the end of the text), lower-cased, as a
+// string the keyword scanners may read: a later block's "ntax" must not size this block's
+// matrix.
 std::string statement_at(const NexusText &text, const char *from) {
     const char *end = find_keyword(text, from, ";");
-    return std::string(from, end != nullptr ? end : text.text.data() + text.text.size());
+    return folded(std::string_view(
+        from,
+        static_cast<size_t>((end != nullptr ? end : text.text.data() + text.text.size()) - from)));
 }
 
 // The count after key in statement; false when no number follows the key or there is no key.
@@ -103,7 +119,7 @@ char declared_char(const NexusText &text, const char *from, const char *key) {
     const char *end = find_keyword(text, from, ";");
     const char *at =
         find_keyword(text, from, end != nullptr ? end : text.text.data() + text.text.size(), key);
-    return at != nullptr ? getvalc(const_cast<char *>(at), key, '=', nullptr) : 0;
+    return at != nullptr ? char_after_keyword(at, std::strlen(key), '=') : 0;
 }
 
 // The words of the FORMAT statement: whether it declares INTERLEAVE, and the matrices this
@@ -185,7 +201,7 @@ Header read_header(const char *path, const NexusText &text) {
     // The gap declaration is looked for from "format" to the end of the whole text, so without
     // one a later "gap" anywhere may supply it.
     if (const char *gap = find_keyword(text, format_text, "gap"); gap != nullptr)
-        h.gap = getvalc(const_cast<char *>(gap), "gap", '=', nullptr);
+        h.gap = char_after_keyword(gap, std::strlen("gap"), '=');
     h.interleave = declares_interleave(path, text, format_text);
     // MATCHCHAR is taken from the FORMAT statement alone.
     h.match = declared_char(text, format_text, "matchchar");
@@ -225,7 +241,7 @@ Header read_header(const char *path, const NexusText &text) {
 // inside its quotes (written to quoted), any other token runs to the next whitespace. A ';'
 // right behind it means the matrix ended before the rows did, and so does the end of the text.
 std::string_view read_name_token(TextCursor &cursor, char *quoted) {
-    cursor.skip_space();
+    skip_space(cursor);
     if (cursor.at_end()) report_unexpected_end();
     const std::string_view rest = cursor.rest();
     size_t consumed = 0;
@@ -244,19 +260,43 @@ long surplus_on_line(TextCursor cursor) {
     return surplus;
 }
 
-// How the residue loop treats each byte value: most are stored as they stand.
+// How the residue loop treats each byte value: most are stored as they stand (lower-cased).
 enum ResidueClass : unsigned char { kStore, kSkip, kLineEnd, kMatrixEnd, kGap, kMatch };
 
-std::array<unsigned char, 256> residue_classes(const Header &h) {
+// The class of every byte as written, a capital taking its letter's class (the gap and match
+// characters are declared in any case), and the bytes of the gap and match classes, which the
+// 16-byte scan looks for besides whitespace, ';' and '_'.
+struct ResidueTable {
     std::array<unsigned char, 256> classes{};  // kStore
-    for (const unsigned char c : {' ', '\t', '\v'}) classes[c] = kSkip;
-    for (const unsigned char c : {'\r', '\n', '\f'}) classes[c] = kLineEnd;
-    if (h.match != 0) classes[static_cast<unsigned char>(h.match)] = kMatch;
-    classes[static_cast<unsigned char>('_')] = kGap;
-    if (h.gap != 0) classes[static_cast<unsigned char>(h.gap)] = kGap;
+    std::array<unsigned char, 4> marks{};      // the declared characters in both cases
+};
+
+ResidueTable residue_table(const Header &h) {
+    std::array<unsigned char, 256> folded_classes{};  // kStore
+    for (const unsigned char c : {' ', '\t', '\v'}) folded_classes[c] = kSkip;
+    for (const unsigned char c : {'\r', '\n', '\f'}) folded_classes[c] = kLineEnd;
+    if (h.match != 0) folded_classes[static_cast<unsigned char>(h.match)] = kMatch;
+    folded_classes[static_cast<unsigned char>('_')] = kGap;
+    if (h.gap != 0) folded_classes[static_cast<unsigned char>(h.gap)] = kGap;
     // Set last: a ';' ends the matrix even when it was declared the gap character.
-    classes[static_cast<unsigned char>(';')] = kMatrixEnd;
-    return classes;
+    folded_classes[static_cast<unsigned char>(';')] = kMatrixEnd;
+    // A gap written '-' is stored as it stands, so the scan need not stop at it.
+    if (folded_classes[static_cast<unsigned char>('-')] == kGap)
+        folded_classes[static_cast<unsigned char>('-')] = kStore;
+    ResidueTable table;
+    table.marks.fill(static_cast<unsigned char>(' '));
+    size_t marks = 0;
+    for (int c = 0; c < 256; ++c) {
+        const auto byte = static_cast<unsigned char>(c);
+        table.classes[byte] =
+            folded_classes[static_cast<unsigned char>(fold_case(static_cast<char>(byte)))];
+        // Besides whitespace, ';' and '_', only the declared gap and match characters and
+        // their capitals have a class of their own: four bytes at most.
+        if (table.classes[byte] != kStore && !is_space(byte) && byte != ';' && byte != '_' &&
+            marks < table.marks.size())
+            table.marks[marks++] = byte;
+    }
+    return table;
 }
 
 // The row a match character copies from: the first row and how many residues it holds so far.
@@ -275,26 +315,106 @@ struct MatchSource {
                  m.path, r + 1, m.match, l + 1);
 }
 
+#if defined(__SSE2__)
+// The 16-byte step of the residue loop: which of the bytes at p need a look of their own
+// (whitespace, ';', '_', the declared gap and match characters), a bit per byte, and the bytes
+// lower-cased in *lowered.
+struct ResidueScan {
+    __m128i mark0, mark1, mark2, mark3;  // apart, not an array: kept in registers
+    explicit ResidueScan(const ResidueTable &table)
+        : mark0(_mm_set1_epi8(static_cast<char>(table.marks[0]))),
+          mark1(_mm_set1_epi8(static_cast<char>(table.marks[1]))),
+          mark2(_mm_set1_epi8(static_cast<char>(table.marks[2]))),
+          mark3(_mm_set1_epi8(static_cast<char>(table.marks[3]))) {}
+    static __m128i load(const char *p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    }
+    // Signed compares of shifted bytes test a range: 'A' to 'Z' here, '\t' to '\r' below.
+    static __m128i lowered(__m128i bytes) {
+        const __m128i capitals = _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 26),
+                                                _mm_add_epi8(bytes, _mm_set1_epi8(0x80 - 'A')));
+        return _mm_or_si128(bytes, _mm_and_si128(capitals, _mm_set1_epi8(0x20)));
+    }
+    // The 16 bytes at p lower-cased, stored at row.
+    static void move_lowered(const char *p, char *row) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(row), lowered(load(p)));
+    }
+    unsigned special(__m128i bytes) const {
+        const __m128i controls =
+            _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 5), _mm_add_epi8(bytes, _mm_set1_epi8(0x80 - 9)));
+        __m128i any = _mm_or_si128(controls, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+        any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';')));
+        any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
+        const __m128i marked =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, mark0), _mm_cmpeq_epi8(bytes, mark1)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, mark2), _mm_cmpeq_epi8(bytes, mark3)));
+        any = _mm_or_si128(any, marked);
+        return static_cast<unsigned>(_mm_movemask_epi8(any));
+    }
+};
+#endif
+
 // Appends the residues of one row line to row r, which holds l of them, until the line ends
 // or the row holds nchar; returns the new length. Blanks, tabs and vertical tabs are passed
 // over, the gap character and '_' stored as '-', the match character as the first row's
-// residue in its column; a ';' gives -1 (the matrix ended early). Kept out of
-// line: inlined into the block loop, the loop's values no longer all fit in registers.
-[[gnu::noinline]] int read_residues(TextCursor &cursor,
-                                    const std::array<unsigned char, 256> &classes, int nchar,
+// residue in its column, every other byte lower-cased; a ';' gives -1 (the matrix ended early).
+// Runs of plain residues are moved 16 bytes at a time (the row has room for them: the bytes
+// behind a run are written again by what follows), blanks and gaps between them handled in the
+// same step; anything else is left to the byte loop. Kept out of line: inlined into the block
+// loop, the loop's values no longer all fit in registers.
+[[gnu::noinline]] int read_residues(TextCursor &cursor, const ResidueTable &table, int nchar,
                                     const MatchSource &match, int r, char *row, int l) {
     const std::string_view line = cursor.rest();
-    size_t k = 0;
-    while (k < line.size() && l < nchar) {
-        const unsigned char c = static_cast<unsigned char>(line[k]);
-        const unsigned char kind = classes[c];
+    const char *const start = line.data();
+    const char *const end = start + line.size();
+    const char *p = start;
+#if defined(__SSE2__)
+    const ResidueScan scan(table);
+#endif
+    while (p < end && l < nchar) {
+#if defined(__SSE2__)
+        // Room to read 16 bytes behind every byte of the step and to store 16 behind every
+        // residue it adds.
+        if (end - p >= 32 && nchar - l >= 32) {
+            const __m128i bytes = ResidueScan::load(p);
+            unsigned special = scan.special(bytes);
+            if (special == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(row + l), ResidueScan::lowered(bytes));
+                p += 16;
+                l += 16;
+                continue;
+            }
+            int from = 0;  // the run of residues in the step starts here
+            for (; special != 0; special &= special - 1) {
+                const int at = __builtin_ctz(special);
+                ResidueScan::move_lowered(p + from, row + l);
+                l += at - from;
+                const unsigned char kind = table.classes[static_cast<unsigned char>(p[at])];
+                if (kind == kGap)
+                    row[l++] = '-';
+                else if (kind != kSkip)
+                    break;  // the byte loop takes it
+                from = at + 1;
+            }
+            if (special != 0) {
+                p += __builtin_ctz(special);
+            } else {
+                ResidueScan::move_lowered(p + from, row + l);
+                l += 16 - from;
+                p += 16;
+                continue;
+            }
+        }
+#endif
+        const char c = *p;
+        const unsigned char kind = table.classes[static_cast<unsigned char>(c)];
         if (kind == kStore) {
-            row[l++] = static_cast<char>(c);
-            ++k;
+            row[l++] = fold_case(c);
+            ++p;
             continue;
         }
         if (kind == kLineEnd) break;
-        ++k;
+        ++p;
         if (kind == kMatrixEnd) return -1;
         if (kind == kGap) row[l++] = '-';
         if (kind == kMatch) {
@@ -306,8 +426,14 @@ struct MatchSource {
             ++l;
         }
     }
-    cursor.advance(k);
+    cursor.advance(static_cast<size_t>(p - start));
     return l;
+}
+
+// A row's name as stored: cut to kNexusNameMax characters, lower-cased.
+void store_name(char *name, std::string_view token) {
+    copy_view(name, kNexusNameMax + 1, token);
+    copy_folded(name, name, std::min(token.size(), kNexusNameMax));
 }
 
 [[noreturn]] void report_taxon_name(const char *path, const char *stored, const char *token, int r,
@@ -326,29 +452,29 @@ struct MatchSource {
 // lines as it takes. The reading stands only when every row fills without a surplus on its last
 // line and the rows end at the matrix's ';'; otherwise the block reading decides (interleaved
 // files that leave INTERLEAVE out, and every report).
-bool read_sequential(const char *path, MSA *msa, const Header &h,
-                     const std::array<unsigned char, 256> &classes, TextCursor cursor) {
+bool read_sequential(const char *path, MSA *msa, const Header &h, const ResidueTable &table,
+                     TextCursor cursor) {
     char quoted[kNexusNameMax + 1];
     for (int r = 0; r < h.ntax; ++r) {
-        cursor.skip_space();
+        skip_space(cursor);
         const std::string_view rest = cursor.rest();
         size_t consumed = 0;
         const std::string_view token = take_nexus_name(rest, quoted, kNexusNameMax + 1, &consumed);
         if (token.empty() || (consumed < rest.size() && rest[consumed] == ';')) return false;
         cursor.advance(consumed);
-        copy_view(msa->name[r], kNexusNameMax + 1, token.substr(0, kNexusNameMax));
+        store_name(msa->name[r], token);
         const MatchSource match{path, msa->seq[0], h.nchar, h.match, true};
         int l = 0;
         while (l < h.nchar) {
-            cursor.skip_space();
+            skip_space(cursor);
             if (cursor.at_end()) return false;
-            l = read_residues(cursor, classes, h.nchar, match, r, msa->seq[r], l);
+            l = read_residues(cursor, table, h.nchar, match, r, msa->seq[r], l);
             if (l < 0) return false;
         }
         msa->seq[r][l] = '\0';
         if (surplus_on_line(cursor) > 0) return false;
     }
-    cursor.skip_space();
+    skip_space(cursor);
     return cursor.peek() == ';';
 }
 
@@ -367,13 +493,13 @@ bool read_sequential(const char *path, MSA *msa, const Header &h,
 void read_names_only(const char *path, MSA *msa, const Header &h, TextCursor &cursor) {
     char quoted[kNexusNameMax + 1];
     for (int r = 0; r < h.ntax; ++r) {
-        cursor.skip_space();
+        skip_space(cursor);
         if (cursor.at_end() || cursor.peek() == ';') report_missing_taxa(path, r, h.ntax);
         size_t consumed = 0;
         const std::string_view token =
             take_nexus_name(cursor.rest(), quoted, kNexusNameMax + 1, &consumed);
         cursor.advance(consumed);
-        copy_view(msa->name[r], kNexusNameMax + 1, token.substr(0, kNexusNameMax));
+        store_name(msa->name[r], token);
         const long surplus = surplus_on_line(cursor);
         if (surplus > 0)
             report_row_length(path, static_cast<size_t>(r) + 1, static_cast<size_t>(surplus), 0);
@@ -385,8 +511,8 @@ void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor
         read_names_only(path, msa, h, cursor);
         return;
     }
-    const std::array<unsigned char, 256> classes = residue_classes(h);
-    if (!h.interleave && h.nchar > 0 && read_sequential(path, msa, h, classes, cursor)) return;
+    const ResidueTable table = residue_table(h);
+    if (!h.interleave && h.nchar > 0 && read_sequential(path, msa, h, table, cursor)) return;
     std::vector<int> filled(static_cast<size_t>(h.ntax), 0);
     std::vector<size_t> name_length(static_cast<size_t>(h.ntax), 0);
     char quoted[kNexusNameMax + 1];
@@ -396,16 +522,16 @@ void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor
             const int before = l;
             const std::string_view token = read_name_token(cursor, quoted);
             if (block == 0) {
-                copy_view(msa->name[r], kNexusNameMax + 1, token);
+                store_name(msa->name[r], token);
                 name_length[static_cast<size_t>(r)] = token.size();
             } else {
                 const std::string_view name(msa->name[r], name_length[static_cast<size_t>(r)]);
                 if (!same_nexus_name(name, token))
-                    report_taxon_name(path, msa->name[r], std::string(token).c_str(), r, block);
+                    report_taxon_name(path, msa->name[r], folded(token).c_str(), r, block);
             }
-            cursor.skip_space();
+            skip_space(cursor);
             const MatchSource match{path, msa->seq[0], filled[0], h.match, false};
-            l = read_residues(cursor, classes, h.nchar, match, r, msa->seq[r], l);
+            l = read_residues(cursor, table, h.nchar, match, r, msa->seq[r], l);
             if (l < 0) report_unexpected_end();
             msa->seq[r][l] = '\0';
             if (l == h.nchar && before < h.nchar) {

@@ -1,11 +1,11 @@
-// readnexd: the DISTANCES block of a NEXUS file, found by keyword search in the lower-cased text
+// readnexd: the DISTANCES block of a NEXUS file, found by keyword search in any case in the text
 // without comments, its layout taken from the block's "triangle" and "nodiagonal"
 // declarations; its matrix is checked whole, then nexus_dist reads the rows, one name and the
 // row's values each.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,7 +17,6 @@
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
-#include "records/host.h"
 
 namespace msakit {
 namespace {
@@ -49,9 +48,26 @@ void read_row_name(TextCursor &cursor, char *name) {
     cursor.advance(consumed);
 }
 
+// The count declared behind the "ntax" at `at`, as getvali reads it (the digits are read
+// without measuring the rest of the text).
+DeclaredCount count_after(const char *at, const char *end) {
+    const char *value = value_after_keyword(at, std::strlen("ntax"), '=');
+    return scan_declared_count(std::string_view(value, static_cast<size_t>(end - value)));
+}
+
+// readnexd's names are lower-cased, as the reader has always stored them; nexus_dist keeps
+// its caller's text as it stands.
+void read_folded_row_name(TextCursor &cursor, char *name) {
+    read_row_name(cursor, name);
+    copy_folded(name, name, std::strlen(name));
+}
+
 // Skips whitespace from p; *line_end tells whether a line end was among it.
 const char *skip_space_over_lines(const char *p, const char *end, bool *line_end) {
     *line_end = false;
+    // Values are padded with blanks: those are passed first, in a loop the branch predictor
+    // follows (faster here than a 16-byte step, whose result the next step waits for).
+    while (p < end && *p == ' ') ++p;
     for (; p < end && is_space(static_cast<unsigned char>(*p)); ++p)
         *line_end = *line_end || *p == '\n' || *p == '\r';
     return p;
@@ -72,11 +88,33 @@ std::string shown_token(const char *from, const char *to) {
 // it: most are plain decimals, converted as they are passed over; false when the token is no
 // decimal number.
 bool decimal_value(const char *p, const char *end, const char **token_end, double *value) {
-    const size_t plain = plain_decimal_prefix(p, end, value);
-    const char *after = p + plain;
-    if (plain > 0 &&
-        (after == end || is_space(static_cast<unsigned char>(*after)) || *after == ';')) {
-        *token_end = after;
+    // The plain decimals of plain_decimal_prefix (an optional '-', at most 15 digits with an
+    // optional point), taken in two digit loops without a count per digit: a number of more
+    // digits wraps the integer, and is then refused by the count and read below.
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char *q = p;
+    const bool negative = q < end && *q == '-';
+    q += negative ? 1 : 0;
+    uint64_t digits = 0;
+    const char *integer = q;
+    for (; q < end && static_cast<unsigned char>(*q - '0') < 10; ++q)
+        digits = digits * 10 + static_cast<unsigned>(*q - '0');
+    size_t count = static_cast<size_t>(q - integer);
+    size_t fraction = 0;
+    if (q < end && *q == '.') {
+        const char *point = ++q;
+        for (; q < end && static_cast<unsigned char>(*q - '0') < 10; ++q)
+            digits = digits * 10 + static_cast<unsigned>(*q - '0');
+        fraction = static_cast<size_t>(q - point);
+        count += fraction;
+    }
+    if (count > 0 && count <= 15 &&
+        (q == end || is_space(static_cast<unsigned char>(*q)) || *q == ';')) {
+        // Exact: the digits and the power of ten are exact doubles, one division rounds.
+        const double magnitude = static_cast<double>(digits) / kPowersOfTen[fraction];
+        *value = negative ? -magnitude : magnitude;
+        *token_end = q;
         return true;
     }
     *token_end = value_token_end(p, end);
@@ -98,7 +136,7 @@ void read_checked_matrix(const char *path, const char *text, const char *end, in
     cursor.skip_space();
     for (int j = 0; j < n; ++j) {
         char *name = msa != nullptr ? msa->name[j] : scratch;
-        read_row_name(cursor, name);
+        read_folded_row_name(cursor, name);
         if (name[0] == '\0') report_unnamed_distance_row(j + 1);
         const RowColumns columns = row_columns(format, j, n);
         const int expected = columns.count();
@@ -169,12 +207,12 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
     without_exceptions("readnexd", [&] {
         NexusText text;
         take_nexus_text(loaded, &text);
-        char *all = text.text.edit_data();
+        const char *all = text.text.data();
         const char *end = all + text.text.size();
         // ntax may stand anywhere before, normally in the TAXA block.
         const char *ntax_at = find_keyword(text, all, "ntax");
         const DeclaredCount declared =
-            ntax_at != nullptr ? declared_count_after(ntax_at, "ntax", '=') : DeclaredCount{};
+            ntax_at != nullptr ? count_after(ntax_at, end) : DeclaredCount{};
         if (!declared.found)
             fatal_report(nullptr, "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n");
         if (!declared.fits) report_count_too_large("NEXUS", path, "NTAX", declared.digits);
@@ -222,13 +260,14 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
         }
         int layout = layout_of(path, "lower", diagonal);
         if (triangle != nullptr) {
-            char *triangle_at = const_cast<char *>(triangle);
-            char *word = getvals(triangle_at, "triangle", '=', nullptr);
-            // The word is released also when a fatal report unwinds; when no word follows,
-            // getvals gave its own argument back and there is nothing to release.
-            const std::unique_ptr<char, void (*)(char *)> owned(
-                word != triangle_at ? word : nullptr, [](char *p) { MyFree(p); });
-            layout = layout_of(path, word != triangle_at ? word : "", diagonal);
+            // The word behind "triangle", up to whitespace, as getvals takes it.
+            const char *word = value_after_keyword(triangle, std::strlen("triangle"), '=');
+            const char *word_end = word;
+            while (*word_end != '\0' && !is_space(static_cast<unsigned char>(*word_end)))
+                ++word_end;
+            layout = layout_of(path,
+                               folded(std::string_view(word, static_cast<size_t>(word_end - word))),
+                               diagonal);
         }
         // Storage is sized for NTAX taxa only once the matrix can hold them: where it would
         // take more than a matrix of this length ever needs (a real one takes at most about 8

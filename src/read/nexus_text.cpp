@@ -1,7 +1,11 @@
 // Loading a NEXUS file for the keyword-driven readers: comments dropped in place, quoted words
-// kept whole and noted, the text cut at a byte 255, its ASCII letters lower-cased; keyword
-// search that passes over quoted words, and the NEXUS name token.
+// kept whole and noted, the text cut at a byte 255; keyword search in any case that passes over
+// quoted words, and the NEXUS name token.
 #include "read/nexus_text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -109,28 +113,51 @@ size_t drop_comments(char *bytes, size_t size, std::vector<QuotedSpan> *quoted) 
     return kept;
 }
 
-// Lower-cases the ASCII letters of the bytes, as the host's strtolower does (other bytes stay).
-// Eight bytes at a time: a word is written back only when it holds an upper-case letter, so the
-// pages of a mapped file in lower case stay shared with the page cache instead of being copied.
-void lower_case_ascii(char *bytes, size_t size) {
-    constexpr uint64_t kHigh = 0x80 * kEveryByte;
-    size_t at = 0;
-    for (; at + 8 <= size; at += 8) {
-        uint64_t word = load_word(bytes + at);
-        // Per byte, on its low seven bits: the high bit of the first sum is set from 'A' up, of
-        // the second above 'Z'; bytes from 0x80 up are no letters.
-        const uint64_t low = word & ~kHigh;
-        const uint64_t from_a = low + (0x80 - 'A') * kEveryByte;
-        const uint64_t above_z = low + (0x7f - 'Z') * kEveryByte;
-        const uint64_t upper = (from_a ^ above_z) & ~word & kHigh;
-        if (upper == 0) continue;
-        word |= upper >> 2;  // 0x80 >> 2 is the case bit 0x20
-        std::memcpy(bytes + at, &word, 8);
+// Whether the lower-case word stands at p in any case: a letter of word matches itself and its
+// capital, every other byte only itself.
+bool folded_match(const char *p, std::string_view word) {
+    for (size_t k = 0; k < word.size(); ++k)
+        if (fold_case(p[k]) != word[k]) return false;
+    return true;
+}
+
+// The first place in [from, to) where the lower-case word stands in any case, or null. Over a
+// long text (a block's end is searched for past its whole matrix) 16 bytes are tested at a
+// time for the word's first two bytes; only those places are compared whole.
+const char *find_folded(const char *from, const char *to, std::string_view word) {
+    const size_t n = word.size();
+    if (n == 0) return from;
+    if (static_cast<size_t>(to - from) < n) return nullptr;
+    const char *last = to - n;  // the last place the word can start
+    const char *p = from;
+#if defined(__SSE2__)
+    // OR-ing 0x20 into a byte folds a capital onto its letter; used only where the word's byte
+    // is a letter, since it would fold other bytes onto each other too.
+    auto case_bit = [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? 0x20 : 0); };
+    const char second = n > 1 ? word[1] : word[0];
+    const __m128i first_fold = _mm_set1_epi8(case_bit(word[0]));
+    const __m128i second_fold = _mm_set1_epi8(case_bit(second));
+    const __m128i first_byte = _mm_set1_epi8(word[0]);
+    const __m128i second_byte = _mm_set1_epi8(second);
+    const size_t shift = n > 1 ? 1 : 0;
+    while (to - p >= 17) {
+        const __m128i a =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), first_fold);
+        const __m128i b = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + shift)), second_fold);
+        auto hits = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(a, first_byte), _mm_cmpeq_epi8(b, second_byte))));
+        for (; hits != 0; hits &= hits - 1) {
+            const char *at = p + __builtin_ctz(hits);
+            if (at > last) return nullptr;
+            if (folded_match(at, word)) return at;
+        }
+        p += 16;
     }
-    for (; at < size; ++at) {
-        const auto c = static_cast<unsigned char>(bytes[at]);
-        if (c >= 'A' && c <= 'Z') bytes[at] = static_cast<char>(c - 'A' + 'a');
-    }
+#endif
+    for (; p <= last; ++p)
+        if (folded_match(p, word)) return p;
+    return nullptr;
 }
 
 bool in_quoted_span(const NexusText &text, size_t offset, size_t *span_end) {
@@ -156,20 +183,32 @@ void take_nexus_text(FileText &loaded, NexusText *text) {
     while (!text->quoted.empty() && text->quoted.back().end > file.size()) text->quoted.pop_back();
     if (file.size() == 0)
         fatal_report(nullptr, "\n ERROR332: NEXUS file does not contain data \n\n");
-    lower_case_ascii(bytes, file.size());
+}
+
+// Eight bytes at a time; bytes from 0x80 up are no letters and stay as they are.
+void copy_folded(char *to, const char *from, size_t n) {
+    constexpr uint64_t kHigh = 0x80 * kEveryByte;
+    size_t at = 0;
+    for (; at + 8 <= n; at += 8) {
+        uint64_t word = load_word(from + at);
+        // Per byte, on its low seven bits: the high bit of the first sum is set from 'A' up, of
+        // the second above 'Z'.
+        const uint64_t low = word & ~kHigh;
+        const uint64_t from_a = low + (0x80 - 'A') * kEveryByte;
+        const uint64_t above_z = low + (0x7f - 'Z') * kEveryByte;
+        const uint64_t upper = (from_a ^ above_z) & ~word & kHigh;
+        word |= upper >> 2;  // 0x80 >> 2 is the case bit 0x20
+        std::memcpy(to + at, &word, 8);
+    }
+    for (; at < n; ++at) to[at] = fold_case(from[at]);
 }
 
 const char *find_keyword(const NexusText &text, const char *from, const char *to,
                          const char *word) {
     const char *base = text.text.data();
-    const size_t length = std::strlen(word);
-    const char *end = base + text.text.size();
+    const std::string_view wanted(word);
     while (from < to) {
-        // The text is NUL-terminated (and holds no NUL), so a search to its end is a strstr,
-        // the fastest search the C library has for a long text.
-        const char *hit = to == end ? std::strstr(from, word)
-                                    : static_cast<const char *>(memmem(
-                                          from, static_cast<size_t>(to - from), word, length));
+        const char *hit = find_folded(from, to, wanted);
         if (hit == nullptr) return nullptr;
         size_t span_end = 0;
         if (text.quoted.empty() ||
@@ -194,8 +233,53 @@ const char *find_block_end(const NexusText &text, const char *from) {
     return nullptr;
 }
 
+#if defined(__SSE2__)
+namespace {
+// A bit per byte of the 16 at p: whitespace ('\t' to '\r' and the blank), and ';' when asked.
+unsigned space_bits(const char *p, bool semicolon) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    // '\t' to '\r' by a signed compare of the bytes shifted to the bottom of the range.
+    __m128i hits =
+        _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 5), _mm_add_epi8(bytes, _mm_set1_epi8(0x80 - 9)));
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+    if (semicolon) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';')));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+}  // namespace
+#endif
+
+const char *nexus_token_end(const char *p, const char *end) {
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16)
+        if (const unsigned bits = space_bits(p, true); bits != 0) return p + __builtin_ctz(bits);
+#endif
+    while (p < end && !is_space(static_cast<unsigned char>(*p)) && *p != ';') ++p;
+    return p;
+}
+
+const char *skip_nexus_space(const char *p, const char *end) {
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16)
+        if (const unsigned bits = ~space_bits(p, false) & 0xffffu; bits != 0)
+            return p + __builtin_ctz(bits);
+#endif
+    while (p < end && is_space(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+const char *value_after_keyword(const char *at, size_t key_length, char sep) {
+    const char *p = at + key_length;
+    while (*p != '\0' && (is_space(static_cast<unsigned char>(*p)) || *p == sep)) ++p;
+    return p;
+}
+
+char char_after_keyword(const char *at, size_t key_length, char sep) {
+    const auto c = static_cast<unsigned char>(*value_after_keyword(at, key_length, sep));
+    return c > ' ' && c < 0x7f ? fold_case(static_cast<char>(c)) : 0;
+}
+
 std::string printable(std::string_view text) {
-    std::string shown(text);
+    std::string shown = folded(text);
     for (char &c : shown) {
         const auto byte = static_cast<unsigned char>(c);
         if (is_space(byte))

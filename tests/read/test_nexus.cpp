@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 #include <string>
@@ -572,6 +573,142 @@ TEST(ReadNexus, FileAndMemoryFailures) {
     EXPECT_EQ(r.err,
               "\n ERROR: Cannot allocate memory\n"
               "\n ERROR74: could not allocate memory in for filestr in function readnex(). \n\n");
+}
+
+// Random files of known rows in every layout the reader takes: sequential (rows over several
+// lines) and interleaved, blanks and tabs between residue groups, comments inside rows and
+// between lines, quoted names (blanks, doubled quotes), CR LF, keywords in mixed case, the gap
+// written '-', '_' or as declared (in either case), the match character, long runs of residues
+// (the 16-byte steps) and rows shorter than a step. Each file gives exactly the expected rows.
+TEST(ReadNexus, RandomLayoutsGiveTheExpectedRows) {
+    const unsigned seed = 2026;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    auto coin = [&] { return random() % 2 == 0; };
+    auto any_case = [&](std::string word) {
+        for (char &c : word)
+            if (coin()) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return word;
+    };
+    auto lowered = [](std::string word) {
+        for (char &c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return word;
+    };
+    // Residues as written; none is a blank, a quote, a bracket, ';', '_', '-', '.', or 'n'/'N'
+    // (one of the declared gaps), so each stands for itself.
+    const std::string residues = "ACGTacgtRYKMSWrykmsw?*Xx0123456789\x80\xc3\xa9~{|}@";
+    const char gaps[] = {'-', '?', 'n'};
+    for (int trial = 0; trial < 300; ++trial) {
+        const int taxa = 1 + static_cast<int>(pick(6));
+        const int columns = 1 + static_cast<int>(pick(trial % 3 == 0 ? 400 : 70));
+        const char gap = gaps[pick(3)];
+        const bool match = coin();
+        const bool interleave = coin();
+        const std::string eol = coin() ? "\r\n" : "\n";
+        // The rows as readnex gives them, and their names (written and as stored).
+        std::vector<Row> expected;
+        std::vector<std::string> written_names;
+        for (int r = 0; r < taxa; ++r) {
+            std::string seq;
+            for (int k = 0; k < columns; ++k) {
+                if (pick(5) == 0) {
+                    seq += '-';
+                    continue;
+                }
+                char c = residues[pick(residues.size())];
+                if (c == gap || (gap == 'n' && c == 'N')) c = 'A';
+                seq += c;
+            }
+            std::string name;
+            std::string stored;
+            switch (pick(3)) {
+                case 0:
+                    name = "Taxon_" + std::to_string(r);
+                    stored = lowered(name);
+                    break;
+                case 1:
+                    name = "'Mixed Name " + std::to_string(r) + "'";
+                    stored = "mixed name " + std::to_string(r);
+                    break;
+                default:
+                    name = "'it''s " + std::to_string(r) + "'";
+                    stored = "it's " + std::to_string(r);
+                    break;
+            }
+            written_names.push_back(name);
+            expected.push_back({stored, lowered(seq)});
+        }
+        // The text of one residue of row r, column k: a gap in one of its spellings, the match
+        // character where the first row has the same residue, else the residue in any case.
+        auto residue_text = [&](int r, int k) {
+            const char c = expected[static_cast<size_t>(r)].seq[static_cast<size_t>(k)];
+            if (c == '-') {
+                const char spellings[] = {'_', gap, static_cast<char>(std::toupper(gap)), '-'};
+                const char spelled = spellings[pick(4)];
+                // '-' is a gap only when declared so; it is then also stored as '-'.
+                return std::string(1, spelled == '-' ? (gap == '-' ? '-' : '_') : spelled);
+            }
+            if (match && r > 0 && expected[0].seq[static_cast<size_t>(k)] == c && pick(3) == 0)
+                return std::string(1, '.');
+            return any_case(std::string(1, c));
+        };
+        // Residues [from, to) of row r, with blanks, tabs and comments between some of them.
+        auto residue_run = [&](int r, int from, int to) {
+            std::string run;
+            for (int k = from; k < to; ++k) {
+                run += residue_text(r, k);
+                const size_t extra = pick(40);
+                if (extra == 0) run += ' ';
+                if (extra == 1) run += "\t ";
+                if (extra == 2) run += "[a comment; with 'quotes']";
+            }
+            return run;
+        };
+        std::string matrix;
+        if (interleave) {
+            int from = 0;
+            for (int block = 0; from < columns; ++block) {
+                const int width = 1 + static_cast<int>(pick(block % 2 == 0 ? 90 : 20));
+                const int to = std::min(columns, from + width);
+                for (int r = 0; r < taxa; ++r) {
+                    std::string name = written_names[static_cast<size_t>(r)];
+                    if (name[0] != '\'') name = any_case(name);
+                    matrix += std::string(pick(4), ' ') + name + std::string(1 + pick(3), ' ') +
+                              residue_run(r, from, to) + eol;
+                }
+                if (coin()) matrix += eol;
+                if (pick(4) == 0) matrix += "[between" + eol + "blocks]" + eol;
+                from = to;
+            }
+        } else {
+            for (int r = 0; r < taxa; ++r) {
+                matrix += written_names[static_cast<size_t>(r)] + ' ';
+                int from = 0;
+                while (from < columns) {
+                    const int to = std::min(columns, from + 1 + static_cast<int>(pick(120)));
+                    matrix += residue_run(r, from, to) + eol;
+                    from = to;
+                }
+            }
+        }
+        std::string format = any_case("format datatype=dna") + " " + any_case("gap") + "=" +
+                             std::string(1, coin() ? static_cast<char>(std::toupper(gap)) : gap);
+        if (match) format += " " + any_case("matchchar") + "=.";
+        if (interleave) format += " " + any_case(coin() ? "interleave" : "interleave=yes");
+        const std::string text =
+            "#NEXUS" + eol + "[begin data; a comment]" + eol + any_case("begin data") + ";" + eol +
+            any_case("dimensions ntax") + "=" + std::to_string(taxa) + " " + any_case("nchar") +
+            "=" + std::to_string(columns) + ";" + eol + format + ";" + eol + any_case("matrix") +
+            eol + matrix + ";" + eol + any_case("end") + ";" + eol;
+        SCOPED_TRACE("trial " + std::to_string(trial) + "\n" + text);
+        const auto rows = read_rows(text);
+        ASSERT_EQ(rows.size(), expected.size());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            ASSERT_EQ(rows[r].name, expected[r].name);
+            ASSERT_EQ(rows[r].seq, expected[r].seq);
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <string>
@@ -408,6 +409,68 @@ TEST(ReadNexusDistances, RandomMatricesInEveryLayout) {
             EXPECT_EQ(row, expected[static_cast<size_t>(j)]) << "row " << j << "\n" << text;
         }
         MSAdestroy(&msa);
+    }
+}
+
+// Every number form readnexd takes (a sign or none, up to 20 digits before and after a point,
+// an exponent in either case), written with padding, tabs and line breaks between values, in
+// NAMES and keywords of mixed case: each value is the double strtod gives for its token, bit
+// for bit (-0 included), and the names come out lower-cased.
+TEST(ReadNexusDistances, RandomTokensReadAsStrtodReadsThem) {
+    const unsigned seed = 77;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](unsigned n) { return static_cast<int>(random() % n); };
+    auto digits = [&](int count) {
+        std::string text;
+        for (int k = 0; k < count; ++k) text += static_cast<char>('0' + pick(10));
+        return text;
+    };
+    auto token = [&] {
+        std::string text;
+        const int sign = pick(4);
+        if (sign == 1) text += '-';
+        if (sign == 2) text += '+';
+        // Short plain decimals (the usual case) and long ones past the exact 15 digits.
+        const int before = pick(3) == 0 ? pick(21) : pick(4);
+        const int after = pick(3) == 0 ? pick(21) : pick(8);
+        text += digits(before);
+        if (after > 0 || pick(2) == 0) text += '.' + digits(after);
+        if (before == 0 && after == 0) text += '0';
+        if (pick(5) == 0)
+            text += std::string(1, "eE"[pick(2)]) + std::string(pick(3) == 0 ? "-" : "") +
+                    digits(1 + pick(3));
+        return text;
+    };
+    const char *padding[] = {" ", "    ", "\t", "\n", "\r\n  ", " \t "};
+    for (int trial = 0; trial < 40; ++trial) {
+        const int n = 1 + pick(40);
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        std::vector<std::string> tokens;
+        std::string matrix;
+        for (int j = 0; j < n; ++j) {
+            matrix += (pick(2) == 0 ? "TaXon_" : "taxon_") + std::to_string(j);
+            for (int l = 0; l < n; ++l) {
+                tokens.push_back(token());
+                matrix += padding[pick(std::size(padding))] + tokens.back();
+            }
+            matrix += "\n";
+        }
+        const std::string text = "#NEXUS\nBegin Taxa; Dimensions NTAX=" + std::to_string(n) +
+                                 "; end;\nBEGIN DISTANCES; FORMAT TRIANGLE=Both;\nMatrix\n" +
+                                 matrix + ";\nEnd;\n";
+        const Loaded got = load(text);
+        ASSERT_EQ(got.names.size(), static_cast<size_t>(n)) << text;
+        for (int j = 0; j < n; ++j) {
+            EXPECT_EQ(got.names[static_cast<size_t>(j)], "taxon_" + std::to_string(j));
+            for (int l = 0; l < n; ++l) {
+                const std::string &t = tokens[static_cast<size_t>(j * n + l)];
+                const double want = std::strtod(t.c_str(), nullptr);
+                const double seen = got.dist[static_cast<size_t>(j)][static_cast<size_t>(l)];
+                EXPECT_EQ(std::memcmp(&want, &seen, sizeof want), 0)
+                    << "token " << t << " read as " << seen << ", strtod gives " << want;
+            }
+        }
     }
 }
 
