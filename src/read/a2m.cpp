@@ -16,14 +16,11 @@
 // take in parallel: 100 MB of 5,000 x 20,000 in bench/bench_load.cpp, 408 ms against 746 ms on
 // one thread (a host whose cores were all busy).
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -249,76 +246,6 @@ std::string_view header_name(const A2mText &text, size_t at, size_t *name_stop) 
     if (name_length > 0 && text.bytes[*name_stop - 1] == '\r') --name_length;
     return text.bytes.substr(name_start, std::min(name_length, kA2mNameMax));
 }
-
-// Threads that read consecutive pieces of the text or of its rows, this thread among them; what
-// they read is the same whatever the threads. The helpers start first and wait, because glibc keeps
-// a thread's bookkeeping, allocated as it starts, on the heap for as long as its stack stays
-// cached: a block above the rows would keep their memory from going back to the system when
-// the record is freed. When the system has no thread to spare, the pieces are fewer and larger.
-class Pieces {
-public:
-    explicit Pieces(int threads) {
-        try {
-            helpers_.reserve(static_cast<size_t>(std::max(threads, 1) - 1));
-            for (size_t piece = 1; piece < static_cast<size_t>(std::max(threads, 1)); ++piece)
-                helpers_.emplace_back([this, piece] { wait_and_read(piece); });
-        } catch (...) {
-            // No memory or no thread to spare: fewer pieces.
-        }
-    }
-    Pieces(const Pieces &) = delete;
-    Pieces &operator=(const Pieces &) = delete;
-    // Helpers still waiting (the record could not be sized) leave without work.
-    ~Pieces() { finish(); }
-
-    // How many pieces read() cuts: one per thread that started, this one included.
-    size_t count() const { return helpers_.size() + 1; }
-    // Runs work on every piece of [0, size) and returns when all are read. Once only; work must
-    // not report or throw.
-    // work(piece, first, last) is called by reference, never copied: nothing is allocated here
-    // (a block freed above the rows would keep them from going back to the system too).
-    template <class Work>
-    void read(size_t size, const Work &work) {
-        {
-            const std::lock_guard<std::mutex> held(lock_);
-            size_ = size;
-            context_ = &work;
-            call_ = [](const void *context, size_t piece, size_t first, size_t last) {
-                (*static_cast<const Work *>(context))(piece, first, last);
-            };
-        }
-        go_.notify_all();
-        work(0, 0, piece_start(1));
-        finish();
-    }
-
-private:
-    size_t piece_start(size_t piece) const { return size_ * piece / count(); }
-    void wait_and_read(size_t piece) {
-        std::unique_lock<std::mutex> held(lock_);
-        go_.wait(held, [this] { return call_ != nullptr || stopping_; });
-        if (call_ == nullptr) return;
-        held.unlock();
-        call_(context_, piece, piece_start(piece), piece_start(piece + 1));
-    }
-    void finish() {
-        {
-            const std::lock_guard<std::mutex> held(lock_);
-            stopping_ = true;
-        }
-        go_.notify_all();
-        for (std::thread &helper : helpers_)
-            if (helper.joinable()) helper.join();
-    }
-
-    std::vector<std::thread> helpers_;
-    std::mutex lock_;
-    std::condition_variable go_;
-    const void *context_ = nullptr;
-    void (*call_)(const void *context, size_t piece, size_t first, size_t last) = nullptr;
-    size_t size_ = 0;
-    bool stopping_ = false;
-};
 
 // Texts below this size are read on the calling thread alone; above it the rows' pages come
 // from the system faster on several threads than on one.

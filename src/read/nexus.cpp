@@ -21,6 +21,7 @@
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
+#include "records/threads.h"
 
 namespace msakit {
 namespace {
@@ -560,7 +561,14 @@ void read_nexus_text(FileText &loaded, const char *path, MSA *msa) {
         const Header h = read_header(path, text);
         msa->maxseqnum = h.ntax;
         msa->maxseqlen = h.nchar;
+        // The rows' pages are handed out on several threads only when the text is large enough
+        // to fill them: a header alone must not make memory resident.
+        const size_t row_bytes = static_cast<size_t>(h.nchar) + 2;
+        const size_t rows = static_cast<size_t>(h.ntax);
+        const bool fits = rows <= text.text.size() / row_bytes;
+        FreshPages pages(fits ? rows * row_bytes : 0);
         MSAalloc(msa, h.ntax, h.nchar, kNexusNameCapacity);
+        pages.touch(msa->seq, rows, row_bytes);
         const char *all = text.text.data();
         TextCursor cursor(h.matrix, text.text.size() - static_cast<size_t>(h.matrix - all));
         read_matrix(path, msa, h, cursor);

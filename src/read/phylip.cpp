@@ -37,6 +37,7 @@
 #include "read/text.h"
 #include "records/fatal.h"
 #include "records/records.h"
+#include "records/threads.h"
 
 namespace msakit {
 namespace {
@@ -687,7 +688,9 @@ void read_phylip_text(FileText &file, const char *path, MSA *msa) {
         // Every byte of the rows is written below (the residues of the reading that wins, then
         // both terminators), so they are not zeroed first: that would be one more pass over
         // memory the size of the alignment.
+        FreshPages pages(rows * (length + 2));
         size_record(msa, n, declared, kPhylipNameCapacity, RowBytes::kUnset);
+        pages.touch(msa->seq, rows, length + 2);
         store_rows(path, text, rows, length, msa, interleaving, likely_reading(text, interleaving));
         for (size_t r = 0; r < rows; ++r) {
             msa->seq[r][length] = '\0';
