@@ -390,11 +390,16 @@ std::string_view row_name(const A2mText &text, size_t at, size_t row, size_t *na
 // bytes behind them. Each piece allocates its own rows' buffers (the record comes without
 // them): on several threads the system hands out their fresh pages in parallel, which is most
 // of what a large load costs.
-RowMismatch walk_rows(const A2mText &text, A2mShape &shape, bool upper, MSA *msa, Pieces &pieces) {
+// Each piece gives back the pages of the text it has read (a mapped file's pages would otherwise
+// stay resident beside the rows made from them): a piece reads the bytes from its first header
+// to the next piece's once, front to back.
+RowMismatch walk_rows(const FileText &file, const A2mText &text, A2mShape &shape, bool upper,
+                      MSA *msa, Pieces &pieces) {
     const size_t columns = shape.columns;
     for (TextPiece &piece : shape.pieces) piece.fault = {};
     auto read_piece = [&](TextPiece &piece) {
         size_t at = piece.first_header;
+        PagesBehind behind(file, at);
         for (size_t row = piece.first_row; row < piece.first_row + piece.rows; ++row) {
             size_t name_stop = 0;
             const std::string_view name = header_name(text, at, &name_stop);
@@ -418,6 +423,7 @@ RowMismatch walk_rows(const A2mText &text, A2mShape &shape, bool upper, MSA *msa
                 out[columns] = '\0';
                 out[columns + 1] = '\0';
             }
+            behind.passed(at);
         }
     };
     pieces.read(shape.pieces.size(), [&](size_t, size_t first, size_t last) {
@@ -587,15 +593,15 @@ void read_a2m(const FileText &file, const char *path, MSA *msa, bool upper, bool
     if (shape.columns > 0 && shape.rows > text.size() / shape.columns) {
         Pieces pieces(reading_threads(text));
         mismatch = without_exceptions(
-            function, [&] { return walk_rows(text, shape, upper, nullptr, pieces); });
+            function, [&] { return walk_rows(file, text, shape, upper, nullptr, pieces); });
     }
     const bool sized = !mismatch.found;
     if (sized) {
         Pieces pieces(reading_threads(text));
         size_record(msa, rows, columns, count_to_int(shape.names.capacity, function),
                     RowBytes::kNone);
-        mismatch = without_exceptions(function,
-                                      [&] { return walk_rows(text, shape, upper, msa, pieces); });
+        mismatch = without_exceptions(
+            function, [&] { return walk_rows(file, text, shape, upper, msa, pieces); });
     }
     if (mismatch.found)
         expand_dotless_or_report(text, path, shape, mismatch, upper, sized, function, msa);
