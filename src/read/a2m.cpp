@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <latch>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -328,9 +329,12 @@ int reading_threads(const A2mText &text) {
 }
 
 // Counts the rows whose '>' lies in [from, to) of the text, the first of them, and the longest
-// name.
-void count_rows(const A2mText &text, size_t from, size_t to, TextPiece *piece) {
+// name. The pages behind are given back, so that the text is not resident while the rows are
+// allocated; the rows' walk reads it again from the page cache.
+void count_rows(const FileText &file, const A2mText &text, size_t from, size_t to,
+                TextPiece *piece) {
     piece->first_header = next_header(text, from);
+    PagesBehind behind(file, from);
     for (size_t at = piece->first_header; at < to;) {
         ++piece->rows;
         size_t name_stop = 0;
@@ -338,17 +342,18 @@ void count_rows(const A2mText &text, size_t from, size_t to, TextPiece *piece) {
         piece->longest_name = std::max(piece->longest_name, length);
         piece->names_beyond += chars_beyond_least(length);
         at = name_stop < to ? next_header(text, name_stop) : to;
+        behind.passed(std::min(at, to));
     }
 }
 
 // How many rows there are, their longest name and the first row's length. A large text is cut
 // into pieces searched at once: a row starts at a '>' that begins a line wherever the search
 // starts.
-A2mShape measure(const A2mText &text, Pieces &pieces) {
+A2mShape measure(const FileText &file, const A2mText &text, Pieces &pieces) {
     A2mShape shape;
     shape.pieces.resize(pieces.count());
     pieces.read(text.size(), [&](size_t piece, size_t from, size_t to) {
-        count_rows(text, from, to, &shape.pieces[piece]);
+        count_rows(file, text, from, to, &shape.pieces[piece]);
     });
     size_t longest_name = 0;
     size_t names_beyond = 0;
@@ -390,27 +395,35 @@ std::string_view row_name(const A2mText &text, size_t at, size_t row, size_t *na
 // bytes behind them. Each piece allocates its own rows' buffers (the record comes without
 // them): on several threads the system hands out their fresh pages in parallel, which is most
 // of what a large load costs.
+//
 // Each piece gives back the pages of the text it has read (a mapped file's pages would otherwise
 // stay resident beside the rows made from them): a piece reads the bytes from its first header
-// to the next piece's once, front to back.
+// to the next piece's once, front to back. Every piece allocates all its rows before any piece
+// reads: an allocation that grows a thread's heap (mprotect) while another thread gives pages
+// back pays a TLB flush on every core, which on a loaded host took 0.9 s of system time against
+// 0.15 s for 100 MB of 5,000 x 20,000 on 8 threads.
 RowMismatch walk_rows(const FileText &file, const A2mText &text, A2mShape &shape, bool upper,
                       MSA *msa, Pieces &pieces) {
     const size_t columns = shape.columns;
     for (TextPiece &piece : shape.pieces) piece.fault = {};
+    auto allocate_rows = [&](TextPiece &piece) {
+        if (msa == nullptr) return;
+        for (size_t row = piece.first_row; row < piece.first_row + piece.rows; ++row) {
+            msa->seq[row] = static_cast<char *>(std::malloc(columns + 2));
+            if (msa->seq[row] == nullptr) {
+                piece.out_of_memory = true;
+                return;
+            }
+        }
+    };
     auto read_piece = [&](TextPiece &piece) {
+        if (piece.out_of_memory) return;
         size_t at = piece.first_header;
         PagesBehind behind(file, at);
         for (size_t row = piece.first_row; row < piece.first_row + piece.rows; ++row) {
             size_t name_stop = 0;
             const std::string_view name = header_name(text, at, &name_stop);
-            char *out = nullptr;
-            if (msa != nullptr) {
-                out = msa->seq[row] = static_cast<char *>(std::malloc(columns + 2));
-                if (out == nullptr) {
-                    piece.out_of_memory = true;
-                    return;
-                }
-            }
+            char *const out = msa != nullptr ? msa->seq[row] : nullptr;
             const size_t length = take_residues(text, name_stop, out, columns, upper, &at);
             if (!piece.fault.found && (is_nameless(name) || length != columns))
                 piece.fault = {row, length, is_nameless(name), true};
@@ -426,7 +439,11 @@ RowMismatch walk_rows(const FileText &file, const A2mText &text, A2mShape &shape
             behind.passed(at);
         }
     };
+    // Every thread of the pieces runs the work once.
+    std::latch allocated(static_cast<std::ptrdiff_t>(pieces.count()));
     pieces.read(shape.pieces.size(), [&](size_t, size_t first, size_t last) {
+        for (size_t piece = first; piece < last; ++piece) allocate_rows(shape.pieces[piece]);
+        allocated.arrive_and_wait();
         for (size_t piece = first; piece < last; ++piece) read_piece(shape.pieces[piece]);
     });
     for (const TextPiece &piece : shape.pieces)
@@ -583,7 +600,7 @@ void read_a2m(const FileText &file, const char *path, MSA *msa, bool upper, bool
     const A2mText text(file.view());
     A2mShape shape = without_exceptions(function, [&] {
         Pieces pieces(reading_threads(text));
-        return measure(text, pieces);
+        return measure(file, text, pieces);
     });
     const int rows = count_to_int(shape.rows, function);
     const int columns = count_to_int(shape.columns, function);
