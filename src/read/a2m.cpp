@@ -329,12 +329,9 @@ int reading_threads(const A2mText &text) {
 }
 
 // Counts the rows whose '>' lies in [from, to) of the text, the first of them, and the longest
-// name. The pages behind are given back, so that the text is not resident while the rows are
-// allocated; the rows' walk reads it again from the page cache.
-void count_rows(const FileText &file, const A2mText &text, size_t from, size_t to,
-                TextPiece *piece) {
+// name.
+void count_rows(const A2mText &text, size_t from, size_t to, TextPiece *piece) {
     piece->first_header = next_header(text, from);
-    PagesBehind behind(file, from);
     for (size_t at = piece->first_header; at < to;) {
         ++piece->rows;
         size_t name_stop = 0;
@@ -342,7 +339,6 @@ void count_rows(const FileText &file, const A2mText &text, size_t from, size_t t
         piece->longest_name = std::max(piece->longest_name, length);
         piece->names_beyond += chars_beyond_least(length);
         at = name_stop < to ? next_header(text, name_stop) : to;
-        behind.passed(std::min(at, to));
     }
 }
 
@@ -353,7 +349,7 @@ A2mShape measure(const FileText &file, const A2mText &text, Pieces &pieces) {
     A2mShape shape;
     shape.pieces.resize(pieces.count());
     pieces.read(text.size(), [&](size_t piece, size_t from, size_t to) {
-        count_rows(file, text, from, to, &shape.pieces[piece]);
+        count_rows(text, from, to, &shape.pieces[piece]);
     });
     size_t longest_name = 0;
     size_t names_beyond = 0;
@@ -371,6 +367,10 @@ A2mShape measure(const FileText &file, const A2mText &text, Pieces &pieces) {
         header_name(text, first, &name_stop);
         shape.columns = take_residues(text, name_stop, nullptr, 0, false, &next);
     }
+    // The text's pages go back before the rows are allocated (the rows' walk reads them again
+    // from the page cache): in one step, while no other thread runs, so that no other core's
+    // TLB needs a flush.
+    file.release_pages(0, text.size());
     return shape;
 }
 
@@ -386,6 +386,13 @@ std::string_view row_name(const A2mText &text, size_t at, size_t row, size_t *na
     if (is_nameless(name)) report_nameless(row);
     return name;
 }
+
+// A piece gives back the text behind it in steps of this size: each step flushes the TLB of
+// every core running a piece. On a loaded host, 100 MB of 5,000 x 20,000 on 8 pieces took 0.12 s
+// of system time without giving pages back, 0.30 s in 1 MiB steps (the count giving back its
+// pieces too) and 0.15 s in 4 MiB steps; at most 32 MiB stay resident behind 8 pieces as
+// they read, and each gives back the rest of its stretch when it is done.
+constexpr size_t kPieceReleaseBytes = size_t{4} << 20;
 
 // Reads every row (stored in msa when given, only measured when null: for a file that cannot
 // hold what it would size), then checks them in file order: a row's name first, then its
@@ -419,7 +426,7 @@ RowMismatch walk_rows(const FileText &file, const A2mText &text, A2mShape &shape
     auto read_piece = [&](TextPiece &piece) {
         if (piece.out_of_memory) return;
         size_t at = piece.first_header;
-        PagesBehind behind(file, at);
+        PagesBehind behind(file, at, kPieceReleaseBytes);
         for (size_t row = piece.first_row; row < piece.first_row + piece.rows; ++row) {
             size_t name_stop = 0;
             const std::string_view name = header_name(text, at, &name_stop);
@@ -438,6 +445,7 @@ RowMismatch walk_rows(const FileText &file, const A2mText &text, A2mShape &shape
             }
             behind.passed(at);
         }
+        behind.finish(at);
     };
     // Every thread of the pieces runs the work once.
     std::latch allocated(static_cast<std::ptrdiff_t>(pieces.count()));

@@ -125,21 +125,25 @@ private:
 inline constexpr size_t kReleaseStepBytes = size_t{1} << 20;
 
 // One walk front to back over a stretch of a text that it reads once, giving the pages behind
-// it back in steps of kReleaseStepBytes (see FileText::release_pages). Several walks over
-// pieces of one text may run at once, each on its own stretch.
+// it back in steps of `step` bytes (see FileText::release_pages). Several walks over pieces of
+// one text may run at once, each on its own stretch; each step then costs a TLB flush on the
+// cores of the other walks, so they take longer steps.
 class PagesBehind {
 public:
     // The walk starts at `from`: no page that begins before it is given back.
-    PagesBehind(const FileText &text, size_t from) : text_(text), released_to_(from) {}
+    PagesBehind(const FileText &text, size_t from, size_t step = kReleaseStepBytes)
+        : text_(text), released_to_(from), step_(step) {}
     // The walk will not look at any byte before pos again.
     void passed(size_t pos) {
-        if (pos >= released_to_ + kReleaseStepBytes)
-            released_to_ = text_.release_pages(released_to_, pos);
+        if (pos >= released_to_ + step_) released_to_ = text_.release_pages(released_to_, pos);
     }
+    // The walk is done up to pos: what lies behind it goes back whatever its size.
+    void finish(size_t pos) { released_to_ = text_.release_pages(released_to_, pos); }
 
 private:
     const FileText &text_;
     size_t released_to_;
+    size_t step_;
 };
 
 // The report for bytes that do not fit in memory: `report` when given, else ERROR59 naming
