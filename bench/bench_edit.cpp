@@ -1,6 +1,7 @@
-// Editing at the sizes users have: MSAdeldups and MSAfixnamesphy on a million rows, MSAdelgap
-// and GCGmultichecksum on 100,000 rows of 10,000 columns (1 GB), each beside the literal
-// version (every pair compared, the filter built in a duplicate) at a size where it finishes.
+// Editing at the sizes users have: MSAdeldups and MSAfixnamesphy on a million rows, MSAdelgap,
+// GCGmultichecksum and MSAdeldups on 100,000 rows of 10,000 columns (1 GB) beside a load of the
+// same record, each beside the literal version (every pair compared, the filter built in a
+// duplicate) at a size where it finishes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "../tests/edit/literal_edits.h"
+#include "bench_support.h"
 #include "msakit.h"
 
 namespace {
@@ -150,5 +152,53 @@ void BM_Multichecksum(benchmark::State &state) {
     MSAdestroy(&msa);
 }
 BENCHMARK(BM_Multichecksum)->Args({100'000, 10'000})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// MSAdeldups at the same size: rows cut from one random pattern at different offsets, a third of
+// them copies of earlier rows, so every comparison of equal hashes reads a whole row.
+MSA *wide_rows_with_repeats(int rows, int columns) {
+    MSA *msa = MSAinit();
+    MSAalloc(msa, rows, columns, 16);
+    constexpr size_t kOffsets = 10007;
+    std::string pattern(static_cast<size_t>(columns) + kOffsets, 'A');
+    std::mt19937 rng(5);
+    for (char &c : pattern) c = "ACGT-"[rng() % 5];
+    for (int r = 0; r < rows; ++r) {
+        const char *from = r > 0 && rng() % 3 == 0
+                               ? msa->seq[rng() % static_cast<unsigned>(r)]
+                               : pattern.data() + static_cast<size_t>(r) * 7919 % kOffsets;
+        std::memcpy(msa->seq[r], from, static_cast<size_t>(columns));
+    }
+    msa->seqlen = columns;
+    return msa;
+}
+
+void BM_DeldupsWide(benchmark::State &state) {
+    MSA *msa =
+        wide_rows_with_repeats(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        std::memset(msa->deleted, 0, sizeof(int) * static_cast<size_t>(msa->seqnum));
+        benchmark::DoNotOptimize(MSAdeldups(msa));
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1));
+    MSAdestroy(&msa);
+}
+BENCHMARK(BM_DeldupsWide)->Args({100'000, 10'000})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The yardstick of the three edits above: loading the same record (the MSAdelgap one, named)
+// from its A2M file (1 GB), which the first iteration brings into the page cache.
+void BM_LoadForEdits(benchmark::State &state) {
+    MSA *msa = gappy(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (int r = 0; r < msa->seqnum; ++r) std::snprintf(msa->name[r], 17, "row%d", r);
+    const msakit_bench::ScratchFolder folder;
+    const std::string base = folder.file("gappy");
+    {
+        const msakit_bench::QuietStdout quiet;
+        writea2m(msa, 0, msa->seqlen, base.c_str());
+    }
+    MSAdestroy(&msa);
+    const std::string path = base + ".a2m";
+    msakit_bench::bench_file_reader(state, path, reada2m);
+}
+BENCHMARK(BM_LoadForEdits)->Args({100'000, 10'000})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

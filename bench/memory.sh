@@ -6,14 +6,17 @@
 # TMPDIR, removed at the end). LIMIT_MB (default 8192) caps each run's address space, so that
 # a hostile file cannot take the machine down: a run that hits it is refused with ERROR59.
 #
-# The files: large ordinary inputs (a million short FASTA rows, a million rows x 100 columns,
-# a 10,000-taxon PHYLIP distance matrix) and small hostile ones (many short rows, one very long
-# name, counts declared far beyond what the file holds). Printed: a Markdown table of the
-# file's size, the peak resident memory (MB, /usr/bin/time %M) of msakit_load_only (the
-# tool's read call and nothing else) and of msakit info, each also as a multiple of the file's
-# size, whether both stay within 50 MB plus 40 times the file's size (the bound the library holds
-# for every input), and what the library made of the file ("refused ERRORn" when it refused
-# it). The first row, a file of a few hundred bytes, is the fixed cost of a process.
+# The files: large ordinary inputs (a 100 MB alignment of 5,000 x 20,000 as A2M and as CLUSTAL,
+# a million short FASTA rows, a million rows x 100 columns, a 10,000-taxon PHYLIP distance
+# matrix) and small hostile ones (many short rows, one very long name, counts declared far
+# beyond what the file holds). Printed: a Markdown table of the file's size, the peak resident
+# memory (MB, /usr/bin/time %M) of msakit_load_only (the tool's read call and nothing else), of
+# msakit info and of msakit convert (to CLUSTAL, from CLUSTAL to A2M, distances to NEXUS), each
+# also as a multiple of the file's size, whether all stay within 50 MB plus 40 times the file's
+# size (the bound the library holds for every input), and what the library made of the file
+# ("refused ERRORn" when it refused it). The first row, a file of a few hundred bytes, is the
+# fixed cost of a process. A mapped file's pages count in the resident set while they are
+# mapped; the readers give back those they have read.
 #
 # Peak memory barely moves between runs, unlike wall time; it is still a benchmark, not a test.
 set -u
@@ -43,7 +46,15 @@ import sys
 
 case, path = sys.argv[1], sys.argv[2]
 out = open(path, "w")
-if case == "short_rows":  # 10^6 rows ">rN\nA\n"
+if case == "aln_100mb":  # 5,000 rows x 20,000 columns of DNA, 60 a line
+    import random
+    rng = random.Random(12)
+    table = bytes(b"ACGT"[i % 4] if i < 230 else ord("-") for i in range(256))
+    for r in range(5000):
+        row = rng.randbytes(20000).translate(table)
+        out.write(">seq%07d\n" % r)
+        out.writelines(row[k:k + 60].decode() + "\n" for k in range(0, 20000, 60))
+elif case == "short_rows":  # 10^6 rows ">rN\nA\n"
     out.writelines(">r%d\nA\n" % i for i in range(1000000))
 elif case == "rows_x100":  # 10^6 rows of 100 columns
     row = ("ACGT-" * 20) + "\n"
@@ -97,27 +108,42 @@ bounded() {
                                print bad ? "no" : "yes" }' "$@"
 }
 
+# The CLUSTAL form of the 100 MB alignment, written by msakit itself.
+generate_clustal() {
+    [[ -s $2 ]] && return
+    generate aln_100mb "$1"
+    "$MSAKIT" -q convert "$1" --to clustal -o "$2" --force
+}
+
+# name|file|what|convert's output format
 cases=(
-    "tiny|$SOURCE/examples/globins.fasta|a small file (globins.fasta, 7 rows): the fixed cost"
-    "short_rows|short_rows.fa|10^6 short FASTA rows (>rN, A)"
-    "rows_x100|rows_x100.a2m|10^6 rows x 100 columns, A2M"
-    "distances|distances.dist|10,000-taxon PHYLIP distance matrix, square"
-    "dup_rows|dup_rows.fa|500,000 short FASTA rows, one name (>r, A)"
-    "reads|reads.fa|200,000 reads of 50 bp"
-    "msf_long_name|long_name.msf|MSF, one 100 KB name among 20,000 rows"
-    "nexus_declared|declared.nex|NEXUS ntax=200000 nchar=0, empty matrix (200 KB)"
-    "distances_declared|declared.dist|PHYLIP distances declaring 16,000 taxa in 16 KB"
+    "tiny|$SOURCE/examples/globins.fasta|a small file (globins.fasta, 7 rows): the fixed cost|clustal"
+    "aln_100mb|aln.a2m|5,000 x 20,000 DNA, A2M|clustal"
+    "aln_clustal|aln.aln|5,000 x 20,000 DNA, CLUSTAL|a2m"
+    "short_rows|short_rows.fa|10^6 short FASTA rows (>rN, A)|clustal"
+    "rows_x100|rows_x100.a2m|10^6 rows x 100 columns, A2M|clustal"
+    "distances|distances.dist|10,000-taxon PHYLIP distance matrix, square|nexus"
+    "dup_rows|dup_rows.fa|500,000 short FASTA rows, one name (>r, A)|clustal"
+    "reads|reads.fa|200,000 reads of 50 bp|clustal"
+    "msf_long_name|long_name.msf|MSF, one 100 KB name among 20,000 rows|clustal"
+    "nexus_declared|declared.nex|NEXUS ntax=200000 nchar=0, empty matrix (200 KB)|clustal"
+    "distances_declared|declared.dist|PHYLIP distances declaring 16,000 taxa in 16 KB|nexus"
 )
 
-echo "| input | file | load peak | load / file | info peak | info / file | within 50 MB + 40x | result |"
-echo "|---|---:|---:|---:|---:|---:|---|---|"
+echo "| input | file | load peak | load / file | info peak | info / file | convert peak | convert / file | within 50 MB + 40x | result |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---|---|"
 for entry in "${cases[@]}"; do
-    IFS='|' read -r name file what <<< "$entry"
+    IFS='|' read -r name file what target <<< "$entry"
     [[ $file == /* ]] || file=$SCRATCH/$file
-    [[ $name == tiny ]] || generate "$name" "$file"
+    case $name in
+        tiny) ;;
+        aln_clustal) generate_clustal "$SCRATCH/aln.a2m" "$file" ;;
+        *) generate "$name" "$file" ;;
+    esac
     bytes=$(stat -c %s "$file")
     read -r load_kb load_status load_number <<< "$(peak "$LOAD" "$file")"
     read -r info_kb info_status info_number <<< "$(peak "$MSAKIT" info -q "$file")"
+    read -r convert_kb _ _ <<< "$(peak "$MSAKIT" -q convert "$file" --to "$target" -o /dev/null)"
     result=loaded
     [[ $load_status -ne 0 ]] && result="refused $load_number"
     [[ $info_status -ne 0 && $load_status -eq 0 ]] && result="loaded; info failed $info_number"
@@ -125,5 +151,6 @@ for entry in "${cases[@]}"; do
                                       else printf "%.1f MB", b / 1048576 }')
     echo "| $what | $size | $(mb "$load_kb") MB | $(ratio "$load_kb" "$bytes") |" \
          "$(mb "$info_kb") MB | $(ratio "$info_kb" "$bytes") |" \
-         "$(bounded "$bytes" "$load_kb" "$info_kb") | $result |"
+         "$(mb "$convert_kb") MB | $(ratio "$convert_kb" "$bytes") |" \
+         "$(bounded "$bytes" "$load_kb" "$info_kb" "$convert_kb") | $result |"
 done

@@ -2,6 +2,7 @@
 // GCGmsfchecksum / GCGmsfmultichecksum, which count '-' as GCG's gap '.' as MSF files declare
 // them. The sums run in 64 bits, so rows and alignments of any size give the exact sum mod 10000.
 #include <cstdint>
+#include <cstring>
 
 #include "edit/checksum.h"
 #include "edit/row_text.h"
@@ -37,6 +38,30 @@ inline std::int8_t column_value(char c) {
     return static_cast<std::int8_t>(adjusted);
 }
 
+// The weights of the 64 lanes: in a cycle's lanes, p + 1 for the cycle's 57 columns and nothing
+// for the 7 behind them; in the rest of a row (fewer than 64 columns, the first weighing 1),
+// (p mod 57) + 1.
+struct LaneWeights {
+    std::int16_t cycle[kPaddedCycle];
+    std::int16_t rest[kPaddedCycle];
+    constexpr LaneWeights() : cycle(), rest() {
+        for (int p = 0; p < kPaddedCycle; ++p) {
+            cycle[p] = static_cast<std::int16_t>(p < kGcgWeightCycle ? p + 1 : 0);
+            rest[p] = static_cast<std::int16_t>(p % kGcgWeightCycle + 1);
+        }
+    }
+};
+constexpr LaneWeights kLaneWeights;
+
+// The sum of lanes times weights over 64 fixed lanes, which the compiler turns into vector
+// multiply-adds. A lane holds at most 255 x 128 in magnitude and a weight at most 57, so the
+// 64 products add up within 32 bits.
+inline std::int64_t weighed(const std::int16_t *lanes, const std::int16_t *weights) {
+    std::int32_t sum = 0;
+    for (int p = 0; p < kPaddedCycle; ++p) sum += std::int32_t{lanes[p]} * weights[p];
+    return sum;
+}
+
 template <bool dash_as_dot>
 std::int64_t weighted_sum(const char *row, int length) {
     std::int64_t sum = 0;
@@ -50,14 +75,17 @@ std::int64_t weighted_sum(const char *row, int length) {
                     static_cast<std::int16_t>(lanes[p] + column_value<dash_as_dot>(row[start + p]));
             }
         }
-        for (int p = 0; p < kGcgWeightCycle; ++p) sum += std::int64_t{lanes[p]} * (p + 1);
+        sum += weighed(lanes, kLaneWeights.cycle);
     }
-    int weight = 1;
-    for (int p = start; p < length; ++p) {
-        sum += column_value<dash_as_dot>(row[p]) * weight;
-        weight = weight == kGcgWeightCycle ? 1 : weight + 1;
-    }
-    return sum;
+    // The rest is copied into a zero-filled block and weighed over 64 lanes like a cycle (a zero
+    // byte counts nothing). A row of 100 columns has 43 of them: weighed a column at a time they
+    // made info's facts on 10^6 x 100 cost 2.26 G user instructions, 1.35 G this way (1.81 G
+    // with a loop of products over the rest alone).
+    char rest[kPaddedCycle] = {};
+    if (length > start) std::memcpy(rest, row + start, static_cast<size_t>(length - start));
+    std::int16_t values[kPaddedCycle];
+    for (int p = 0; p < kPaddedCycle; ++p) values[p] = column_value<dash_as_dot>(rest[p]);
+    return sum + weighed(values, kLaneWeights.rest);
 }
 
 std::int64_t gcg_sum(const char *row, int length) { return weighted_sum<false>(row, length); }

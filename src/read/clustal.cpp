@@ -402,6 +402,8 @@ public:
         while (lines_.tell() < end && take_line(lines_, true, &line)) count(line);
     }
     size_t blocks() const { return blocks_; }
+    // The first line not yet classified.
+    size_t at() const { return lines_.tell(); }
 
 private:
     void count(std::string_view line) {
@@ -439,7 +441,12 @@ void read_blocks(TextCursor &cursor, std::string_view first_name, bool names_sta
         cursor.seek(mark);
         return false;
     };
+    // The walk and the counter only go forward but for one line, and each block starts behind
+    // both: the pages before it are given back (store_runs reads the residues again from the
+    // page cache).
+    PagesBehind behind(file, cursor.tell());
     while (!cursor.at_end()) {
+        behind.passed(std::min(cursor.tell(), counter.at()));
         // The block's first line is row 0's, whatever name it carries; a short block leaves
         // its missing rows without residues here, so they end up short.
         next_line();
@@ -463,10 +470,13 @@ void read_blocks(TextCursor &cursor, std::string_view first_name, bool names_sta
 // wait for in turn; asking for the rows a few runs ahead overlaps the misses.
 constexpr uint32_t kPrefetchRuns = 8;
 
-// Appends every run, upper-cased, to its row; lengths holds each row's residues so far.
+// Appends every run, upper-cased, to its row; lengths holds each row's residues so far. The runs
+// lie in the order of the text, whose pages are given back behind them.
 void store_runs(const std::vector<RunSegment> &segments, const FileText &file, char **seq,
                 std::vector<size_t> &lengths) {
+    PagesBehind behind(file, segments.empty() ? 0 : segments.front().offset);
     for (const RunSegment &segment : segments) {
+        behind.passed(segment.offset);
         const char *text = file.data() + segment.offset;
         for (uint32_t i = 0; i < segment.count; ++i, text += segment.stride) {
             const uint32_t row = segment.row + i;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -28,12 +29,18 @@ void FileText::release() {
         std::free(block_);
     block_ = data_ = nullptr;
     map_bytes_ = size_ = 0;
+    edited_ = false;
 }
 
 FileText::FileText(FileText &&other) noexcept
-    : block_(other.block_), map_bytes_(other.map_bytes_), data_(other.data_), size_(other.size_) {
+    : block_(other.block_),
+      map_bytes_(other.map_bytes_),
+      data_(other.data_),
+      size_(other.size_),
+      edited_(other.edited_) {
     other.block_ = other.data_ = nullptr;
     other.map_bytes_ = other.size_ = 0;
+    other.edited_ = false;
 }
 
 FileText &FileText::operator=(FileText &&other) noexcept {
@@ -43,8 +50,10 @@ FileText &FileText::operator=(FileText &&other) noexcept {
         map_bytes_ = other.map_bytes_;
         data_ = other.data_;
         size_ = other.size_;
+        edited_ = other.edited_;
         other.block_ = other.data_ = nullptr;
         other.map_bytes_ = other.size_ = 0;
+        other.edited_ = false;
     }
     return *this;
 }
@@ -124,6 +133,22 @@ void FileText::truncate(size_t n) {
     if (data_ == nullptr || n >= size_) return;  // a mapped page written here becomes private
     size_ = n;
     data_[n] = '\0';
+    edited_ = true;
+}
+
+size_t FileText::release_pages(size_t from, size_t to) const {
+    if (map_bytes_ == 0 || edited_ || to > size_ || from >= to) return to;
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t base = reinterpret_cast<uintptr_t>(data_);
+    // Whole pages only, and never the terminator's page, which map() wrote: a private page
+    // given back would read as the file again.
+    const uintptr_t first = (base + from + page - 1) / page * page;
+    const uintptr_t last = (base + to) / page * page;
+    if (first >= last) return from;
+    // Given back, a private mapping's unwritten pages fall back to the page cache; a failure
+    // only leaves them resident.
+    ::madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
+    return static_cast<size_t>(last - base);
 }
 
 bool FileText::load_head(const char *path, size_t max_bytes, const char *function) {

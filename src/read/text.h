@@ -67,11 +67,26 @@ public:
     // only as far as they reach. Fails as load does.
     bool load_head(const char *path, size_t max_bytes, const char *function);
 
-    // The bytes for readers that rewrite them in place (comment stripping, lower-casing).
-    char *edit_data() { return data_; }
+    // The bytes for readers that rewrite them in place (comment stripping, lower-casing). From
+    // then on release_pages gives nothing back: a rewritten page of a mapping is the only copy
+    // of what was written.
+    char *edit_data() {
+        edited_ = true;
+        return data_;
+    }
     // Keeps the first n bytes (n <= size()) and terminates them, after an in-place rewrite
     // that shortened the text.
     void truncate(size_t n);
+
+    // Gives the pages of a mapped text that lie wholly inside the bytes [from, to) back to the
+    // system: a reader calls it for bytes it has walked and will not need again, so that a
+    // large file's pages do not stay resident beside the record built from them. A page read
+    // again after all comes back from the file (the page cache), unchanged. Returns the offset
+    // up to which pages are given back (to, or the start of the page holding it), where the
+    // next release of the same walk goes on. Nothing is given back for text in a buffer, for
+    // text handed out by edit_data(), nor the page that holds the terminator. Safe on several
+    // threads at once over stretches that do not overlap.
+    size_t release_pages(size_t from, size_t to) const;
 
     const char *data() const { return data_ != nullptr ? data_ : ""; }
     size_t size() const { return size_; }
@@ -102,6 +117,33 @@ private:
     size_t map_bytes_ = 0;
     char *data_ = nullptr;
     size_t size_ = 0;
+    bool edited_ = false;  // edit_data() or truncate() wrote into the text
+};
+
+// Bytes a walk moves past before it gives their pages back: one system call per step, and at
+// most this much of a walk's stretch resident behind it.
+inline constexpr size_t kReleaseStepBytes = size_t{1} << 20;
+
+// One walk front to back over a stretch of a text that it reads once, giving the pages behind
+// it back in steps of `step` bytes (see FileText::release_pages). Several walks over pieces of
+// one text may run at once, each on its own stretch; each step then costs a TLB flush on the
+// cores of the other walks, so they take longer steps.
+class PagesBehind {
+public:
+    // The walk starts at `from`: no page that begins before it is given back.
+    PagesBehind(const FileText &text, size_t from, size_t step = kReleaseStepBytes)
+        : text_(text), released_to_(from), step_(step) {}
+    // The walk will not look at any byte before pos again.
+    void passed(size_t pos) {
+        if (pos >= released_to_ + step_) released_to_ = text_.release_pages(released_to_, pos);
+    }
+    // The walk is done up to pos: what lies behind it goes back whatever its size.
+    void finish(size_t pos) { released_to_ = text_.release_pages(released_to_, pos); }
+
+private:
+    const FileText &text_;
+    size_t released_to_;
+    size_t step_;
 };
 
 // The report for bytes that do not fit in memory: `report` when given, else ERROR59 naming

@@ -106,19 +106,27 @@ TEST(Checksum, RowOutsideTheRecordIsError111) {
 }
 
 // The cycle-at-a-time sum against the column-by-column formula, on random rows of every byte
-// value and of lengths around the 57-column cycle and the 64-column blocks.
+// value and of lengths around the 57-column cycle and the 64-column blocks (the rest of a row
+// behind its last whole block is weighed as a block of its own), GCGmsfchecksum's '-' counted
+// as '.' included.
 TEST(Checksum, AgreesWithTheColumnByColumnFormula) {
     const std::uint32_t seed = msakit_test::random_seed("Checksum");
     std::mt19937 rng(seed);
     for (int round = 0; round < 500; ++round) {
         std::string row(rng() % 300, 'A');
-        for (char &c : row) c = static_cast<char>(1 + rng() % 255);
+        for (char &c : row) c = rng() % 8 == 0 ? '-' : static_cast<char>(1 + rng() % 255);
         int sum = 0;  // small enough for an int here
+        int msf_sum = 0;
         for (size_t p = 0; p < row.size(); ++p) {
             const int v = static_cast<signed char>(row[p]);
-            sum += (v >= 'a' && v <= 'z' ? v - 32 : v) * static_cast<int>(p % 57 + 1);
+            const int upper = v >= 'a' && v <= 'z' ? v - 32 : v;
+            sum += upper * static_cast<int>(p % 57 + 1);
+            msf_sum += (row[p] == '-' ? '.' : upper) * static_cast<int>(p % 57 + 1);
         }
         ASSERT_EQ(checksum_of(row), sum % 10000) << "seed " << seed << " round " << round;
+        MSA *msa = make_record({{"s", row}}, static_cast<int>(row.size()));
+        ASSERT_EQ(GCGmsfchecksum(msa, 0), msf_sum % 10000) << "seed " << seed << " round " << round;
+        MSAdestroy(&msa);
     }
 }
 
