@@ -1,11 +1,13 @@
 // The A2M writer and its one-row form: a name line per row and the row's characters, as
 // stored, on lines of 59.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "msakit.h"
 #include "records/fatal.h"
 #include "write/output.h"
+#include "write/parallel_lines.h"
 
 namespace {
 
@@ -26,14 +28,23 @@ void writea2m(MSA *msa, int start, int len, const char *base) {
     const std::vector<int> lengths = msakit::row_lengths(msa, window_end);
     msakit::mark_all_gap_rows(msa, start, len, msa->allgap, lengths);
     const long long end = window_end < msa->seqlen ? window_end : msa->seqlen;
-    for (int j = 0; j < msa->seqnum; ++j) {
-        if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
-        msakit::put_name_line(out, msa->name[j]);
-        // A row that ends before the window does ends there: its NUL is never written.
-        const long long stop = std::min<long long>(end, lengths[static_cast<size_t>(j)]);
-        out.pieces(msa->seq[j], start, stop, kA2mLine, '\n');
-        out.put('\n');
-    }
+    // A row that ends before the window does ends there: its NUL is never written.
+    const auto stop = [&](int j) {
+        return std::min<long long>(end, lengths[static_cast<size_t>(j)]);
+    };
+    const msakit::OutputPieces pieces = msakit::cut_into_pieces(msa->seqnum, [&](int j) -> size_t {
+        if (!msakit::row_is_written(msa, j, msa->allgap)) return 0;
+        const long long residues = std::max<long long>(stop(j) - start, 0);
+        return std::strlen(msa->name[j]) + 3 + static_cast<size_t>(residues + residues / kA2mLine);
+    });
+    msakit::write_pieces_in_order(out, pieces, [&](int first, int last, msakit::OutputFile &sink) {
+        for (int j = first; j < last; ++j) {
+            if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
+            msakit::put_name_line(sink, msa->name[j]);
+            sink.pieces(msa->seq[j], start, stop(j), kA2mLine, '\n');
+            sink.put('\n');
+        }
+    });
     out.put('\n');
     out.close();
 }

@@ -11,6 +11,7 @@
 #include "write/aligned_rows.h"
 #include "write/blocks.h"
 #include "write/output.h"
+#include "write/parallel_lines.h"
 
 namespace {
 
@@ -123,35 +124,49 @@ void writemsf(MSA *msa, int start, int len, const char *base) {
         // Each name goes on every block's line, one word padded to the longest and the gap
         // after it (blanks in a name made '_', as in the Name: lines): made once.
         const msakit::NameField names(msa, msa->allgap, width, kMsfAfterName);
-        for (long long block = from; block < to; block += kMsfBlock) {
-            const long long end = block + kMsfBlock < to ? block + kMsfBlock : to;
-            out.put('\n');
-            write_position_line(out, width + kMsfNameGap, block - from, end - block);
-            for (int j = 0; j < msa->seqnum; ++j) {
-                if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
-                msakit::prefetch_block_ahead(msa, lengths, j, block);
-                // The name padded to the field, the gap, the block's columns with a blank
-                // between groups, the line end.
-                char *p =
-                    out.room(names.line_head() + static_cast<size_t>(kMsfBlock + kMsfBlock) + 1);
-                p = names.put_head(p, j);
-                if (lengths[j] >= end) {
-                    // A row that fills the block: no padding to work out. The groups are
-                    // parted by blanks, so a full last group loses the blank after it.
-                    const size_t n = static_cast<size_t>(end - block);
-                    p = msakit::put_groups<true>(p, msa->seq[j] + block, n);
-                    if (n % msakit::kGroupColumns == 0) --p;
-                } else {
-                    for (long long group = block; group < end; group += kMsfGroup) {
-                        if (group != block) *p++ = ' ';
-                        const long long stop = group + kMsfGroup < end ? group + kMsfGroup : end;
-                        p = msakit::put_row_window_at(p, msa->seq[j], lengths[j], group, stop, '.');
+        // Each block needs only the names and the rows, so runs of blocks are formatted apart.
+        const size_t line_bytes =
+            names.line_head() + static_cast<size_t>(kMsfBlock + kMsfBlock / kMsfGroup) + 1;
+        const size_t block_bytes =
+            line_bytes * static_cast<size_t>(msakit::count_written_rows(msa, msa->allgap) + 1) + 1;
+        const int blocks = static_cast<int>((to - from + kMsfBlock - 1) / kMsfBlock);
+        const msakit::OutputPieces pieces =
+            msakit::cut_into_pieces(blocks, [&](int) { return block_bytes; });
+        msakit::write_pieces_in_order(
+            out, pieces, [&](int first, int last, msakit::OutputFile &sink) {
+                for (int b = first; b < last; ++b) {
+                    const long long block = from + static_cast<long long>(b) * kMsfBlock;
+                    const long long end = block + kMsfBlock < to ? block + kMsfBlock : to;
+                    sink.put('\n');
+                    write_position_line(sink, width + kMsfNameGap, block - from, end - block);
+                    for (int j = 0; j < msa->seqnum; ++j) {
+                        if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
+                        msakit::prefetch_block_ahead(msa, lengths, j, block);
+                        // The name padded to the field, the gap, the block's columns with a blank
+                        // between groups, the line end.
+                        char *p = sink.room(names.line_head() +
+                                            static_cast<size_t>(kMsfBlock + kMsfBlock) + 1);
+                        p = names.put_head(p, j);
+                        if (lengths[j] >= end) {
+                            // A row that fills the block: no padding to work out. The groups are
+                            // parted by blanks, so a full last group loses the blank after it.
+                            const size_t n = static_cast<size_t>(end - block);
+                            p = msakit::put_groups<true>(p, msa->seq[j] + block, n);
+                            if (n % msakit::kGroupColumns == 0) --p;
+                        } else {
+                            for (long long group = block; group < end; group += kMsfGroup) {
+                                if (group != block) *p++ = ' ';
+                                const long long stop =
+                                    group + kMsfGroup < end ? group + kMsfGroup : end;
+                                p = msakit::put_row_window_at(p, msa->seq[j], lengths[j], group,
+                                                              stop, '.');
+                            }
+                        }
+                        *p++ = '\n';
+                        sink.commit(p);
                     }
                 }
-                *p++ = '\n';
-                out.commit(p);
-            }
-        }
+            });
         out.close();
     });
 }

@@ -12,6 +12,7 @@
 #include "write/blocks.h"
 #include "write/nexus_names.h"
 #include "write/output.h"
+#include "write/parallel_lines.h"
 
 namespace {
 
@@ -143,35 +144,44 @@ void writenex(MSA *msa, int start, int len, const char *base) {
 
         const long long window_end =
             std::min<long long>(static_cast<long long>(start) + len, msa->seqlen);
-        const int blocks = msakit::block_count(len);
-        for (int b = 0; b < blocks; ++b) {
-            const long long c0 =
-                static_cast<long long>(start) + static_cast<long long>(b) * msakit::kBlockColumns;
-            const long long c1 = std::min(window_end, c0 + msakit::kBlockColumns);
-            for (int j = 0; j < msa->seqnum; ++j) {
-                if (!written[static_cast<size_t>(j)]) continue;
-                msakit::prefetch_block_ahead(msa, lengths, j, c0);
-                // Every name whole and right-aligned in one field for all rows.
-                const std::string &name = names.words[static_cast<size_t>(j)];
-                char *p = out.room(1 + names.field + 2 + kLineResidues);
-                *p++ = '\n';
-                std::memset(p, ' ', names.field - name.size());
-                p += names.field - name.size();
-                std::memcpy(p, name.data(), name.size());
-                p += name.size();
-                *p++ = ' ';
-                *p++ = ' ';
-                // Blocks start at multiples of 60 from the window start, so the groups of ten
-                // start at c0; a group is followed by a blank when it is full.
-                const long long stop = std::min<long long>(c1, lengths[static_cast<size_t>(j)]);
-                if (stop > c0) {
-                    p = msakit::put_groups<false>(p, msa->seq[j] + c0,
-                                                  static_cast<size_t>(stop - c0));
+        const int blocks = std::max(msakit::block_count(len), 0);
+        // Each block needs only the names and the rows, so runs of blocks are formatted apart.
+        const size_t block_bytes =
+            static_cast<size_t>(ntax) * (1 + names.field + 2 + kLineResidues) + 1;
+        const msakit::OutputPieces pieces =
+            msakit::cut_into_pieces(blocks, [&](int) { return block_bytes; });
+        msakit::write_pieces_in_order(
+            out, pieces, [&](int first, int last, msakit::OutputFile &sink) {
+                for (int b = first; b < last; ++b) {
+                    const long long c0 = static_cast<long long>(start) +
+                                         static_cast<long long>(b) * msakit::kBlockColumns;
+                    const long long c1 = std::min(window_end, c0 + msakit::kBlockColumns);
+                    for (int j = 0; j < msa->seqnum; ++j) {
+                        if (!written[static_cast<size_t>(j)]) continue;
+                        msakit::prefetch_block_ahead(msa, lengths, j, c0);
+                        // Every name whole and right-aligned in one field for all rows.
+                        const std::string &name = names.words[static_cast<size_t>(j)];
+                        char *p = sink.room(1 + names.field + 2 + kLineResidues);
+                        *p++ = '\n';
+                        std::memset(p, ' ', names.field - name.size());
+                        p += names.field - name.size();
+                        std::memcpy(p, name.data(), name.size());
+                        p += name.size();
+                        *p++ = ' ';
+                        *p++ = ' ';
+                        // Blocks start at multiples of 60 from the window start, so the groups of
+                        // ten start at c0; a group is followed by a blank when it is full.
+                        const long long stop =
+                            std::min<long long>(c1, lengths[static_cast<size_t>(j)]);
+                        if (stop > c0) {
+                            p = msakit::put_groups<false>(p, msa->seq[j] + c0,
+                                                          static_cast<size_t>(stop - c0));
+                        }
+                        sink.commit(p);
+                    }
+                    sink.put('\n');
                 }
-                out.commit(p);
-            }
-            out.put('\n');
-        }
+            });
         out.text("    ;\nEnd;\n\n");
         out.close();
     });

@@ -327,9 +327,26 @@ bool OutputFile::open(const char *path, const char *function) {
     return false;
 }
 
+void OutputFile::collect(size_t capacity) {
+    sink_ = Sink::piece;
+    used_ = 0;
+    storage_ = std::make_unique_for_overwrite<char[]>(capacity);
+    buffer_ = storage_.get();
+    capacity_ = capacity;
+}
+
+void OutputFile::grow_piece(size_t count) {
+    const size_t wanted = std::max(2 * capacity_, used_ + count);
+    auto grown = std::make_unique_for_overwrite<char[]>(wanted);
+    std::memcpy(grown.get(), buffer_, used_);
+    storage_ = std::move(grown);
+    buffer_ = storage_.get();
+    capacity_ = wanted;
+}
+
 void OutputFile::write_large(const char *text, size_t count) {
-    if (sink_ == Sink::memory) {
-        grow_memory(count);
+    if (sink_ == Sink::memory || sink_ == Sink::piece) {
+        make_room(count);
         std::memcpy(buffer_ + used_, text, count);
         used_ += count;
         return;
@@ -346,6 +363,10 @@ void OutputFile::write_large(const char *text, size_t count) {
 void OutputFile::make_room(size_t count) {
     if (sink_ == Sink::memory) {
         grow_memory(count);
+        return;
+    }
+    if (sink_ == Sink::piece) {
+        grow_piece(count);
         return;
     }
     flush();

@@ -1,8 +1,8 @@
-// Formatting lines on a few threads: the lines are cut into consecutive pieces of about 512 KB
-// of output, which the threads take in order and this thread writes in order as they finish;
-// at most two pieces per thread wait in memory. bench/bench_write.cpp, 3,000-taxon NEXUS
-// distances (50 MB): 8 threads 182-216 ms against 275-307 ms on one, measured on a host whose
-// cores were all busy (the user cycles of the work are the same either way).
+// Formatting output on a few threads: the work is cut into consecutive pieces, which the
+// threads take in order and this thread writes in order as they finish; at most a few pieces
+// per thread wait in memory. bench/bench_write.cpp, 3,000-taxon NEXUS distances (50 MB):
+// 8 threads 182-216 ms against 275-307 ms on one, measured on a host whose cores were all busy
+// (the user cycles of the work are the same either way).
 #include "write/parallel_lines.h"
 
 #include "records/threads.h"
@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,7 +20,114 @@ namespace msakit {
 
 namespace {
 
-constexpr size_t kPieceBytes = size_t{512} << 10;
+constexpr size_t kLinePieceBytes = size_t{512} << 10;
+// The alignment writers' pieces are copies more than computation: a thread formats about as
+// fast as the writing thread writes, so a few keep it busy, and more would only take cores
+// from it on a busy host.
+constexpr int kPieceThreadsMost = 4;
+
+// Formats pieces 0 .. piece_count-1 on `threads` threads, this one among them, and writes them
+// in order. Pieces are claimed in order. This thread writes each finished piece
+// (write(piece)) as soon as it is the next in order; when the next in order is still unclaimed
+// it claims it and formats it straight into the output (direct(piece)), with no copy; else it
+// formats a later piece, as the other threads do, each into a Piece of its own (make_piece())
+// that waits in a slot until written. No piece is claimed more than `window` pieces ahead of
+// the writing. On a host whose cores are all busy the other threads may hardly run: this thread
+// then does the work alone, much as on one thread. A failure of another thread is rethrown here
+// when its piece's turn comes; a failure here stops the others, which are joined before it
+// unwinds further.
+template <class Piece, class MakePiece, class Format, class Direct, class Write>
+void format_in_order(int piece_count, int threads, int window, MakePiece &&make_piece,
+                     Format &&format_piece, Direct &&direct, Write &&write) {
+    struct Slot {
+        std::unique_ptr<Piece> piece;
+        bool ready = false;
+        std::exception_ptr failure;
+    };
+    std::vector<Slot> slots(static_cast<size_t>(window));
+    std::mutex lock;
+    // `done` wakes this thread for a finished piece, `room` another thread for room in the
+    // window: only a thread that can go on is woken.
+    std::condition_variable done;
+    std::condition_variable room;
+    int next_piece = 0;
+    int written = 0;
+    bool stopping = false;
+    // Formats the claimed `piece` into own (made when missing) and puts it in its slot; with
+    // `held` locked before and after.
+    const auto format_ahead = [&](int piece, std::unique_ptr<Piece> &own,
+                                  std::unique_lock<std::mutex> &held) {
+        Slot &slot = slots[static_cast<size_t>(piece % window)];
+        held.unlock();
+        std::exception_ptr failure;
+        try {
+            if (own == nullptr) own = make_piece();
+            format_piece(piece, *own);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        held.lock();
+        slot.piece.swap(own);
+        slot.failure = failure;
+        slot.ready = true;
+        if (piece == written) done.notify_one();
+        return failure == nullptr;
+    };
+    const auto work = [&] {
+        // Each thread formats into a piece of its own, swapped into the slot when done: pieces
+        // side by side would share cache lines with every append.
+        std::unique_ptr<Piece> own;
+        std::unique_lock<std::mutex> held(lock);
+        while (!stopping && next_piece < piece_count) {
+            if (next_piece >= written + window) {
+                room.wait(held);
+                continue;
+            }
+            if (!format_ahead(next_piece++, own, held)) break;
+        }
+    };
+    std::vector<std::thread> workers;
+    struct Join {
+        std::vector<std::thread> &workers;
+        std::mutex &lock;
+        std::condition_variable &room;
+        bool &stopping;
+        ~Join() {
+            {
+                const std::lock_guard<std::mutex> held(lock);
+                stopping = true;
+            }
+            room.notify_all();
+            for (std::thread &worker : workers) worker.join();
+        }
+    } join{workers, lock, room, stopping};
+    for (int t = 1; t < threads; ++t) workers.emplace_back(work);
+    std::unique_ptr<Piece> own;
+    std::unique_lock<std::mutex> held(lock);
+    while (written < piece_count) {
+        Slot &slot = slots[static_cast<size_t>(written % window)];
+        if (slot.ready) {
+            held.unlock();
+            if (slot.failure) std::rethrow_exception(slot.failure);
+            write(*slot.piece);
+            held.lock();
+            slot.ready = false;
+        } else if (next_piece == written) {
+            ++next_piece;
+            held.unlock();
+            direct(written);
+            held.lock();
+        } else if (next_piece < piece_count && next_piece < written + window) {
+            format_ahead(next_piece++, own, held);
+            continue;  // a failure waits in its slot for its turn
+        } else {
+            done.wait(held);
+            continue;
+        }
+        ++written;
+        room.notify_one();
+    }
+}
 
 }  // namespace
 
@@ -29,7 +137,7 @@ void write_lines_in_order(OutputFile &out, int count, size_t expected_bytes,
     const int threads = expected_bytes < kParallelOutputBytes ? 1 : work_threads();
     const size_t line_bytes = std::max<size_t>(expected_bytes / static_cast<size_t>(count), 1);
     const int lines_per_piece =
-        static_cast<int>(std::clamp<size_t>(kPieceBytes / line_bytes, 1, size_t{1} << 20));
+        static_cast<int>(std::clamp<size_t>(kLinePieceBytes / line_bytes, 1, size_t{1} << 20));
     const int piece_count = (count - 1) / lines_per_piece + 1;
     const auto format_piece = [&](int piece, std::string &text) {
         text.clear();
@@ -45,81 +153,49 @@ void write_lines_in_order(OutputFile &out, int count, size_t expected_bytes,
         }
         return;
     }
-    // Pieces are handed out in order; a slot holds a finished piece until this thread has
-    // written it, and no thread runs more than `window` pieces ahead of the writing.
-    const int window = 2 * threads;
-    struct Slot {
-        std::string text;
-        bool ready = false;
-        std::exception_ptr failure;
-    };
-    std::vector<Slot> slots(static_cast<size_t>(window));
-    std::mutex lock;
-    std::condition_variable changed;
-    int next_piece = 0;
-    int written = 0;
-    bool stopping = false;
-    const auto work = [&] {
-        // Each thread formats into text of its own, handed over to the slot when the piece is
-        // done: strings side by side in one array would share cache lines with every append.
-        std::string text;
-        std::unique_lock<std::mutex> held(lock);
-        while (!stopping && next_piece < piece_count) {
-            if (next_piece >= written + window) {
-                changed.wait(held);
-                continue;
-            }
-            const int piece = next_piece++;
-            Slot &slot = slots[static_cast<size_t>(piece % window)];
-            held.unlock();
-            std::exception_ptr failure;
-            try {
-                format_piece(piece, text);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            held.lock();
-            slot.text.swap(text);
-            slot.failure = failure;
-            slot.ready = true;
-            changed.notify_all();
-        }
-    };
-    std::vector<std::thread> workers;
-    {
-        // Should the writing fail, the workers are told to stop and joined before the report
-        // unwinds further.
-        struct Join {
-            std::vector<std::thread> &workers;
-            std::mutex &lock;
-            std::condition_variable &changed;
-            bool &stopping;
-            ~Join() {
-                {
-                    const std::lock_guard<std::mutex> held(lock);
-                    stopping = true;
-                }
-                changed.notify_all();
-                for (std::thread &worker : workers) worker.join();
-            }
-        } join{workers, lock, changed, stopping};
-        for (int t = 0; t < threads; ++t) workers.emplace_back(work);
-        for (; written < piece_count;) {
-            Slot &slot = slots[static_cast<size_t>(written % window)];
-            {
-                std::unique_lock<std::mutex> held(lock);
-                changed.wait(held, [&] { return slot.ready; });
-            }
-            if (slot.failure) std::rethrow_exception(slot.failure);
-            out.write(slot.text.data(), slot.text.size());
-            {
-                const std::lock_guard<std::mutex> held(lock);
-                slot.ready = false;
-                ++written;
-            }
-            changed.notify_all();
-        }
+    std::string text;
+    format_in_order<std::string>(
+        piece_count, threads, 2 * threads, [] { return std::make_unique<std::string>(); },
+        format_piece,
+        [&](int piece) {
+            format_piece(piece, text);
+            out.write(text.data(), text.size());
+        },
+        [&](const std::string &piece) { out.write(piece.data(), piece.size()); });
+}
+
+void write_pieces_in_order(OutputFile &out, const OutputPieces &pieces,
+                           const std::function<void(int, int, OutputFile &)> &format) {
+    const int piece_count = static_cast<int>(pieces.starts.size()) - 1;
+    if (piece_count <= 0) return;
+    const int threads = pieces.bytes < kParallelOutputBytes || piece_count == 1
+                            ? 1
+                            : std::min({work_threads(), kPieceThreadsMost, piece_count});
+    if (threads == 1) {
+        format(pieces.starts.front(), pieces.starts.back(), out);
+        return;
     }
+    out.expect(pieces.bytes);
+    // Two pieces ahead per thread keep the writing busy, and no more than (window + threads)
+    // pieces are held in memory.
+    const int window = 2 * threads;
+    const auto make_piece = [] {
+        auto piece = std::make_unique<OutputFile>();
+        piece->collect(kPieceBytes + kPieceBytes / 4);
+        return piece;
+    };
+    const auto items = [&](int piece, OutputFile &sink) {
+        format(pieces.starts[static_cast<size_t>(piece)],
+               pieces.starts[static_cast<size_t>(piece) + 1], sink);
+    };
+    format_in_order<OutputFile>(
+        piece_count, threads, window, make_piece,
+        [&](int piece, OutputFile &sink) {
+            sink.clear();
+            items(piece, sink);
+        },
+        [&](int piece) { items(piece, out); },
+        [&](const OutputFile &sink) { out.write(sink.data(), sink.size()); });
 }
 
 }  // namespace msakit
