@@ -22,35 +22,34 @@ constexpr int kMsfModulus = 10000;
 constexpr char kMsfAfterName[] = "  ";
 constexpr size_t kMsfNameGap = sizeof kMsfAfterName - 1;
 
-// Nucleotide data when at least 80 % of the letters written are A, C, G, T, U or N (either
-// case); anything else, an alignment without letters included, is protein.
-bool is_nucleotide(const MSA *msa, long long from, long long to, const std::vector<int> &lengths) {
-    long long counts[256] = {};
+// The letters of a row's window, and how many of them are A, C, G, T, U or N (either case).
+struct LetterCounts {
     long long letters = 0;
     long long nucleotides = 0;
-    for (int j = 0; j < msa->seqnum; ++j) {
-        if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
-        const long long stop = to < lengths[j] ? to : lengths[j];
-        if (stop <= from) continue;
-        const char *text = msa->seq[j] + from;
-        const size_t count = static_cast<size_t>(stop - from);
-        msakit::NucleotideCounts row;
-        msakit::count_nucleotide_text(text, count, row);
-        if (row.other == 0) {
-            // Bases and gaps only: every letter is a nucleotide.
-            const long long bases = row.a + row.c + row.g + row.t + row.u + row.n;
-            letters += bases;
-            nucleotides += bases;
-        } else {
-            msakit::count_bytes(text, count, counts);
-        }
+};
+
+LetterCounts count_letters(const MSA *msa, int j, long long from, long long to,
+                           const std::vector<int> &lengths) {
+    LetterCounts seen;
+    const long long stop = to < lengths[j] ? to : lengths[j];
+    if (stop <= from) return seen;
+    const char *text = msa->seq[j] + from;
+    const size_t count = static_cast<size_t>(stop - from);
+    msakit::NucleotideCounts row;
+    msakit::count_nucleotide_text(text, count, row);
+    if (row.other == 0) {
+        // Bases and gaps only: every letter is a nucleotide.
+        seen.letters = seen.nucleotides = row.a + row.c + row.g + row.t + row.u + row.n;
+        return seen;
     }
+    long long counts[256] = {};
+    msakit::count_bytes(text, count, counts);
     for (int c = 0; c < 256; ++c) {
         if (!std::isalpha(c)) continue;
-        letters += counts[c];
-        nucleotides += std::strchr("ACGTUN", std::toupper(c)) != nullptr ? counts[c] : 0;
+        seen.letters += counts[c];
+        seen.nucleotides += std::strchr("ACGTUN", std::toupper(c)) != nullptr ? counts[c] : 0;
     }
-    return letters > 0 && nucleotides * 5 >= letters * 4;
+    return seen;
 }
 
 // The row's window as written (gaps as '.', padded to the window), for its checksum. A row that
@@ -94,15 +93,30 @@ void writemsf(MSA *msa, int start, int len, const char *base) {
         const long long from = start;
         const long long to = from + len;
 
+        // Each written row's checksum and letters, rows apart (on several threads for a large
+        // record), then added up in row order.
         std::vector<int> checks(static_cast<size_t>(msa->seqnum), 0);
+        std::vector<LetterCounts> letters(static_cast<size_t>(msa->seqnum));
+        msakit::run_in_parallel(
+            msa->seqnum, static_cast<size_t>(msa->seqnum) * static_cast<size_t>(len),
+            [&](int first, int last) {
+                std::string scratch;
+                for (int j = first; j < last; ++j) {
+                    if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
+                    checks[j] = window_checksum(msa->seq[j], lengths[j], from, to, scratch);
+                    letters[j] = count_letters(msa, j, from, to, lengths);
+                }
+            });
         long long total = 0;
-        std::string scratch;
+        LetterCounts all;
         for (int j = 0; j < msa->seqnum; ++j) {
-            if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
-            checks[j] = window_checksum(msa->seq[j], lengths[j], from, to, scratch);
             total += checks[j];
+            all.letters += letters[j].letters;
+            all.nucleotides += letters[j].nucleotides;
         }
-        const bool nucleotide = is_nucleotide(msa, from, to, lengths);
+        // Nucleotide data when at least 80 % of the letters written are A, C, G, T, U or N
+        // (either case); anything else, an alignment without letters included, is protein.
+        const bool nucleotide = all.letters > 0 && all.nucleotides * 5 >= all.letters * 4;
         // The header names the file written: its last path component, or the name of the
         // descriptor or buffer written to.
         const char *file_name = std::strrchr(out.name(), '/');

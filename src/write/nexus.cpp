@@ -3,6 +3,7 @@
 // it) in one field, and a data type guessed from the rows.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,36 @@ struct DatatypeClasses {
 };
 constexpr DatatypeClasses kDatatypeClasses;
 
+// Adds row i's classes to count; the answer of the row when it holds a protein letter or a
+// digit ("protein" or "standard", whichever comes first in it), else nullptr.
+const char *classify_row(const MSA *msa, int i, long long length, long long *count) {
+    const unsigned char *row = reinterpret_cast<const unsigned char *>(msa->seq[i]);
+    long long row_count[kEnd + 1] = {};
+    msakit::NucleotideCounts nucleotides;
+    msakit::count_nucleotide_text(msa->seq[i], static_cast<size_t>(length), nucleotides);
+    if (nucleotides.other == 0) {
+        // Bases and gaps only, the usual row: no byte of it needs a class of its own.
+        row_count[kAcg] = nucleotides.a + nucleotides.c + nucleotides.g;
+        row_count[kT] = nucleotides.t;
+        row_count[kU] = nucleotides.u;
+        row_count[kN] = nucleotides.n;
+        row_count[kGap] = nucleotides.gaps;
+    } else {
+        long long bytes[256] = {};
+        msakit::count_bytes(msa->seq[i], static_cast<size_t>(length), bytes);
+        for (int c = 0; c < 256; ++c) row_count[kDatatypeClasses.of[c]] += bytes[c];
+    }
+    if (row_count[kProtein] > 0 || row_count[kDigit] > 0) {
+        for (long long k = 0; k < length; ++k) {
+            const ByteClass c = kDatatypeClasses.of[row[k]];
+            if (c == kProtein) return "protein";
+            if (c == kDigit) return "standard";
+        }
+    }
+    for (int c = 0; c < kCounted; ++c) count[c] += row_count[c];
+    return nullptr;
+}
+
 // The data type from every row over its whole length (not only the window), deleted and
 // all-gap rows included. A row that ends early is scanned up to its NUL.
 //
@@ -79,35 +110,26 @@ constexpr DatatypeClasses kDatatypeClasses;
 // (count_bytes) only when it holds other bytes; only a row holding a protein letter or a digit
 // is walked byte by byte, to see which comes first.
 const char *guess_datatype(const MSA *msa, const std::vector<int> &lengths) {
+    // Rows are classified in ranges (on several threads for a large record); a range stops at
+    // its first row holding a protein letter or a digit, and the first such row of all decides.
+    // Without one, the counts of all rows decide, whatever order they were added in.
     long long count[kCounted] = {};
-    for (int i = 0; i < msa->seqnum; ++i) {
-        const unsigned char *row = reinterpret_cast<const unsigned char *>(msa->seq[i]);
-        // The scan of a row ends at its NUL or at seqlen, whichever comes first.
-        const long long length = lengths[static_cast<size_t>(i)];
-        long long row_count[kEnd + 1] = {};
-        msakit::NucleotideCounts nucleotides;
-        msakit::count_nucleotide_text(msa->seq[i], static_cast<size_t>(length), nucleotides);
-        if (nucleotides.other == 0) {
-            // Bases and gaps only, the usual row: no byte of it needs a class of its own.
-            row_count[kAcg] = nucleotides.a + nucleotides.c + nucleotides.g;
-            row_count[kT] = nucleotides.t;
-            row_count[kU] = nucleotides.u;
-            row_count[kN] = nucleotides.n;
-            row_count[kGap] = nucleotides.gaps;
-        } else {
-            long long bytes[256] = {};
-            msakit::count_bytes(msa->seq[i], static_cast<size_t>(length), bytes);
-            for (int c = 0; c < 256; ++c) row_count[kDatatypeClasses.of[c]] += bytes[c];
+    std::vector<const char *> answers(lengths.size(), nullptr);
+    std::mutex adding;
+    size_t bytes = 0;
+    for (const int length : lengths) bytes += static_cast<size_t>(length);
+    msakit::run_in_parallel(msa->seqnum, bytes, [&](int first, int last) {
+        long long range_count[kCounted] = {};
+        for (int i = first; i < last; ++i) {
+            answers[static_cast<size_t>(i)] =
+                classify_row(msa, i, lengths[static_cast<size_t>(i)], range_count);
+            if (answers[static_cast<size_t>(i)] != nullptr) break;
         }
-        if (row_count[kProtein] > 0 || row_count[kDigit] > 0) {
-            for (long long k = 0; k < length; ++k) {
-                const ByteClass c = kDatatypeClasses.of[row[k]];
-                if (c == kProtein) return "protein";
-                if (c == kDigit) return "standard";
-            }
-        }
-        for (int c = 0; c < kCounted; ++c) count[c] += row_count[c];
-    }
+        const std::lock_guard<std::mutex> held(adding);
+        for (int c = 0; c < kCounted; ++c) count[c] += range_count[c];
+    });
+    for (const char *answer : answers)
+        if (answer != nullptr) return answer;
     const long long bases = count[kAcg] + count[kT] + count[kU];
     const long long nucleotides = bases + count[kN] + count[kAmbiguity];
     const long long residues = nucleotides + count[kOtherResidue];

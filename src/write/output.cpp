@@ -21,6 +21,7 @@
 #include "records/fatal.h"
 #include "records/host.h"
 #include "write/destination.h"
+#include "write/parallel_lines.h"
 
 namespace msakit {
 
@@ -219,9 +220,14 @@ std::vector<int> row_lengths(const MSA *msa) { return row_lengths(msa, msa->seql
 
 std::vector<int> row_lengths(const MSA *msa, long long limit) {
     std::vector<int> lengths(static_cast<size_t>(std::max(msa->seqnum, 0)));
-    for (int i = 0; i < msa->seqnum; ++i) {
-        lengths[static_cast<size_t>(i)] = static_cast<int>(row_length(msa, i, limit));
-    }
+    // Rows are measured up to the limit (or their buffer's end): about that much is read of
+    // each, on several threads for a large record.
+    const long long room = static_cast<long long>(msa->maxseqlen) + 1;
+    const size_t per_row = static_cast<size_t>(std::max<long long>(0, std::min(limit, room)));
+    run_in_parallel(msa->seqnum, per_row * lengths.size(), [&](int first, int last) {
+        for (int i = first; i < last; ++i)
+            lengths[static_cast<size_t>(i)] = static_cast<int>(row_length(msa, i, limit));
+    });
     return lengths;
 }
 

@@ -8,11 +8,13 @@
 #include "records/threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -101,7 +103,13 @@ void format_in_order(int piece_count, int threads, int window, MakePiece &&make_
             for (std::thread &worker : workers) worker.join();
         }
     } join{workers, lock, room, stopping};
-    for (int t = 1; t < threads; ++t) workers.emplace_back(work);
+    for (int t = 1; t < threads; ++t) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;  // no thread to be had: this one formats the pieces left
+        }
+    }
     std::unique_ptr<Piece> own;
     std::unique_lock<std::mutex> held(lock);
     while (written < piece_count) {
@@ -196,6 +204,45 @@ void write_pieces_in_order(OutputFile &out, const OutputPieces &pieces,
         },
         [&](int piece) { items(piece, out); },
         [&](const OutputFile &sink) { out.write(sink.data(), sink.size()); });
+}
+
+void run_in_parallel(int count, size_t bytes, const std::function<void(int, int)> &work) {
+    if (count <= 0) return;
+    const size_t item_bytes = std::max<size_t>(bytes / static_cast<size_t>(count), 1);
+    const int per_range =
+        static_cast<int>(std::clamp<size_t>(kPieceBytes / item_bytes, 1, size_t{1} << 20));
+    const int ranges = (count - 1) / per_range + 1;
+    const int threads = bytes < kParallelOutputBytes ? 1 : std::min(work_threads(), ranges);
+    if (threads == 1) {
+        work(0, count);
+        return;
+    }
+    std::atomic<int> next{0};
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
+    const auto run = [&](int thread) {
+        try {
+            for (int range = next++; range < ranges; range = next++) {
+                const int first = range * per_range;
+                work(first, std::min(count, first + per_range));
+            }
+        } catch (...) {
+            failures[static_cast<size_t>(thread)] = std::current_exception();
+            next = ranges;  // the others stop after their range
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (int t = 1; t < threads; ++t) {
+            try {
+                workers.emplace_back(run, t);
+            } catch (const std::system_error &) {
+                break;  // no thread to be had: this one takes the ranges left
+            }
+        }
+        run(0);
+    }
+    for (const std::exception_ptr &failure : failures)
+        if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace msakit

@@ -1,6 +1,7 @@
 // Output formatted by a few threads at once and written in its order: the lines of the distance
 // matrices, and the pieces (a run of blocks, a run of rows) of the alignment writers, whose
-// pieces need nothing but the record and what the writer laid out before them.
+// pieces need nothing but the record and what the writer laid out before them; and the passes
+// over the rows that come before (lengths, checksums, data type counts), row ranges at once.
 #pragma once
 
 #include <algorithm>
@@ -58,5 +59,12 @@ OutputPieces cut_into_pieces(int count, ItemBytes &&item_bytes) {
 // thread, as are the failures of out. The bytes are the same whatever the threads.
 void write_pieces_in_order(OutputFile &out, const OutputPieces &pieces,
                            const std::function<void(int, int, OutputFile &)> &format);
+
+// Calls work(first, last) for consecutive ranges of items 0 .. count-1 that together cover them
+// once, bytes being about what all items read: on the calling thread alone (one range) below
+// kParallelOutputBytes or with MSAKIT_THREADS=1, else on up to work_threads() threads. Each
+// range must write only what belongs to its items, so that the results are the same whatever
+// the threads; an exception of work is rethrown here once every thread has finished.
+void run_in_parallel(int count, size_t bytes, const std::function<void(int, int)> &work);
 
 }  // namespace msakit
