@@ -366,6 +366,15 @@ void OutputFile::write_large(const char *text, size_t count) {
     used_ = count;
 }
 
+void OutputFile::write_unbuffered(const char *text, size_t count) {
+    if (sink_ == Sink::memory || sink_ == Sink::piece) {
+        write(text, count);
+        return;
+    }
+    flush();
+    write_through(text, count);
+}
+
 void OutputFile::make_room(size_t count) {
     if (sink_ == Sink::memory) {
         grow_memory(count);

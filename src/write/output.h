@@ -179,6 +179,9 @@ public:
             write_large(text, count);
         }
     }
+    // Writes text[0, count) after what is buffered, for a file or descriptor straight from text
+    // (no copy through the buffer): a piece formatted elsewhere, whole.
+    void write_unbuffered(const char *text, size_t count);
     // Writes text[from, to) in pieces of `piece` characters, each full piece followed by `sep`
     // (A2M's lines of 59, NEXUS's groups of ten, FASTA's lines).
     void pieces(const char *text, long long from, long long to, long long piece, char sep);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
@@ -28,21 +29,27 @@ constexpr size_t kLinePieceBytes = size_t{512} << 10;
 // from it on a busy host.
 constexpr int kPieceThreadsMost = 4;
 
+// How long this thread waits for a piece another thread is formatting before it formats the
+// piece itself: about the time a piece takes. A thread that has taken a piece may not run for
+// milliseconds on a busy host; the writing never waits longer than this for it.
+constexpr std::chrono::microseconds kPatience{500};
+
 // Formats pieces 0 .. piece_count-1 on `threads` threads, this one among them, and writes them
-// in order. Pieces are claimed in order. This thread writes each finished piece
-// (write(piece)) as soon as it is the next in order; when the next in order is still unclaimed
-// it claims it and formats it straight into the output (direct(piece)), with no copy; else it
-// formats a later piece, as the other threads do, each into a Piece of its own (make_piece())
-// that waits in a slot until written. No piece is claimed more than `window` pieces ahead of
-// the writing. On a host whose cores are all busy the other threads may hardly run: this thread
-// then does the work alone, much as on one thread. A failure of another thread is rethrown here
-// when its piece's turn comes; a failure here stops the others, which are joined before it
-// unwinds further.
+// in order. The other threads take pieces in order, each formatting into a Piece of its own
+// (make_piece()) that waits in a slot until written, never more than `window` pieces ahead of
+// the writing. This thread writes the next piece in order (write(piece)) when it is finished;
+// when it is not taken, or not finished within kPatience, this thread formats it straight into
+// the output itself (direct(piece), no copy) and the other thread's copy, should it finish, is
+// dropped: both hold the same bytes. So the writing never waits long, and with no other thread
+// running this is the work on one thread. A failure of another thread is rethrown here when its
+// piece's turn comes (unless this thread formatted the piece itself); a failure here stops the
+// others, which are joined before it unwinds further.
 template <class Piece, class MakePiece, class Format, class Direct, class Write>
 void format_in_order(int piece_count, int threads, int window, MakePiece &&make_piece,
                      Format &&format_piece, Direct &&direct, Write &&write) {
     struct Slot {
         std::unique_ptr<Piece> piece;
+        int number = -1;  // the piece it holds, when ready
         bool ready = false;
         std::exception_ptr failure;
     };
@@ -52,29 +59,10 @@ void format_in_order(int piece_count, int threads, int window, MakePiece &&make_
     // window: only a thread that can go on is woken.
     std::condition_variable done;
     std::condition_variable room;
-    int next_piece = 0;
-    int written = 0;
+    int next_piece = 0;   // the next piece to be taken by another thread
+    int written = 0;      // the pieces written so far
+    int formatting = -1;  // the piece this thread is formatting itself
     bool stopping = false;
-    // Formats the claimed `piece` into own (made when missing) and puts it in its slot; with
-    // `held` locked before and after.
-    const auto format_ahead = [&](int piece, std::unique_ptr<Piece> &own,
-                                  std::unique_lock<std::mutex> &held) {
-        Slot &slot = slots[static_cast<size_t>(piece % window)];
-        held.unlock();
-        std::exception_ptr failure;
-        try {
-            if (own == nullptr) own = make_piece();
-            format_piece(piece, *own);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        held.lock();
-        slot.piece.swap(own);
-        slot.failure = failure;
-        slot.ready = true;
-        if (piece == written) done.notify_one();
-        return failure == nullptr;
-    };
     const auto work = [&] {
         // Each thread formats into a piece of its own, swapped into the slot when done: pieces
         // side by side would share cache lines with every append.
@@ -85,7 +73,24 @@ void format_in_order(int piece_count, int threads, int window, MakePiece &&make_
                 room.wait(held);
                 continue;
             }
-            if (!format_ahead(next_piece++, own, held)) break;
+            const int piece = next_piece++;
+            held.unlock();
+            std::exception_ptr failure;
+            try {
+                if (own == nullptr) own = make_piece();
+                format_piece(piece, *own);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            held.lock();
+            if (piece < written || piece == formatting) continue;  // written already
+            Slot &slot = slots[static_cast<size_t>(piece % window)];
+            slot.piece.swap(own);
+            slot.number = piece;
+            slot.failure = failure;
+            slot.ready = true;
+            if (piece == written) done.notify_one();
+            if (failure) break;
         }
     };
     std::vector<std::thread> workers;
@@ -110,27 +115,24 @@ void format_in_order(int piece_count, int threads, int window, MakePiece &&make_
             break;  // no thread to be had: this one formats the pieces left
         }
     }
-    std::unique_ptr<Piece> own;
     std::unique_lock<std::mutex> held(lock);
     while (written < piece_count) {
         Slot &slot = slots[static_cast<size_t>(written % window)];
-        if (slot.ready) {
+        const auto finished = [&] { return slot.ready && slot.number == written; };
+        if (!finished() && next_piece > written) done.wait_for(held, kPatience, finished);
+        if (finished()) {
             held.unlock();
             if (slot.failure) std::rethrow_exception(slot.failure);
             write(*slot.piece);
             held.lock();
             slot.ready = false;
-        } else if (next_piece == written) {
-            ++next_piece;
+        } else {
+            if (next_piece == written) ++next_piece;
+            formatting = written;
             held.unlock();
             direct(written);
             held.lock();
-        } else if (next_piece < piece_count && next_piece < written + window) {
-            format_ahead(next_piece++, own, held);
-            continue;  // a failure waits in its slot for its turn
-        } else {
-            done.wait(held);
-            continue;
+            formatting = -1;
         }
         ++written;
         room.notify_one();
@@ -203,7 +205,7 @@ void write_pieces_in_order(OutputFile &out, const OutputPieces &pieces,
             items(piece, sink);
         },
         [&](int piece) { items(piece, out); },
-        [&](const OutputFile &sink) { out.write(sink.data(), sink.size()); });
+        [&](const OutputFile &sink) { out.write_unbuffered(sink.data(), sink.size()); });
 }
 
 void run_in_parallel(int count, size_t bytes, const std::function<void(int, int)> &work) {
