@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
@@ -28,6 +29,23 @@ constexpr size_t kLinePieceBytes = size_t{512} << 10;
 // fast as the writing thread writes, so a few keep it busy, and more would only take cores
 // from it on a busy host.
 constexpr int kPieceThreadsMost = 4;
+
+// The threads for the alignment writers' pieces and passes over the rows, at most `most`:
+// MSAKIT_THREADS when it is set (the tool's -j sets it); else no more than the cores the host
+// leaves idle, by its load average, and this thread. Other threads only pay where they really
+// run beside this one: on a host whose cores were all busy they took longer than one thread
+// (bench_write, 100 MB CLUSTAL to a file at a load of 20 on 15 cores: 265 ms on 4 threads,
+// 184 ms on one).
+int threads_beside(int most) {
+    const char *setting = std::getenv("MSAKIT_THREADS");
+    most = std::min(work_threads(), most);
+    if (setting != nullptr && *setting != '\0') return most;
+    double load = 0;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    if (cores <= 0 || getloadavg(&load, 1) != 1) return most;
+    const int idle = cores - static_cast<int>(std::ceil(load));
+    return std::clamp(idle + 1, 1, most);
+}
 
 // How long this thread waits for a piece another thread is formatting before it formats the
 // piece itself: about the time a piece takes. A thread that has taken a piece may not run for
@@ -180,7 +198,7 @@ void write_pieces_in_order(OutputFile &out, const OutputPieces &pieces,
     if (piece_count <= 0) return;
     const int threads = pieces.bytes < kParallelOutputBytes || piece_count == 1
                             ? 1
-                            : std::min({work_threads(), kPieceThreadsMost, piece_count});
+                            : std::min(threads_beside(kPieceThreadsMost), piece_count);
     if (threads == 1) {
         format(pieces.starts.front(), pieces.starts.back(), out);
         return;
@@ -214,7 +232,8 @@ void run_in_parallel(int count, size_t bytes, const std::function<void(int, int)
     const int per_range =
         static_cast<int>(std::clamp<size_t>(kPieceBytes / item_bytes, 1, size_t{1} << 20));
     const int ranges = (count - 1) / per_range + 1;
-    const int threads = bytes < kParallelOutputBytes ? 1 : std::min(work_threads(), ranges);
+    const int threads =
+        bytes < kParallelOutputBytes ? 1 : std::min(threads_beside(kWorkThreadsMax), ranges);
     if (threads == 1) {
         work(0, count);
         return;

@@ -53,16 +53,19 @@ OutputPieces cut_into_pieces(int count, ItemBytes &&item_bytes) {
 // Writes the items to out in order: format(first, last, sink) puts items first .. last-1 into
 // sink. Below kParallelOutputBytes, or on one thread (MSAKIT_THREADS=1), it is called once with
 // every item and out itself as the sink, which is the single-thread writer as it stands; else
-// once per piece, on up to work_threads() threads, each piece into a sink of its own that this
-// thread then writes to out. format must report nothing and change nothing shared (it runs on
-// other threads); a failure to grow a piece (std::bad_alloc) is thrown here, on the calling
-// thread, as are the failures of out. The bytes are the same whatever the threads.
+// once per piece, on up to 4 threads (MSAKIT_THREADS when set, else no more than the host's
+// idle cores allow), each piece into a sink of its own that this thread then writes to out, or
+// straight into out when this thread formats the piece itself. format must report nothing and
+// change nothing shared (it runs on other threads); a failure to grow a piece (std::bad_alloc) is
+// thrown here, on the calling thread, as are the failures of out. The bytes are the same whatever
+// the threads.
 void write_pieces_in_order(OutputFile &out, const OutputPieces &pieces,
                            const std::function<void(int, int, OutputFile &)> &format);
 
 // Calls work(first, last) for consecutive ranges of items 0 .. count-1 that together cover them
 // once, bytes being about what all items read: on the calling thread alone (one range) below
-// kParallelOutputBytes or with MSAKIT_THREADS=1, else on up to work_threads() threads. Each
+// kParallelOutputBytes or with MSAKIT_THREADS=1, else on up to work_threads() threads (no more
+// than the host's idle cores allow unless MSAKIT_THREADS is set). Each
 // range must write only what belongs to its items, so that the results are the same whatever
 // the threads; an exception of work is rethrown here once every thread has finished.
 void run_in_parallel(int count, size_t bytes, const std::function<void(int, int)> &work);

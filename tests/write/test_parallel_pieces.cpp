@@ -30,14 +30,18 @@ std::string expected_text() {
     return text;
 }
 
-// Sets MSAKIT_THREADS for the scope.
+// Sets MSAKIT_THREADS for the scope; nullptr unsets it (the threads the host's load leaves).
 class Threads {
 public:
     explicit Threads(const char *count) {
         const char *saved = std::getenv("MSAKIT_THREADS");
         had_ = saved != nullptr;
         if (had_) saved_ = saved;
-        setenv("MSAKIT_THREADS", count, 1);
+        if (count == nullptr) {
+            unsetenv("MSAKIT_THREADS");
+        } else {
+            setenv("MSAKIT_THREADS", count, 1);
+        }
     }
     ~Threads() {
         if (had_) {
@@ -78,8 +82,8 @@ std::string formatted(Slow &&slow) {
 
 TEST(ParallelPieces, EveryItemOnceAndInOrder) {
     const std::string expected = expected_text();
-    for (const char *count : {"1", "2", "4", "8"}) {
-        SCOPED_TRACE(std::string("MSAKIT_THREADS=") + count);
+    for (const char *count : {"1", "2", "4", "8", static_cast<const char *>(nullptr)}) {
+        SCOPED_TRACE(std::string("MSAKIT_THREADS=") + (count == nullptr ? "(unset)" : count));
         const Threads threads(count);
         EXPECT_TRUE(formatted([](int) { return false; }) == expected);
         // Other threads that stall on some pieces, or on all: the writing takes those over.
