@@ -48,15 +48,17 @@ int threads_beside(int most) {
 }
 
 // How long this thread waits for a piece another thread is formatting before it formats the
-// piece itself: about the time a piece takes. A thread that has taken a piece may not run for
-// milliseconds on a busy host; the writing never waits longer than this for it.
-constexpr std::chrono::microseconds kPatience{500};
+// piece itself: twice the time the pieces so far took the other threads (at least kPatienceLeast;
+// kPatienceFirst before any is done). A thread that has taken a piece may not run for
+// milliseconds on a busy host; the writing does not wait much longer than a piece takes.
+constexpr std::chrono::microseconds kPatienceLeast{500};
+constexpr std::chrono::milliseconds kPatienceFirst{20};
 
 // Formats pieces 0 .. piece_count-1 on `threads` threads, this one among them, and writes them
 // in order. The other threads take pieces in order, each formatting into a Piece of its own
 // (make_piece()) that waits in a slot until written, never more than `window` pieces ahead of
 // the writing. This thread writes the next piece in order (write(piece)) when it is finished;
-// when it is not taken, or not finished within kPatience, this thread formats it straight into
+// when it is not taken, or not finished within the patience, this thread formats it straight into
 // the output itself (direct(piece), no copy) and the other thread's copy, should it finish, is
 // dropped: both hold the same bytes. So the writing never waits long, and with no other thread
 // running this is the work on one thread. A failure of another thread is rethrown here when its
@@ -80,6 +82,9 @@ void format_in_order(int piece_count, int threads, int window, MakePiece &&make_
     int next_piece = 0;   // the next piece to be taken by another thread
     int written = 0;      // the pieces written so far
     int formatting = -1;  // the piece this thread is formatting itself
+    using Clock = std::chrono::steady_clock;
+    Clock::duration format_time{0};  // what the pieces finished by other threads took
+    int timed = 0;
     bool stopping = false;
     const auto work = [&] {
         // Each thread formats into a piece of its own, swapped into the slot when done: pieces
@@ -94,13 +99,17 @@ void format_in_order(int piece_count, int threads, int window, MakePiece &&make_
             const int piece = next_piece++;
             held.unlock();
             std::exception_ptr failure;
+            const Clock::time_point began = Clock::now();
             try {
                 if (own == nullptr) own = make_piece();
                 format_piece(piece, *own);
             } catch (...) {
                 failure = std::current_exception();
             }
+            const Clock::duration took = Clock::now() - began;
             held.lock();
+            format_time += took;
+            ++timed;
             if (piece < written || piece == formatting) continue;  // written already
             Slot &slot = slots[static_cast<size_t>(piece % window)];
             slot.piece.swap(own);
@@ -137,7 +146,12 @@ void format_in_order(int piece_count, int threads, int window, MakePiece &&make_
     while (written < piece_count) {
         Slot &slot = slots[static_cast<size_t>(written % window)];
         const auto finished = [&] { return slot.ready && slot.number == written; };
-        if (!finished() && next_piece > written) done.wait_for(held, kPatience, finished);
+        if (!finished() && next_piece > written) {
+            const Clock::duration patience =
+                timed == 0 ? Clock::duration(kPatienceFirst)
+                           : std::max<Clock::duration>(2 * format_time / timed, kPatienceLeast);
+            done.wait_for(held, patience, finished);
+        }
         if (finished()) {
             held.unlock();
             if (slot.failure) std::rethrow_exception(slot.failure);
