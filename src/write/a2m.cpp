@@ -35,13 +35,13 @@ void writea2m(MSA *msa, int start, int len, const char *base) {
         const auto stop = [&](int j) {
             return std::min<long long>(end, lengths[static_cast<size_t>(j)]);
         };
-        const msakit::OutputPieces pieces =
-            msakit::cut_into_pieces(msa->seqnum, [&](int j) -> size_t {
-                if (!msakit::row_is_written(msa, j, msa->allgap)) return 0;
-                const long long residues = std::max<long long>(stop(j) - start, 0);
-                return std::strlen(msa->name[j]) + 3 +
-                       static_cast<size_t>(residues + residues / kA2mLine);
-            });
+        msakit::OutputPieces pieces = msakit::cut_into_pieces(msa->seqnum, [&](int j) -> size_t {
+            if (!msakit::row_is_written(msa, j, msa->allgap)) return 0;
+            const long long residues = std::max<long long>(stop(j) - start, 0);
+            return std::strlen(msa->name[j]) + 3 +
+                   static_cast<size_t>(residues + residues / kA2mLine);
+        });
+        pieces.copies = true;
         msakit::write_pieces_in_order(
             out, pieces, [&](int first, int last, msakit::OutputFile &sink) {
                 for (int j = first; j < last; ++j) {

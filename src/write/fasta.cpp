@@ -29,12 +29,11 @@ void writefasta(MSA *msa, int start, int len, int width, const char *base) {
         const long long end = static_cast<long long>(start) + len;
         const long long piece = width == 0 ? (end > start ? end - start : 1) : width;
         const long long columns = end - start;
-        const msakit::OutputPieces pieces =
-            msakit::cut_into_pieces(msa->seqnum, [&](int j) -> size_t {
-                if (!msakit::row_is_written(msa, j, msa->allgap)) return 0;
-                return std::strlen(msa->name[j]) + 3 +
-                       static_cast<size_t>(columns + columns / piece);
-            });
+        msakit::OutputPieces pieces = msakit::cut_into_pieces(msa->seqnum, [&](int j) -> size_t {
+            if (!msakit::row_is_written(msa, j, msa->allgap)) return 0;
+            return std::strlen(msa->name[j]) + 3 + static_cast<size_t>(columns + columns / piece);
+        });
+        pieces.copies = true;
         msakit::write_pieces_in_order(
             out, pieces, [&](int first, int last, msakit::OutputFile &sink) {
                 std::string padded;

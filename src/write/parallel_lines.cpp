@@ -210,9 +210,12 @@ void write_pieces_in_order(OutputFile &out, const OutputPieces &pieces,
                            const std::function<void(int, int, OutputFile &)> &format) {
     const int piece_count = static_cast<int>(pieces.starts.size()) - 1;
     if (piece_count <= 0) return;
-    const int threads = pieces.bytes < kParallelOutputBytes || piece_count == 1
-                            ? 1
-                            : std::min(threads_beside(kPieceThreadsMost), piece_count);
+    const char *setting = std::getenv("MSAKIT_THREADS");
+    const bool asked = setting != nullptr && *setting != '\0';
+    const int threads =
+        pieces.bytes < kParallelOutputBytes || piece_count == 1 || (pieces.copies && !asked)
+            ? 1
+            : std::min(threads_beside(kPieceThreadsMost), piece_count);
     if (threads == 1) {
         format(pieces.starts.front(), pieces.starts.back(), out);
         return;

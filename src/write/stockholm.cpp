@@ -19,12 +19,12 @@ void writestockholm(MSA *msa, int start, int len, const char *base) {
         // A Stockholm name is one word: blanks inside a name are written as '_'.
         const size_t width = msakit::longest_written_name(msa, msa->allgap) + 1;
         const long long end = static_cast<long long>(start) + len;
-        const msakit::OutputPieces pieces =
-            msakit::cut_into_pieces(msa->seqnum, [&](int j) -> size_t {
-                return msakit::row_is_written(msa, j, msa->allgap)
-                           ? width + static_cast<size_t>(len) + 1
-                           : 0;
-            });
+        msakit::OutputPieces pieces = msakit::cut_into_pieces(msa->seqnum, [&](int j) -> size_t {
+            return msakit::row_is_written(msa, j, msa->allgap)
+                       ? width + static_cast<size_t>(len) + 1
+                       : 0;
+        });
+        pieces.copies = true;
         msakit::write_pieces_in_order(
             out, pieces, [&](int first, int last, msakit::OutputFile &sink) {
                 for (int j = first; j < last; ++j) {
