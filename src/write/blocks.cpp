@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "read/text.h"
+#include "write/parallel_lines.h"
 
 namespace msakit {
 
@@ -52,6 +53,7 @@ namespace {
 // Blocks written together in one pass over the rows, and the most output such a pass builds.
 constexpr int kTileBlocks = 8;
 constexpr size_t kTileBytesMost = size_t{4} << 20;
+constexpr int kGroupAhead = 4;
 
 // Blocks b .. b+count-1, all full and unnamed or all named, of rows that all reach past them:
 // every line of a block has the same shape, so each block's bytes are known before it is
@@ -63,9 +65,17 @@ void write_block_group(OutputFile &out, const MSA *msa, long long c0, int count,
     char *base = out.room(block_bytes * static_cast<size_t>(count));
     const size_t line = (named ? names.line_head() : 0) + kBlockColumns + 1;
     size_t at = 0;  // where the row's line starts in each block
+    const size_t stretch = static_cast<size_t>(count) * kBlockColumns;
     for (int j = 0; j < msa->seqnum; ++j) {
         if (!row_is_written(msa, j, marks)) continue;
         const char *row = msa->seq[j] + c0;
+        // The stretch of a row a few rows ahead, asked for early: the rows lie apart in memory.
+        // bench_write, 100 MB on one thread: user cycles of CLUSTAL 247M to 187M, PHYLIP 262M
+        // to 153M, PSI-BLAST 312M to 177M (the same batch; medians of 3).
+        if (j + kGroupAhead < msa->seqnum) {
+            const char *ahead = msa->seq[j + kGroupAhead] + c0;
+            for (size_t k = 0; k < stretch; k += 64) __builtin_prefetch(ahead + k);
+        }
         for (int t = 0; t < count; ++t) {
             char *p = base + static_cast<size_t>(t) * block_bytes + at;
             if (named) p = names.put_head(p, j);
@@ -98,52 +108,58 @@ void write_blocks(OutputFile &out, const MSA *msa, int start, int len, const Blo
     }
     const size_t unnamed_block = written_rows * (kBlockColumns + 1) + 1;
     const size_t named_block = unnamed_block + written_rows * names.line_head();
-    for (int b = 0; b < blocks;) {
-        const long long c0 =
-            static_cast<long long>(start) + static_cast<long long>(b) * kBlockColumns;
-        const long long c1 = std::min(window_end, c0 + kBlockColumns);
-        const bool named = layout.name_in_every_block || b == 0;
-        // Full blocks that every row fills go in groups, as long as the next ones are named the
-        // same way (PHYLIP's first block alone is named).
-        const size_t block_bytes = named ? named_block : unnamed_block;
-        int group = static_cast<int>(std::min<long long>(
-            (shortest - c0) / kBlockColumns,
-            static_cast<long long>(std::min<size_t>(kTileBlocks, kTileBytesMost / block_bytes))));
-        if (!layout.name_in_every_block && b == 0) group = std::min(group, 1);
-        group = std::min(group, blocks - b);
-        if (group > 1 && written_rows > 0) {
-            write_block_group(out, msa, c0, group, named, names, marks, block_bytes);
-            b += group;
-            continue;
-        }
-        for (int j = 0; j < msa->seqnum; ++j) {
-            if (!row_is_written(msa, j, marks)) continue;
-            prefetch_block_ahead(msa, lengths, j, c0);
-            const long long row_end = lengths[static_cast<size_t>(j)];
-            if (layout.stop_at_short_row && row_end <= c0) {
-                // The row ended before this block: one line end, and no further row here.
-                out.put('\n');
-                break;
+    const auto is_named = [&](int b) { return layout.name_in_every_block || b == 0; };
+    // Each block needs only the names and the rows, so runs of blocks are formatted apart.
+    const OutputPieces pieces = cut_into_pieces(
+        std::max(blocks, 0), [&](int b) { return is_named(b) ? named_block : unnamed_block; });
+    write_pieces_in_order(out, pieces, [&](int first, int last, OutputFile &sink) {
+        for (int b = first; b < last;) {
+            const long long c0 =
+                static_cast<long long>(start) + static_cast<long long>(b) * kBlockColumns;
+            const long long c1 = std::min(window_end, c0 + kBlockColumns);
+            const bool named = is_named(b);
+            // Full blocks that every row fills go in groups, as long as the next ones are named
+            // the same way (PHYLIP's first block alone is named).
+            const size_t block_bytes = named ? named_block : unnamed_block;
+            int group = static_cast<int>(std::min<long long>(
+                (shortest - c0) / kBlockColumns, static_cast<long long>(std::min<size_t>(
+                                                     kTileBlocks, kTileBytesMost / block_bytes))));
+            if (!layout.name_in_every_block && b == 0) group = std::min(group, 1);
+            group = std::min(group, last - b);
+            if (group > 1 && written_rows > 0) {
+                write_block_group(sink, msa, c0, group, named, names, marks, block_bytes);
+                b += group;
+                continue;
             }
-            char *p = out.room(line_most);
-            if (named) p = names.put_head(p, j);
-            const long long stop = std::min(c1, row_end);
-            if (stop == c0 + kBlockColumns) {
-                std::memcpy(p, msa->seq[j] + c0, kBlockColumns);  // a full block, no call
-                p += kBlockColumns;
-            } else if (stop > c0) {
-                const size_t n = static_cast<size_t>(stop - c0);
-                std::memcpy(p, msa->seq[j] + c0, n);
-                p += n;
+            for (int j = 0; j < msa->seqnum; ++j) {
+                if (!row_is_written(msa, j, marks)) continue;
+                prefetch_block_ahead(msa, lengths, j, c0);
+                const long long row_end = lengths[static_cast<size_t>(j)];
+                if (layout.stop_at_short_row && row_end <= c0) {
+                    // The row ended before this block: one line end, and no further row here.
+                    sink.put('\n');
+                    break;
+                }
+                char *p = sink.room(line_most);
+                if (named) p = names.put_head(p, j);
+                const long long stop = std::min(c1, row_end);
+                if (stop == c0 + kBlockColumns) {
+                    std::memcpy(p, msa->seq[j] + c0, kBlockColumns);  // a full block, no call
+                    p += kBlockColumns;
+                } else if (stop > c0) {
+                    const size_t n = static_cast<size_t>(stop - c0);
+                    std::memcpy(p, msa->seq[j] + c0, n);
+                    p += n;
+                }
+                // CLUSTAL writes a line end where it meets the row's NUL inside the block.
+                if (layout.stop_at_short_row && row_end < c1) *p++ = '\n';
+                *p++ = '\n';
+                sink.commit(p);
             }
-            // CLUSTAL writes a line end where it meets the row's NUL inside the block.
-            if (layout.stop_at_short_row && row_end < c1) *p++ = '\n';
-            *p++ = '\n';
-            out.commit(p);
+            sink.put('\n');
+            ++b;
         }
-        out.put('\n');
-        ++b;
-    }
+    });
 }
 
 }  // namespace msakit

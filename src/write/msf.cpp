@@ -11,6 +11,7 @@
 #include "write/aligned_rows.h"
 #include "write/blocks.h"
 #include "write/output.h"
+#include "write/parallel_lines.h"
 
 namespace {
 
@@ -21,35 +22,34 @@ constexpr int kMsfModulus = 10000;
 constexpr char kMsfAfterName[] = "  ";
 constexpr size_t kMsfNameGap = sizeof kMsfAfterName - 1;
 
-// Nucleotide data when at least 80 % of the letters written are A, C, G, T, U or N (either
-// case); anything else, an alignment without letters included, is protein.
-bool is_nucleotide(const MSA *msa, long long from, long long to, const std::vector<int> &lengths) {
-    long long counts[256] = {};
+// The letters of a row's window, and how many of them are A, C, G, T, U or N (either case).
+struct LetterCounts {
     long long letters = 0;
     long long nucleotides = 0;
-    for (int j = 0; j < msa->seqnum; ++j) {
-        if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
-        const long long stop = to < lengths[j] ? to : lengths[j];
-        if (stop <= from) continue;
-        const char *text = msa->seq[j] + from;
-        const size_t count = static_cast<size_t>(stop - from);
-        msakit::NucleotideCounts row;
-        msakit::count_nucleotide_text(text, count, row);
-        if (row.other == 0) {
-            // Bases and gaps only: every letter is a nucleotide.
-            const long long bases = row.a + row.c + row.g + row.t + row.u + row.n;
-            letters += bases;
-            nucleotides += bases;
-        } else {
-            msakit::count_bytes(text, count, counts);
-        }
+};
+
+LetterCounts count_letters(const MSA *msa, int j, long long from, long long to,
+                           const std::vector<int> &lengths) {
+    LetterCounts seen;
+    const long long stop = to < lengths[j] ? to : lengths[j];
+    if (stop <= from) return seen;
+    const char *text = msa->seq[j] + from;
+    const size_t count = static_cast<size_t>(stop - from);
+    msakit::NucleotideCounts row;
+    msakit::count_nucleotide_text(text, count, row);
+    if (row.other == 0) {
+        // Bases and gaps only: every letter is a nucleotide.
+        seen.letters = seen.nucleotides = row.a + row.c + row.g + row.t + row.u + row.n;
+        return seen;
     }
+    long long counts[256] = {};
+    msakit::count_bytes(text, count, counts);
     for (int c = 0; c < 256; ++c) {
         if (!std::isalpha(c)) continue;
-        letters += counts[c];
-        nucleotides += std::strchr("ACGTUN", std::toupper(c)) != nullptr ? counts[c] : 0;
+        seen.letters += counts[c];
+        seen.nucleotides += std::strchr("ACGTUN", std::toupper(c)) != nullptr ? counts[c] : 0;
     }
-    return letters > 0 && nucleotides * 5 >= letters * 4;
+    return seen;
 }
 
 // The row's window as written (gaps as '.', padded to the window), for its checksum. A row that
@@ -93,15 +93,30 @@ void writemsf(MSA *msa, int start, int len, const char *base) {
         const long long from = start;
         const long long to = from + len;
 
+        // Each written row's checksum and letters, rows apart (on several threads for a large
+        // record), then added up in row order.
         std::vector<int> checks(static_cast<size_t>(msa->seqnum), 0);
+        std::vector<LetterCounts> letters(static_cast<size_t>(msa->seqnum));
+        msakit::run_in_parallel(
+            msa->seqnum, static_cast<size_t>(msa->seqnum) * static_cast<size_t>(len),
+            [&](int first, int last) {
+                std::string scratch;
+                for (int j = first; j < last; ++j) {
+                    if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
+                    checks[j] = window_checksum(msa->seq[j], lengths[j], from, to, scratch);
+                    letters[j] = count_letters(msa, j, from, to, lengths);
+                }
+            });
         long long total = 0;
-        std::string scratch;
+        LetterCounts all;
         for (int j = 0; j < msa->seqnum; ++j) {
-            if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
-            checks[j] = window_checksum(msa->seq[j], lengths[j], from, to, scratch);
             total += checks[j];
+            all.letters += letters[j].letters;
+            all.nucleotides += letters[j].nucleotides;
         }
-        const bool nucleotide = is_nucleotide(msa, from, to, lengths);
+        // Nucleotide data when at least 80 % of the letters written are A, C, G, T, U or N
+        // (either case); anything else, an alignment without letters included, is protein.
+        const bool nucleotide = all.letters > 0 && all.nucleotides * 5 >= all.letters * 4;
         // The header names the file written: its last path component, or the name of the
         // descriptor or buffer written to.
         const char *file_name = std::strrchr(out.name(), '/');
@@ -123,35 +138,49 @@ void writemsf(MSA *msa, int start, int len, const char *base) {
         // Each name goes on every block's line, one word padded to the longest and the gap
         // after it (blanks in a name made '_', as in the Name: lines): made once.
         const msakit::NameField names(msa, msa->allgap, width, kMsfAfterName);
-        for (long long block = from; block < to; block += kMsfBlock) {
-            const long long end = block + kMsfBlock < to ? block + kMsfBlock : to;
-            out.put('\n');
-            write_position_line(out, width + kMsfNameGap, block - from, end - block);
-            for (int j = 0; j < msa->seqnum; ++j) {
-                if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
-                msakit::prefetch_block_ahead(msa, lengths, j, block);
-                // The name padded to the field, the gap, the block's columns with a blank
-                // between groups, the line end.
-                char *p =
-                    out.room(names.line_head() + static_cast<size_t>(kMsfBlock + kMsfBlock) + 1);
-                p = names.put_head(p, j);
-                if (lengths[j] >= end) {
-                    // A row that fills the block: no padding to work out. The groups are
-                    // parted by blanks, so a full last group loses the blank after it.
-                    const size_t n = static_cast<size_t>(end - block);
-                    p = msakit::put_groups<true>(p, msa->seq[j] + block, n);
-                    if (n % msakit::kGroupColumns == 0) --p;
-                } else {
-                    for (long long group = block; group < end; group += kMsfGroup) {
-                        if (group != block) *p++ = ' ';
-                        const long long stop = group + kMsfGroup < end ? group + kMsfGroup : end;
-                        p = msakit::put_row_window_at(p, msa->seq[j], lengths[j], group, stop, '.');
+        // Each block needs only the names and the rows, so runs of blocks are formatted apart.
+        const size_t line_bytes =
+            names.line_head() + static_cast<size_t>(kMsfBlock + kMsfBlock / kMsfGroup) + 1;
+        const size_t block_bytes =
+            line_bytes * static_cast<size_t>(msakit::count_written_rows(msa, msa->allgap) + 1) + 1;
+        const int blocks = static_cast<int>((to - from + kMsfBlock - 1) / kMsfBlock);
+        const msakit::OutputPieces pieces =
+            msakit::cut_into_pieces(blocks, [&](int) { return block_bytes; });
+        msakit::write_pieces_in_order(
+            out, pieces, [&](int first, int last, msakit::OutputFile &sink) {
+                for (int b = first; b < last; ++b) {
+                    const long long block = from + static_cast<long long>(b) * kMsfBlock;
+                    const long long end = block + kMsfBlock < to ? block + kMsfBlock : to;
+                    sink.put('\n');
+                    write_position_line(sink, width + kMsfNameGap, block - from, end - block);
+                    for (int j = 0; j < msa->seqnum; ++j) {
+                        if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
+                        msakit::prefetch_block_ahead(msa, lengths, j, block);
+                        // The name padded to the field, the gap, the block's columns with a blank
+                        // between groups, the line end.
+                        char *p = sink.room(names.line_head() +
+                                            static_cast<size_t>(kMsfBlock + kMsfBlock) + 1);
+                        p = names.put_head(p, j);
+                        if (lengths[j] >= end) {
+                            // A row that fills the block: no padding to work out. The groups are
+                            // parted by blanks, so a full last group loses the blank after it.
+                            const size_t n = static_cast<size_t>(end - block);
+                            p = msakit::put_groups<true>(p, msa->seq[j] + block, n);
+                            if (n % msakit::kGroupColumns == 0) --p;
+                        } else {
+                            for (long long group = block; group < end; group += kMsfGroup) {
+                                if (group != block) *p++ = ' ';
+                                const long long stop =
+                                    group + kMsfGroup < end ? group + kMsfGroup : end;
+                                p = msakit::put_row_window_at(p, msa->seq[j], lengths[j], group,
+                                                              stop, '.');
+                            }
+                        }
+                        *p++ = '\n';
+                        sink.commit(p);
                     }
                 }
-                *p++ = '\n';
-                out.commit(p);
-            }
-        }
+            });
         out.close();
     });
 }

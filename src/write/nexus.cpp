@@ -3,6 +3,7 @@
 // it) in one field, and a data type guessed from the rows.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "write/blocks.h"
 #include "write/nexus_names.h"
 #include "write/output.h"
+#include "write/parallel_lines.h"
 
 namespace {
 
@@ -62,6 +64,36 @@ struct DatatypeClasses {
 };
 constexpr DatatypeClasses kDatatypeClasses;
 
+// Adds row i's classes to count; the answer of the row when it holds a protein letter or a
+// digit ("protein" or "standard", whichever comes first in it), else nullptr.
+const char *classify_row(const MSA *msa, int i, long long length, long long *count) {
+    const unsigned char *row = reinterpret_cast<const unsigned char *>(msa->seq[i]);
+    long long row_count[kEnd + 1] = {};
+    msakit::NucleotideCounts nucleotides;
+    msakit::count_nucleotide_text(msa->seq[i], static_cast<size_t>(length), nucleotides);
+    if (nucleotides.other == 0) {
+        // Bases and gaps only, the usual row: no byte of it needs a class of its own.
+        row_count[kAcg] = nucleotides.a + nucleotides.c + nucleotides.g;
+        row_count[kT] = nucleotides.t;
+        row_count[kU] = nucleotides.u;
+        row_count[kN] = nucleotides.n;
+        row_count[kGap] = nucleotides.gaps;
+    } else {
+        long long bytes[256] = {};
+        msakit::count_bytes(msa->seq[i], static_cast<size_t>(length), bytes);
+        for (int c = 0; c < 256; ++c) row_count[kDatatypeClasses.of[c]] += bytes[c];
+    }
+    if (row_count[kProtein] > 0 || row_count[kDigit] > 0) {
+        for (long long k = 0; k < length; ++k) {
+            const ByteClass c = kDatatypeClasses.of[row[k]];
+            if (c == kProtein) return "protein";
+            if (c == kDigit) return "standard";
+        }
+    }
+    for (int c = 0; c < kCounted; ++c) count[c] += row_count[c];
+    return nullptr;
+}
+
 // The data type from every row over its whole length (not only the window), deleted and
 // all-gap rows included. A row that ends early is scanned up to its NUL.
 //
@@ -78,35 +110,26 @@ constexpr DatatypeClasses kDatatypeClasses;
 // (count_bytes) only when it holds other bytes; only a row holding a protein letter or a digit
 // is walked byte by byte, to see which comes first.
 const char *guess_datatype(const MSA *msa, const std::vector<int> &lengths) {
+    // Rows are classified in ranges (on several threads for a large record); a range stops at
+    // its first row holding a protein letter or a digit, and the first such row of all decides.
+    // Without one, the counts of all rows decide, whatever order they were added in.
     long long count[kCounted] = {};
-    for (int i = 0; i < msa->seqnum; ++i) {
-        const unsigned char *row = reinterpret_cast<const unsigned char *>(msa->seq[i]);
-        // The scan of a row ends at its NUL or at seqlen, whichever comes first.
-        const long long length = lengths[static_cast<size_t>(i)];
-        long long row_count[kEnd + 1] = {};
-        msakit::NucleotideCounts nucleotides;
-        msakit::count_nucleotide_text(msa->seq[i], static_cast<size_t>(length), nucleotides);
-        if (nucleotides.other == 0) {
-            // Bases and gaps only, the usual row: no byte of it needs a class of its own.
-            row_count[kAcg] = nucleotides.a + nucleotides.c + nucleotides.g;
-            row_count[kT] = nucleotides.t;
-            row_count[kU] = nucleotides.u;
-            row_count[kN] = nucleotides.n;
-            row_count[kGap] = nucleotides.gaps;
-        } else {
-            long long bytes[256] = {};
-            msakit::count_bytes(msa->seq[i], static_cast<size_t>(length), bytes);
-            for (int c = 0; c < 256; ++c) row_count[kDatatypeClasses.of[c]] += bytes[c];
+    std::vector<const char *> answers(lengths.size(), nullptr);
+    std::mutex adding;
+    size_t bytes = 0;
+    for (const int length : lengths) bytes += static_cast<size_t>(length);
+    msakit::run_in_parallel(msa->seqnum, bytes, [&](int first, int last) {
+        long long range_count[kCounted] = {};
+        for (int i = first; i < last; ++i) {
+            answers[static_cast<size_t>(i)] =
+                classify_row(msa, i, lengths[static_cast<size_t>(i)], range_count);
+            if (answers[static_cast<size_t>(i)] != nullptr) break;
         }
-        if (row_count[kProtein] > 0 || row_count[kDigit] > 0) {
-            for (long long k = 0; k < length; ++k) {
-                const ByteClass c = kDatatypeClasses.of[row[k]];
-                if (c == kProtein) return "protein";
-                if (c == kDigit) return "standard";
-            }
-        }
-        for (int c = 0; c < kCounted; ++c) count[c] += row_count[c];
-    }
+        const std::lock_guard<std::mutex> held(adding);
+        for (int c = 0; c < kCounted; ++c) count[c] += range_count[c];
+    });
+    for (const char *answer : answers)
+        if (answer != nullptr) return answer;
     const long long bases = count[kAcg] + count[kT] + count[kU];
     const long long nucleotides = bases + count[kN] + count[kAmbiguity];
     const long long residues = nucleotides + count[kOtherResidue];
@@ -143,35 +166,44 @@ void writenex(MSA *msa, int start, int len, const char *base) {
 
         const long long window_end =
             std::min<long long>(static_cast<long long>(start) + len, msa->seqlen);
-        const int blocks = msakit::block_count(len);
-        for (int b = 0; b < blocks; ++b) {
-            const long long c0 =
-                static_cast<long long>(start) + static_cast<long long>(b) * msakit::kBlockColumns;
-            const long long c1 = std::min(window_end, c0 + msakit::kBlockColumns);
-            for (int j = 0; j < msa->seqnum; ++j) {
-                if (!written[static_cast<size_t>(j)]) continue;
-                msakit::prefetch_block_ahead(msa, lengths, j, c0);
-                // Every name whole and right-aligned in one field for all rows.
-                const std::string &name = names.words[static_cast<size_t>(j)];
-                char *p = out.room(1 + names.field + 2 + kLineResidues);
-                *p++ = '\n';
-                std::memset(p, ' ', names.field - name.size());
-                p += names.field - name.size();
-                std::memcpy(p, name.data(), name.size());
-                p += name.size();
-                *p++ = ' ';
-                *p++ = ' ';
-                // Blocks start at multiples of 60 from the window start, so the groups of ten
-                // start at c0; a group is followed by a blank when it is full.
-                const long long stop = std::min<long long>(c1, lengths[static_cast<size_t>(j)]);
-                if (stop > c0) {
-                    p = msakit::put_groups<false>(p, msa->seq[j] + c0,
-                                                  static_cast<size_t>(stop - c0));
+        const int blocks = std::max(msakit::block_count(len), 0);
+        // Each block needs only the names and the rows, so runs of blocks are formatted apart.
+        const size_t block_bytes =
+            static_cast<size_t>(ntax) * (1 + names.field + 2 + kLineResidues) + 1;
+        const msakit::OutputPieces pieces =
+            msakit::cut_into_pieces(blocks, [&](int) { return block_bytes; });
+        msakit::write_pieces_in_order(
+            out, pieces, [&](int first, int last, msakit::OutputFile &sink) {
+                for (int b = first; b < last; ++b) {
+                    const long long c0 = static_cast<long long>(start) +
+                                         static_cast<long long>(b) * msakit::kBlockColumns;
+                    const long long c1 = std::min(window_end, c0 + msakit::kBlockColumns);
+                    for (int j = 0; j < msa->seqnum; ++j) {
+                        if (!written[static_cast<size_t>(j)]) continue;
+                        msakit::prefetch_block_ahead(msa, lengths, j, c0);
+                        // Every name whole and right-aligned in one field for all rows.
+                        const std::string &name = names.words[static_cast<size_t>(j)];
+                        char *p = sink.room(1 + names.field + 2 + kLineResidues);
+                        *p++ = '\n';
+                        std::memset(p, ' ', names.field - name.size());
+                        p += names.field - name.size();
+                        std::memcpy(p, name.data(), name.size());
+                        p += name.size();
+                        *p++ = ' ';
+                        *p++ = ' ';
+                        // Blocks start at multiples of 60 from the window start, so the groups of
+                        // ten start at c0; a group is followed by a blank when it is full.
+                        const long long stop =
+                            std::min<long long>(c1, lengths[static_cast<size_t>(j)]);
+                        if (stop > c0) {
+                            p = msakit::put_groups<false>(p, msa->seq[j] + c0,
+                                                          static_cast<size_t>(stop - c0));
+                        }
+                        sink.commit(p);
+                    }
+                    sink.put('\n');
                 }
-                out.commit(p);
-            }
-            out.put('\n');
-        }
+            });
         out.text("    ;\nEnd;\n\n");
         out.close();
     });

@@ -21,6 +21,7 @@
 #include "records/fatal.h"
 #include "records/host.h"
 #include "write/destination.h"
+#include "write/parallel_lines.h"
 
 namespace msakit {
 
@@ -219,9 +220,14 @@ std::vector<int> row_lengths(const MSA *msa) { return row_lengths(msa, msa->seql
 
 std::vector<int> row_lengths(const MSA *msa, long long limit) {
     std::vector<int> lengths(static_cast<size_t>(std::max(msa->seqnum, 0)));
-    for (int i = 0; i < msa->seqnum; ++i) {
-        lengths[static_cast<size_t>(i)] = static_cast<int>(row_length(msa, i, limit));
-    }
+    // Rows are measured up to the limit (or their buffer's end): about that much is read of
+    // each, on several threads for a large record.
+    const long long room = static_cast<long long>(msa->maxseqlen) + 1;
+    const size_t per_row = static_cast<size_t>(std::max<long long>(0, std::min(limit, room)));
+    run_in_parallel(msa->seqnum, per_row * lengths.size(), [&](int first, int last) {
+        for (int i = first; i < last; ++i)
+            lengths[static_cast<size_t>(i)] = static_cast<int>(row_length(msa, i, limit));
+    });
     return lengths;
 }
 
@@ -327,9 +333,26 @@ bool OutputFile::open(const char *path, const char *function) {
     return false;
 }
 
+void OutputFile::collect(size_t capacity) {
+    sink_ = Sink::piece;
+    used_ = 0;
+    storage_ = std::make_unique_for_overwrite<char[]>(capacity);
+    buffer_ = storage_.get();
+    capacity_ = capacity;
+}
+
+void OutputFile::grow_piece(size_t count) {
+    const size_t wanted = std::max(2 * capacity_, used_ + count);
+    auto grown = std::make_unique_for_overwrite<char[]>(wanted);
+    std::memcpy(grown.get(), buffer_, used_);
+    storage_ = std::move(grown);
+    buffer_ = storage_.get();
+    capacity_ = wanted;
+}
+
 void OutputFile::write_large(const char *text, size_t count) {
-    if (sink_ == Sink::memory) {
-        grow_memory(count);
+    if (sink_ == Sink::memory || sink_ == Sink::piece) {
+        make_room(count);
         std::memcpy(buffer_ + used_, text, count);
         used_ += count;
         return;
@@ -343,9 +366,22 @@ void OutputFile::write_large(const char *text, size_t count) {
     used_ = count;
 }
 
+void OutputFile::write_unbuffered(const char *text, size_t count) {
+    if (sink_ == Sink::memory || sink_ == Sink::piece) {
+        write(text, count);
+        return;
+    }
+    flush();
+    write_through(text, count);
+}
+
 void OutputFile::make_room(size_t count) {
     if (sink_ == Sink::memory) {
         grow_memory(count);
+        return;
+    }
+    if (sink_ == Sink::piece) {
+        grow_piece(count);
         return;
     }
     flush();

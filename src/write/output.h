@@ -144,6 +144,19 @@ public:
     // What messages call the file: the path opened, or the destination's path or name.
     const char *name() const { return name_; }
 
+    // Makes this a piece of output held in memory of its own, never written anywhere: another
+    // thread formats a piece into it while the writing thread writes earlier pieces, and then
+    // takes data()[0, size()). Growing it can only throw std::bad_alloc; it reports nothing.
+    void collect(size_t capacity);
+    const char *data() const { return buffer_; }
+    size_t size() const { return used_; }
+    void clear() { used_ = 0; }
+    // About `count` more bytes will follow: a memory destination makes room for them at once,
+    // instead of doubling (and copying) on the way. Nothing for files.
+    void expect(size_t count) {
+        if (sink_ == Sink::memory && count > capacity_ - used_) grow_memory(count);
+    }
+
     // Room for count bytes at the end of the buffer, flushing (or growing the buffer, for a
     // count larger than it) first when needed. The caller fills up to count bytes from the
     // pointer returned and hands back the end of what it wrote to commit(). Lines whose size is
@@ -166,6 +179,9 @@ public:
             write_large(text, count);
         }
     }
+    // Writes text[0, count) after what is buffered, for a file or descriptor straight from text
+    // (no copy through the buffer): a piece formatted elsewhere, whole.
+    void write_unbuffered(const char *text, size_t count);
     // Writes text[from, to) in pieces of `piece` characters, each full piece followed by `sep`
     // (A2M's lines of 59, NEXUS's groups of ten, FASTA's lines).
     void pieces(const char *text, long long from, long long to, long long piece, char sep);
@@ -183,12 +199,13 @@ private:
     void flush();
     void make_room(size_t count);
     void grow_memory(size_t count);
+    void grow_piece(size_t count);
     void write_large(const char *text, size_t count);
     void write_through(const char *data, size_t count);
     [[noreturn]] void failed(const char *what) const;
     void put_in_place();
 
-    enum class Sink { owned_file, borrowed_descriptor, memory };
+    enum class Sink { owned_file, borrowed_descriptor, memory, piece };
 
     int fd_ = -1;
     Sink sink_ = Sink::owned_file;

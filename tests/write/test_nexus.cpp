@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "msakit.h"
 #include "write_support.h"
@@ -221,4 +223,50 @@ TEST(Nexus, OneRowForm) {
               header(1, 4, "dna") + row_line("r2", "gg-g") + "\n" + kFooter);
     EXPECT_EQ(flags(msa->deleted, 5), (std::vector<int>{0, 0, 0, 0, 0}));
     MSAdestroy(&msa);
+}
+
+// The data type of a record large enough (over 4 MB) to be classified in row ranges on several
+// threads: the first row in row order holding a protein letter or a digit decides, wherever the
+// ranges part, and before it the rows holding one are searched whole. Each case puts a few such
+// rows (row, column, byte) into 400 rows of DNA of 12,000 columns.
+TEST(Nexus, DatatypeOfLargeRecordsOnAnyNumberOfThreads) {
+    struct Mark {
+        int row;
+        int column;
+        char byte;
+    };
+    const struct {
+        std::vector<Mark> marks;
+        const char *datatype;
+    } cases[] = {
+        {{}, "dna"},
+        {{{399, 11999, 'e'}}, "protein"},
+        {{{250, 5, '7'}, {251, 0, 'l'}}, "standard"},
+        {{{250, 6, '7'}, {250, 5, 'q'}, {3, 11998, '1'}, {3, 11999, 'f'}}, "standard"},
+        {{{390, 0, '0'}, {10, 600, 'z'}}, "protein"},
+        {{{0, 0, 'u'}}, "dna"},
+    };
+    constexpr int kRows = 400;
+    constexpr int kColumns = 12000;
+    for (const auto &c : cases) {
+        std::vector<msakit_test::Row> rows;
+        for (int i = 0; i < kRows; ++i) {
+            std::string row(kColumns, 'a');
+            for (int k = 0; k < kColumns; ++k) row[static_cast<size_t>(k)] = "acgt-"[(k + i) % 5];
+            rows.push_back({"r" + std::to_string(i), row});
+        }
+        for (const Mark &m : c.marks)
+            rows[static_cast<size_t>(m.row)].seq[static_cast<size_t>(m.column)] = m.byte;
+        MSA *msa = make_record(rows, kColumns);
+        for (const char *threads : {"1", "3", "8"}) {
+            SCOPED_TRACE(std::string(c.datatype) + " on " + threads + " threads");
+            setenv("MSAKIT_THREADS", threads, 1);
+            const std::string file = nex(msa, 0, kColumns);
+            EXPECT_GT(file.size(), size_t{4} << 20);
+            EXPECT_EQ(file.substr(0, header(kRows, kColumns, c.datatype).size()),
+                      header(kRows, kColumns, c.datatype));
+        }
+        unsetenv("MSAKIT_THREADS");
+        MSAdestroy(&msa);
+    }
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -167,29 +168,42 @@ TEST(OutputFailures, FileSizeLimitIsReported) {
     MSAdestroy(&msa);
 }
 
+// Three rows of 1,500,000 columns: about 4.5 MB of any writer's output, over the 4 MB from
+// which pieces are formatted on several threads.
+constexpr int kLongColumns = 1500000;
+MSA *three_long_rows() {
+    return make_record({{"a", std::string(kLongColumns, 'A')},
+                        {"b", std::string(kLongColumns, 'C')},
+                        {"c", std::string(kLongColumns, 'G')}},
+                       kLongColumns);
+}
+
+// Runs write in a child on `threads` threads with files limited to `limit` bytes.
+msakit_test::ChildResult write_under_size_limit(const char *threads, rlim_t limit,
+                                                const std::function<void()> &write) {
+    return run_in_child([&] {
+        setenv("MSAKIT_THREADS", threads, 1);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit most = {limit, limit};
+        setrlimit(RLIMIT_FSIZE, &most);
+        write();
+    });
+}
+
 // Outputs of several buffers, whose writes go on while the next buffer fills: a failure in one
 // of them is reported as a failure here would be, whether the device is full from the start or
 // the size limit is reached after a few megabytes, and on one thread as on several.
 TEST(OutputFailures, FailuresOfLargeOutputsAreReported) {
-    const int columns = 1500000;
-    MSA *msa = make_record({{"a", std::string(columns, 'A')},
-                            {"b", std::string(columns, 'C')},
-                            {"c", std::string(columns, 'G')}},
-                           columns);
+    MSA *msa = three_long_rows();
     const std::string limit_text = "\n ERROR: File too large\n\n ERROR101: could not write file \"";
-    for (const char *threads : {"1", "4"}) {
+    for (const char *threads : {"1", "4", "8"}) {
         SCOPED_TRACE(std::string("MSAKIT_THREADS=") + threads);
         for (const WriterCase &w : windowed_writers()) {
             ScratchDir dir;
             const std::string base = dir.file("big");
             constexpr rlim_t kLimit = 3'000'000;
-            const auto r = run_in_child([&] {
-                setenv("MSAKIT_THREADS", threads, 1);
-                signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit = {kLimit, kLimit};
-                setrlimit(RLIMIT_FSIZE, &limit);
-                w.write(msa, 0, columns, base.c_str());
-            });
+            const auto r = write_under_size_limit(
+                threads, kLimit, [&] { w.write(msa, 0, kLongColumns, base.c_str()); });
             EXPECT_EQ(r.exit_code, 1) << w.function;
             EXPECT_EQ(r.err, limit_text + base + w.extension + "\" in function " + w.function +
                                  "(). \n\n");
@@ -199,12 +213,47 @@ TEST(OutputFailures, FailuresOfLargeOutputsAreReported) {
             std::filesystem::create_symlink("/dev/full", full + w.extension);
             const auto f = run_in_child([&] {
                 setenv("MSAKIT_THREADS", threads, 1);
-                w.write(msa, 0, columns, full.c_str());
+                w.write(msa, 0, kLongColumns, full.c_str());
             });
             EXPECT_EQ(f.exit_code, 1) << w.function;
             EXPECT_EQ(f.err,
                       "\n ERROR: No space left on device\n\n ERROR101: could not write file \"" +
                           full + w.extension + "\" in function " + w.function + "(). \n\n");
+        }
+    }
+    MSAdestroy(&msa);
+}
+
+// The same for the writers whose rows all have the window's length, whose pieces are rows
+// (Stockholm, FASTA) or blocks of 50 (MSF): the size limit reached after a few megabytes of
+// pieces formatted on other threads still ends the call with the report of the writing thread.
+TEST(OutputFailures, FailuresOfLargeAlignedOutputsAreReported) {
+    MSA *msa = three_long_rows();
+    const struct {
+        const char *function;
+        const char *extension;
+        void (*write)(MSA *, const char *);
+    } writers[] = {
+        {"writestockholm", ".sto",
+         [](MSA *m, const char *b) { writestockholm(m, 0, kLongColumns, b); }},
+        {"writemsf", ".msf", [](MSA *m, const char *b) { writemsf(m, 0, kLongColumns, b); }},
+        {"writefasta", ".fasta",
+         [](MSA *m, const char *b) { writefasta(m, 0, kLongColumns, 60, b); }},
+        {"writefasta", ".fasta",
+         [](MSA *m, const char *b) { writefasta(m, 0, kLongColumns, 0, b); }},
+    };
+    for (const char *threads : {"1", "4"}) {
+        SCOPED_TRACE(std::string("MSAKIT_THREADS=") + threads);
+        for (const auto &w : writers) {
+            ScratchDir dir;
+            const std::string base = dir.file("big");
+            constexpr rlim_t kLimit = 3'000'000;
+            const auto r =
+                write_under_size_limit(threads, kLimit, [&] { w.write(msa, base.c_str()); });
+            EXPECT_EQ(r.exit_code, 1) << w.function;
+            EXPECT_EQ(r.err, "\n ERROR: File too large\n\n ERROR101: could not write file \"" +
+                                 base + w.extension + "\" in function " + w.function + "(). \n\n");
+            EXPECT_EQ(std::filesystem::file_size(base + w.extension), kLimit) << w.function;
         }
     }
     MSAdestroy(&msa);

@@ -30,18 +30,20 @@ bool is_gap(char c) { return c == '-' || c == '?' || c == '.'; }
 struct Plain {
     MSA *msa;
     std::vector<int> marks;
+    std::vector<long long> lengths;  // measured once: the large records have long rows
 
     Plain(MSA *record, int start, long long end) : msa(record) {
         for (int i = 0; i < msa->seqnum; ++i) {
             long long l = start;
             while (l < end && msa->seq[i][l] != '\0' && is_gap(msa->seq[i][l])) ++l;
             marks.push_back(l >= end ? 1 : 0);
+            lengths.push_back(static_cast<long long>(std::strlen(msa->seq[i])));
         }
     }
     bool written(int j, bool deleted_counts = true) const {
         return marks[static_cast<size_t>(j)] != 1 && (!deleted_counts || msa->deleted[j] != 1);
     }
-    long long length(int j) const { return static_cast<long long>(std::strlen(msa->seq[j])); }
+    long long length(int j) const { return lengths[static_cast<size_t>(j)]; }
 };
 
 std::string name_line(const MSA *msa, int j) { return ">" + std::string(msa->name[j]) + "\n"; }
@@ -226,6 +228,35 @@ std::string plain_msf(MSA *msa, int start, int len) {
     return out;
 }
 
+// How often a row of an odd record ends early, holds only gaps, is deleted: one in so many
+// (0: never, and no random number is drawn for it).
+struct OddRows {
+    int ends_early;
+    int gaps_only;
+    int deleted;
+};
+
+// Fills every row of msa (allocated with its seqlen columns and names of 48) from random: names
+// of 0 to 40 characters with blanks, and rows of `alphabet` shaped as `odd` says.
+void fill_odd_rows(MSA *msa, std::mt19937 &random, const std::string &alphabet, OddRows odd) {
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const int columns = msa->seqlen;
+    for (int i = 0; i < msa->seqnum; ++i) {
+        const int name_length = pick(5) == 0 ? pick(41) : pick(22);
+        for (int k = 0; k < name_length; ++k) msa->name[i][k] = "ab_c|x9 Z\t"[pick(10)];
+        msa->name[i][name_length] = '\0';
+        const int length =
+            odd.ends_early != 0 && pick(odd.ends_early) == 0 ? pick(columns + 1) : columns;
+        const bool gaps_only = pick(odd.gaps_only) == 0;
+        for (int c = 0; c < length; ++c)
+            msa->seq[i][c] =
+                gaps_only ? '-'
+                          : alphabet[static_cast<size_t>(pick(static_cast<int>(alphabet.size())))];
+        msa->seq[i][length] = '\0';
+        msa->deleted[i] = pick(odd.deleted) == 0 ? 1 : 0;
+    }
+}
+
 // A record of odd shape: 0 to 11 rows, names of 0 to 40 characters with blanks, rows that end
 // early, rows of gaps only, some rows deleted.
 // wide: up to 1,200 columns and every row full length, so that windows of many full blocks
@@ -239,26 +270,84 @@ MSA *odd_record(std::mt19937 &random, bool wide = false) {
     static const char *const kAlphabets[] = {"ACGT-", "ACGTN-?.", "acdefghiklmnpqrstvwy-.",
                                              "--?.A"};
     const std::string alphabet = kAlphabets[pick(4)];
-    for (int i = 0; i < rows; ++i) {
-        const int name_length = pick(5) == 0 ? pick(41) : pick(22);
-        for (int k = 0; k < name_length; ++k) msa->name[i][k] = "ab_c|x9 Z\t"[pick(10)];
-        msa->name[i][name_length] = '\0';
-        const int length = !wide && pick(4) == 0 ? pick(columns + 1) : columns;
-        const bool gaps_only = pick(5) == 0;
-        for (int c = 0; c < length; ++c)
-            msa->seq[i][c] =
-                gaps_only ? '-'
-                          : alphabet[static_cast<size_t>(pick(static_cast<int>(alphabet.size())))];
-        msa->seq[i][length] = '\0';
-        msa->deleted[i] = pick(6) == 0 ? 1 : 0;
-    }
+    fill_odd_rows(msa, random, alphabet, {wide ? 0 : 4, 5, 6});
     return msa;
 }
 
-TEST(WriterEquality, RandomRecordsMatchThePlainWriters) {
+// A record too large for one thread: 150 to 180 rows of 40,000 to 50,000 columns (5 to 9 MB of
+// any writer's output), with the odd rows of odd_record: rows that end early, rows of gaps
+// only, deleted rows, names with blanks.
+MSA *large_odd_record(std::mt19937 &random) {
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const int rows = 150 + pick(31);
+    const int columns = 40000 + pick(10001);
+    MSA *msa = MSAinit();
+    MSAalloc(msa, rows, columns, 48);
+    const std::string alphabet = pick(2) == 0 ? "ACGT-" : "acdefghiklmnpqrstvwy-.";
+    fill_odd_rows(msa, random, alphabet, {8, 12, 10});
+    return msa;
+}
+
+// What each writer wrote of msa's window, and what the plain writers write of it.
+struct Outputs {
+    std::vector<std::string> of_writers;
+};
+
+const char *const kPlainWriters[] = {"writea2m",   "writealn", "writephylip", "writestockholm",
+                                     "writefasta", "writemsf", "writepsib"};
+
+Outputs written_outputs(MSA *msa, int start, int len, int width) {
+    const std::vector<int> deleted = msakit_test::flags(msa->deleted, msa->seqnum);
+    Outputs out;
+    out.of_writers.push_back(msakit_test::written(writea2m, ".a2m", msa, start, len));
+    out.of_writers.push_back(msakit_test::written(writealn, ".aln", msa, start, len));
+    out.of_writers.push_back(msakit_test::written(writephylip, ".phy", msa, start, len));
+    out.of_writers.push_back(msakit_test::written(writestockholm, ".sto", msa, start, len));
+    {
+        msakit_test::ScratchDir dir;
+        const std::string base = dir.file("out");
+        writefasta(msa, start, len, width, base.c_str());
+        out.of_writers.push_back(msakit_test::read_file(base + ".fasta"));
+    }
+    {
+        msakit_write_options options = MSAKIT_WRITE_OPTIONS_INIT;
+        options.start = start;
+        options.len = len;
+        char *data = nullptr;
+        size_t size = 0;
+        EXPECT_EQ(msakit_write_memory(msa, "msf", &options, &data, &size, nullptr), MSAKIT_OK);
+        out.of_writers.emplace_back(data == nullptr ? "" : std::string(data, size));
+        MyFree(data);
+    }
+    out.of_writers.push_back(msakit_test::written(writepsib, ".psib", msa, start, len));
+    // writepsib leaves its marks in deleted.
+    for (int i = 0; i < msa->seqnum; ++i) msa->deleted[i] = deleted[static_cast<size_t>(i)];
+    return out;
+}
+
+Outputs plain_outputs(MSA *msa, int start, int len, int width) {
     const PlainLayout clustal = {16, "      ", true, true, false};
     const PlainLayout phylip = {20, " ", false, false, false};
     const PlainLayout psib = {30, "      ", true, false, true};
+    Outputs out;
+    out.of_writers = {plain_a2m(msa, start, len), plain_blocks(msa, start, len, clustal),
+                      plain_blocks(msa, start, len, phylip), plain_stockholm(msa, start, len),
+                      plain_fasta(msa, start, len, width),
+                      // A negative len stands for the rest of the alignment in the write calls.
+                      plain_msf(msa, start, len < 0 ? msa->seqlen - start : len),
+                      plain_blocks(msa, start, len, psib)};
+    return out;
+}
+
+void expect_same(const Outputs &got, const Outputs &expected) {
+    for (size_t k = 0; k < std::size(kPlainWriters); ++k) {
+        EXPECT_TRUE(got.of_writers[k] == expected.of_writers[k])
+            << kPlainWriters[k] << ": " << got.of_writers[k].size() << " bytes written, "
+            << expected.of_writers[k].size() << " expected";
+    }
+}
+
+TEST(WriterEquality, RandomRecordsMatchThePlainWriters) {
     for (unsigned seed = 1; seed <= 450; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
@@ -268,40 +357,43 @@ TEST(WriterEquality, RandomRecordsMatchThePlainWriters) {
         // Windows ending inside, at and past block edges, and empty or negative ones.
         const int len = static_cast<int>(random() % (wide ? 1300 : 200)) - 20;
         const int width = static_cast<int>(random() % 75);
-        const std::vector<int> deleted = msakit_test::flags(msa->deleted, msa->seqnum);
-        const auto restore = [&] {
-            for (int i = 0; i < msa->seqnum; ++i) msa->deleted[i] = deleted[static_cast<size_t>(i)];
-        };
-        EXPECT_EQ(msakit_test::written(writea2m, ".a2m", msa, start, len),
-                  plain_a2m(msa, start, len));
-        EXPECT_EQ(msakit_test::written(writealn, ".aln", msa, start, len),
-                  plain_blocks(msa, start, len, clustal));
-        EXPECT_EQ(msakit_test::written(writephylip, ".phy", msa, start, len),
-                  plain_blocks(msa, start, len, phylip));
-        EXPECT_EQ(msakit_test::written(writestockholm, ".sto", msa, start, len),
-                  plain_stockholm(msa, start, len));
-        {
-            msakit_test::ScratchDir dir;
-            const std::string base = dir.file("out");
-            writefasta(msa, start, len, width, base.c_str());
-            EXPECT_EQ(msakit_test::read_file(base + ".fasta"), plain_fasta(msa, start, len, width));
-        }
-        {
-            msakit_write_options options = MSAKIT_WRITE_OPTIONS_INIT;
-            options.start = start;
-            options.len = len;
-            char *data = nullptr;
-            size_t size = 0;
-            ASSERT_EQ(msakit_write_memory(msa, "msf", &options, &data, &size, nullptr), MSAKIT_OK);
-            // A negative len stands for the rest of the alignment in the write calls.
-            EXPECT_EQ(std::string(data, size),
-                      plain_msf(msa, start, len < 0 ? msa->seqlen - start : len));
-            MyFree(data);
-        }
-        const std::string expected_psib = plain_blocks(msa, start, len, psib);
-        EXPECT_EQ(msakit_test::written(writepsib, ".psib", msa, start, len), expected_psib);
-        restore();
+        expect_same(written_outputs(msa, start, len, width), plain_outputs(msa, start, len, width));
         MSAdestroy(&msa);
+    }
+}
+
+// Outputs above 4 MB are formatted in pieces on several threads: the same bytes as the plain
+// writers on any number of them, windows starting and ending inside blocks and rows included.
+// NEXUS, which has no plain writer here, gives the same bytes as on one thread.
+TEST(WriterEquality, LargeRecordsMatchOnAnyNumberOfThreads) {
+    const char *saved = std::getenv("MSAKIT_THREADS");
+    const std::string before = saved == nullptr ? "" : saved;
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        MSA *msa = large_odd_record(random);
+        const int start = static_cast<int>(random() % 200);
+        // Seed 5 runs past the end; the others end inside a block.
+        const int len =
+            seed == 5 ? msa->seqlen : msa->seqlen - start - static_cast<int>(random() % 100);
+        const int width = seed % 2 == 0 ? 0 : 1 + static_cast<int>(random() % 80);
+        const Outputs expected = plain_outputs(msa, start, len, width);
+        EXPECT_GT(expected.of_writers[0].size(), size_t{4} << 20);
+        std::string nexus_on_one;
+        for (const char *threads : {"1", "2", "3", "8"}) {
+            SCOPED_TRACE(std::string("MSAKIT_THREADS=") + threads);
+            setenv("MSAKIT_THREADS", threads, 1);
+            expect_same(written_outputs(msa, start, len, width), expected);
+            const std::string nexus = msakit_test::written(writenex, ".nex", msa, start, len);
+            if (nexus_on_one.empty()) nexus_on_one = nexus;
+            EXPECT_TRUE(nexus == nexus_on_one) << "writenex";
+        }
+        MSAdestroy(&msa);
+    }
+    if (saved == nullptr) {
+        unsetenv("MSAKIT_THREADS");
+    } else {
+        setenv("MSAKIT_THREADS", before.c_str(), 1);
     }
 }
 
