@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "msakit.h"
+#include "read/decimal.h"
 #include "read/keywords.h"
 #include "read/nexus_text.h"
 #include "read/phylip_distances.h"
@@ -17,6 +18,7 @@
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
+#include "records/threads.h"
 
 namespace msakit {
 namespace {
@@ -134,6 +136,7 @@ void read_checked_matrix(const char *path, const char *text, const char *end, in
     char scratch[kNexusNameCapacity + 2];
     TextCursor cursor(text, static_cast<size_t>(end - text));
     cursor.skip_space();
+    DecimalLayout layout;  // of the last short value
     for (int j = 0; j < n; ++j) {
         char *name = msa != nullptr ? msa->name[j] : scratch;
         read_folded_row_name(cursor, name);
@@ -149,11 +152,22 @@ void read_checked_matrix(const char *path, const char *text, const char *end, in
         const char *p = cursor.rest().data();
         double *row = msa != nullptr ? msa->dist[j] : nullptr;
         bool line_end = false;
-        for (int k = 0; k < expected; ++k) {
+        for (int k = 0; k < expected;) {
             p = skip_space_over_lines(p, end, &line_end);
-            const char *token_end = p;
-            double value = 0.0;
-            if (!decimal_value(p, end, &token_end, &value)) {
+            // Most values come in runs of one layout of short plain decimals, on one line.
+            const int run = layout.read_run(
+                &p, end, row == nullptr ? nullptr : row + columns.first + k, expected - k);
+            if (run != 0) {
+                k += run;
+                continue;
+            }
+            ScaledDecimal number;
+            const size_t length = short_plain_decimal(p, end, &number);
+            const char *token_end = p + length;
+            double value = number.value();
+            if (length != 0) {
+                layout.learn(p, length, end);
+            } else if (!decimal_value(p, end, &token_end, &value)) {
                 if (p == token_end || line_end) report_count(k);  // the row ends short
                 fatal_report(nullptr,
                              "\n ERROR145: NEXUS file \"%s\": value %d of row %d (\"%s\") of its "
@@ -162,6 +176,7 @@ void read_checked_matrix(const char *path, const char *text, const char *end, in
             }
             if (row != nullptr) row[columns.first + k] = value;
             p = token_end;
+            ++k;
         }
         if (row != nullptr && (format == MSA_DIST_UPPER || format == MSA_DIST_LOWER)) row[j] = 0.0;
         // Numbers behind the full row on its last line are values too many.
@@ -283,8 +298,13 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
         msa->maxseqnum = ntax;
         msa->maxseqlen = 0;
         msa->isdist = 1;
+        // Past the check above the matrix holds what fills the storage, or the storage is small
+        // beside the text: its fresh pages may be handed out on several threads.
+        const size_t row_bytes = static_cast<size_t>(ntax) * sizeof(double);
+        FreshPages pages(row_bytes * static_cast<size_t>(ntax));
         MSAalloc(msa, ntax, 0, kNexusNameCapacity);
         DISTalloc(msa);
+        pages.touch(msa->dist, static_cast<size_t>(ntax), row_bytes);
         read_checked_matrix(path, matrix_text, values_end, ntax, layout, msa);
         msa->seqnum = msa->maxseqnum;
         msa->seqlen = msa->maxseqlen;

@@ -20,6 +20,7 @@
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
+#include "records/threads.h"
 
 namespace msakit {
 namespace {
@@ -803,9 +804,15 @@ void msakit::read_phylip_distances_text(FileText &file, const char *path, MSA *m
         msa->maxseqnum = n;
         msa->maxseqlen = 0;
         msa->isdist = 1;
+        // A matrix that fits holds what fills the storage, or the storage is small beside the
+        // text: its fresh pages may be handed out on several threads.
+        const size_t taxa = static_cast<size_t>(n);
+        const size_t row_bytes = taxa * sizeof(double);
+        FreshPages pages(row_bytes * taxa);
         MSAalloc(msa, n, 0, count_to_int(name_capacity, "readphylipd"));
         msa->seqlen = msa->maxseqlen;
         DISTalloc(msa);
+        pages.touch(msa->dist, taxa, row_bytes);
         read_phylip_matrix(path, text, rows, end, n, msa);
     });
 }

@@ -32,18 +32,13 @@ int fresh_page_threads(size_t bytes) { return bytes < kFreshPagesBytes ? 1 : wor
 FreshPages::FreshPages(size_t bytes)
     : pieces_(fresh_page_threads(bytes)), worth_it_(pieces_.count() > 1) {}
 
-void FreshPages::touch(char *const *buffers, size_t count, size_t bytes_each) {
-    if (!worth_it_ || bytes_each == 0) return;
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    pieces_.read(count, [&](size_t, size_t first, size_t last) {
-        for (size_t i = first; i < last; ++i) {
-            const uintptr_t start = reinterpret_cast<uintptr_t>(buffers[i]);
-            const uintptr_t end = start + bytes_each;
-            // The first byte, then the first byte of every later page the buffer reaches.
-            for (uintptr_t at = start; at < end; at = (at | (page - 1)) + 1)
-                *reinterpret_cast<volatile char *>(at) = 0;
-        }
-    });
+void FreshPages::touch_buffer(void *buffer, size_t bytes) {
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(buffer);
+    const uintptr_t end = start + bytes;
+    // The first byte, then the first byte of every later page the buffer reaches.
+    for (uintptr_t at = start; at < end; at = (at | (page - 1)) + 1)
+        *reinterpret_cast<volatile char *>(at) = 0;
 }
 
 }  // namespace msakit

@@ -105,10 +105,17 @@ public:
     explicit FreshPages(size_t bytes);
     FreshPages(const FreshPages &) = delete;
     FreshPages &operator=(const FreshPages &) = delete;
-    // Once, before anything is written to the buffers.
-    void touch(char *const *buffers, size_t count, size_t bytes_each);
+    // Once, before anything is written to the buffers (rows of residues, rows of distances).
+    template <class T>
+    void touch(T *const *buffers, size_t count, size_t bytes_each) {
+        if (!worth_it_ || bytes_each == 0) return;
+        pieces_.read(count, [&](size_t, size_t first, size_t last) {
+            for (size_t i = first; i < last; ++i) touch_buffer(buffers[i], bytes_each);
+        });
+    }
 
 private:
+    static void touch_buffer(void *buffer, size_t bytes);
     Pieces pieces_;
     bool worth_it_;
 };
