@@ -104,15 +104,30 @@ bool append_residues(RowBuffers &rows, size_t row, std::string_view rest, const 
     return true;
 }
 
-// Rows are asked for this many lines ahead of the one read (see RowBuffers::prefetch_end).
-constexpr size_t kPrefetchRows = 8;
+// Appends the rest of a common row line (behind its name) to its row; the line's first NUL
+// byte, if any, ends it there.
+struct AppendLineRest {
+    RowBuffers *rows;
+    const char *text_end;
+    void operator()(size_t row, std::string_view rest) const {
+        if (append_residues(*rows, row, rest, text_end)) return;
+        const void *nul = std::memchr(rest.data(), '\0', rest.size());
+        append_residues(
+            *rows, row,
+            rest.substr(0, static_cast<size_t>(static_cast<const char *>(nul) - rest.data())),
+            text_end);
+    }
+};
 
 // The blocks: a line's first token names its row and the rest of the line, without blanks,
 // is appended to it. Ruler lines (column numbers only) and blank lines are passed over.
 class RowLines {
 public:
     RowLines(const char *path, MsfAlignment &msf, const FileText &file)
-        : path_(path), msf_(msf), text_end_(file.data() + file.size()) {
+        : path_(path),
+          msf_(msf),
+          text_end_(file.data() + file.size()),
+          pending_(msf.rows, AppendLineRest{&msf.rows, text_end_}) {
         for (size_t i = 0; i < msf.names.size(); ++i) row_of_.emplace(msf.names[i], i);
         msf.rows.resize(msf.names.size());
         // Only the first of two equal names owns a row.
@@ -135,11 +150,13 @@ public:
                     0, static_cast<size_t>(static_cast<const char *>(nul) - line.data()));
             take_line_as_read(line);
         }
+        pending_.copy();
     }
 
 private:
     // The line of a name that starts the line and is followed by blanks, as nearly every row
-    // line is: its name found in one scan. False, with nothing taken, for any other line.
+    // line is: its name found in one scan, its residues copied with the next lines'. False,
+    // with nothing taken, for any other line.
     bool take_common_line(std::string_view line) {
         const char *const end = line.data() + line.size();
         const char *name_end = first_low_byte(line.data(), end);
@@ -148,8 +165,7 @@ private:
         const std::string_view name(line.data(), static_cast<size_t>(name_end - line.data()));
         const size_t row = row_named(name);
         if (row == kNoRow) return false;
-        const size_t from = static_cast<size_t>(name_end - line.data());
-        if (!append_residues(msf_.rows, row, line.substr(from), text_end_)) return false;
+        pending_.add(row, line.substr(static_cast<size_t>(name_end - line.data())));
         took(row);
         return true;
     }
@@ -168,6 +184,7 @@ private:
                          "\n ERROR83: MSF file \"%s\" has a row for unknown sequence \"%s\" \n\n",
                          path_, std::string(first).c_str());
         }
+        pending_.copy();  // the row's residues before these
         append_residues(msf_.rows, row, line.substr(pos), text_end_);
         took(row);
     }
@@ -187,7 +204,6 @@ private:
     void took(size_t row) {
         const size_t n = msf_.names.size();
         next_row_ = row + 1 < n ? row + 1 : 0;
-        msf_.rows.prefetch_end((row + kPrefetchRows) % n);
     }
 
     const char *path_;
@@ -196,6 +212,7 @@ private:
     std::unordered_map<std::string_view, size_t> row_of_;
     std::vector<bool> owns_row_;
     size_t next_row_ = 0;
+    PendingRuns<AppendLineRest> pending_;
 };
 
 }  // namespace

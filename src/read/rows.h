@@ -143,8 +143,8 @@ public:
         std::memcpy(room(row, n), bytes, n);
         grow(row, n);
     }
-    // Asks for the bytes the next residues of row go to. The rows of a block lie far apart in
-    // memory, each write a cache and TLB miss; asking a few rows ahead overlaps the misses.
+    // Asks for the bytes the next residues of row go to (the rows of a block lie far apart in
+    // memory, each write a cache and TLB miss).
     void prefetch_end(size_t row) const {
         const Row &r = rows_[row];
         if (r.data == nullptr) return;
@@ -166,6 +166,38 @@ private:
     const char *function_;
     std::vector<Row> rows_;
     size_t expected_ = 0;
+};
+
+// The residue runs of a batch of row lines, copied to their rows together: the copies to rows
+// far apart in memory then wait for their cache and TLB misses at once, each row asked for
+// before any is written. (readstockholm on 123 MB in blocks of 60 columns, heap pages reused:
+// about a tenth fewer cycles than asking for each row eight lines ahead.)
+template <class Append>
+class PendingRuns {
+public:
+    static constexpr size_t kLines = 32;
+    // append(row, run) copies a run to its row.
+    PendingRuns(RowBuffers &rows, Append append) : rows_(rows), append_(append) {}
+    void add(size_t row, std::string_view run) {
+        pending_[count_++] = {row, run};
+        if (count_ == kLines) copy();
+    }
+    // Copies every run added since the last copy, in the order they were added.
+    void copy() {
+        for (size_t k = 0; k < count_; ++k) rows_.prefetch_end(pending_[k].row);
+        for (size_t k = 0; k < count_; ++k) append_(pending_[k].row, pending_[k].run);
+        count_ = 0;
+    }
+
+private:
+    struct Run {
+        size_t row;
+        std::string_view run;
+    };
+    RowBuffers &rows_;
+    Append append_;
+    Run pending_[kLines];
+    size_t count_ = 0;
 };
 
 // For readers that gather named rows first (MSF, Stockholm): ends with ERROR80 on the first row

@@ -91,9 +91,6 @@ size_t common_row_line(const char *p, const char *end, LineTokens *tokens) {
 
 constexpr size_t kNewRow = static_cast<size_t>(-1);
 
-// Rows are asked for this many lines ahead of the one read (see RowBuffers::prefetch_end).
-constexpr size_t kPrefetchRows = 8;
-
 // Every line after the header up to "//". A name seen again continues its row, wherever the
 // block breaks fall; the first block (or any later one) may name a row first.
 void read_rows(TextCursor &cursor, const FileText &file, const char *path,
@@ -107,6 +104,9 @@ void read_rows(TextCursor &cursor, const FileText &file, const char *path,
     // Blocks list their rows in the order of the first: the row after the last one is tried
     // before the table.
     size_t last_row = 0;
+    PendingRuns pending(rows, [&rows, text_end](size_t row, std::string_view residues) {
+        append_residues(rows, row, residues, text_end);
+    });
     for (size_t line_number = 2; !cursor.at_end(); ++line_number) {
         const size_t start = cursor.tell();
         const char *const p = text + start;
@@ -130,6 +130,7 @@ void read_rows(TextCursor &cursor, const FileText &file, const char *path,
         const std::string_view name = tokens.name;
         if (name.empty() || name[0] == '#') continue;  // blank or annotation
         if (name == "//") {
+            pending.copy();
             alignment.ended = true;
             return;
         }
@@ -156,12 +157,12 @@ void read_rows(TextCursor &cursor, const FileText &file, const char *path,
             rows.add_row();
         } else if (!length_expected) {
             length_expected = true;
+            pending.copy();  // the row's first residues
             rows.expect_length(expected_length(rows.length(row), start - first_row_start,
                                                static_cast<size_t>(text_end - p)));
         }
         last_row = row;
-        append_residues(rows, row, tokens.residues, text_end);
-        rows.prefetch_end((row + kPrefetchRows) % rows.count());
+        pending.add(row, tokens.residues);
     }
 }
 
