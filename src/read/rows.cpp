@@ -142,8 +142,12 @@ size_t copy_residues_without_blanks(const char *src, size_t n, const char *text_
     size_t kept = 0;
     size_t i = 0;
 #if defined(__SSE2__)
-    static const bool shuffles =
-        __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+    // Asked once; the CPU model is read first in case a host loads a file before constructors
+    // have run.
+    static const bool shuffles = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+    }();
     if (shuffles) {
         kept = copy_without_blanks_ssse3(src, n, text_end, out, &i);
         if (kept == kNulMet) return kNulMet;

@@ -143,11 +143,7 @@ void read_rows(TextCursor &cursor, const FileText &file, const char *path,
         size_t row = last_row + 1 < rows.count() ? last_row + 1 : 0;
         if (row >= rows.count() || !same_name(alignment.names[row], name)) {
             const auto found = row_of.find(name);
-            if (found != row_of.end()) {
-                row = found->second;
-            } else {
-                row = kNewRow;
-            }
+            row = found != row_of.end() ? found->second : kNewRow;
         }
         if (row == kNewRow) {
             row = rows.count();
