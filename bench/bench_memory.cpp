@@ -14,6 +14,7 @@
 #include "bench_support.h"
 #include "msakit.h"
 #include "peak_memory.h"
+#include "stockholm_blocks.h"
 
 namespace {
 
@@ -35,21 +36,12 @@ std::string written(Writer write, const char *extension) {
     return base + extension;
 }
 
-// Stockholm in blocks of 60 columns, as HMMER and Pfam tools wrap it: every row grows block by
-// block, where the writer's one line per row fills each row at once.
+// Stockholm in blocks of 60 columns: every row grows block by block, where the writer's one
+// line per row fills each row at once.
 std::string written_stockholm_blocks() {
     MSA *msa = msakit_bench::generated_alignment(kRows, kColumns, "ACGT", 11, "taxon_%d");
     const std::string path = scratch().file("memory_blocks.sto");
-    FILE *out = std::fopen(path.c_str(), "w");
-    if (out == nullptr) std::abort();
-    std::fputs("# STOCKHOLM 1.0\n#=GF ID generated\n\n", out);
-    for (int c = 0; c < kColumns; c += 60) {
-        for (int i = 0; i < kRows; ++i)
-            std::fprintf(out, "%-12s %.60s\n", msa->name[i], msa->seq[i] + c);
-        std::fputc('\n', out);
-    }
-    std::fputs("//\n", out);
-    if (std::fclose(out) != 0) std::abort();
+    msakit_bench::write_stockholm_blocks(msa, path);
     MSAdestroy(&msa);
     return path;
 }

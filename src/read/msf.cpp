@@ -82,67 +82,138 @@ void read_header(TextCursor &cursor, const char *path, MsfAlignment &msf) {
 }
 
 // The bytes of a row line after its name, without whitespace, appended to the row, the gap
-// characters '.' and '~' stored as '-', by a loop without branches per byte: straight into the
-// row when it has room for the whole line, else through a small buffer (the line's blanks
-// would otherwise grow a row sized for the declared length).
-void append_residues(RowBuffers &rows, size_t row, std::string_view rest) {
-    auto filter = [](std::string_view bytes, char *out) {
-        size_t n = 0;
-        for (const char c : bytes) {
-            out[n] = (c == '.' || c == '~') ? '-' : c;
-            n += !is_space(static_cast<unsigned char>(c));
-        }
-        return n;
-    };
+// characters '.' and '~' stored as '-': straight into the row when it has room for the whole
+// line, else through a small buffer (the line's blanks would otherwise grow a row sized for the
+// declared length). False, with nothing appended, when a NUL byte lies among them.
+bool append_residues(RowBuffers &rows, size_t row, std::string_view rest, const char *text_end) {
     if (rows.spare(row) >= rest.size()) {
-        rows.grow(row, filter(rest, rows.room(row, rest.size())));
-        return;
+        const size_t kept = copy_residues_without_blanks(rest.data(), rest.size(), text_end,
+                                                         rows.room(row, rest.size()));
+        if (kept == kNulMet) return false;
+        rows.grow(row, kept);
+        return true;
     }
-    char kept[256];
-    for (size_t at = 0; at < rest.size(); at += sizeof kept)
-        rows.append(row, kept, filter(rest.substr(at, sizeof kept), kept));
+    if (std::memchr(rest.data(), '\0', rest.size()) != nullptr) return false;
+    char kept[256 + kCopySlack];
+    constexpr size_t kPiece = 256;
+    for (size_t at = 0; at < rest.size(); at += kPiece) {
+        const std::string_view piece = rest.substr(at, kPiece);
+        rows.append(row, kept,
+                    copy_residues_without_blanks(piece.data(), piece.size(), text_end, kept));
+    }
+    return true;
 }
+
+// Appends the rest of a common row line (behind its name) to its row; the line's first NUL
+// byte, if any, ends it there.
+struct AppendLineRest {
+    RowBuffers *rows;
+    const char *text_end;
+    void operator()(size_t row, std::string_view rest) const {
+        if (append_residues(*rows, row, rest, text_end)) return;
+        const void *nul = std::memchr(rest.data(), '\0', rest.size());
+        append_residues(
+            *rows, row,
+            rest.substr(0, static_cast<size_t>(static_cast<const char *>(nul) - rest.data())),
+            text_end);
+    }
+};
 
 // The blocks: a line's first token names its row and the rest of the line, without blanks,
 // is appended to it. Ruler lines (column numbers only) and blank lines are passed over.
-void read_rows(TextCursor &cursor, const char *path, MsfAlignment &msf) {
-    std::unordered_map<std::string_view, size_t> row_of;
-    for (size_t i = 0; i < msf.names.size(); ++i) row_of.emplace(msf.names[i], i);
-    msf.rows.resize(msf.names.size());
-    // Blocks list the rows in the order of the Name: lines, so the row after the last one is
-    // tried before the table; only the first of two equal names owns a row.
-    std::vector<bool> owns_row(msf.names.size());
-    for (size_t i = 0; i < msf.names.size(); ++i) owns_row[i] = row_of.at(msf.names[i]) == i;
-    size_t next_row = 0;
-    // Rows of the declared length need no growing, when the file can hold them all.
-    const size_t n = msf.rows.count();
-    if (msf.length > 0 && n <= 2 * cursor.rest().size() / static_cast<size_t>(msf.length))
-        msf.rows.expect_length(static_cast<size_t>(msf.length));
-    std::string_view line;
-    while (cursor.next_piece(kWholeLine, &line)) {
+class RowLines {
+public:
+    RowLines(const char *path, MsfAlignment &msf, const FileText &file)
+        : path_(path),
+          msf_(msf),
+          text_end_(file.data() + file.size()),
+          pending_(msf.rows, AppendLineRest{&msf.rows, text_end_}) {
+        for (size_t i = 0; i < msf.names.size(); ++i) row_of_.emplace(msf.names[i], i);
+        msf.rows.resize(msf.names.size());
+        // Only the first of two equal names owns a row.
+        owns_row_.resize(msf.names.size());
+        for (size_t i = 0; i < msf.names.size(); ++i) owns_row_[i] = row_of_.at(msf.names[i]) == i;
+    }
+
+    void read(TextCursor &cursor) {
+        // Rows of the declared length need no growing, when the file can hold them all.
+        const size_t n = msf_.rows.count();
+        if (msf_.length > 0 && n <= 2 * cursor.rest().size() / static_cast<size_t>(msf_.length))
+            msf_.rows.expect_length(static_cast<size_t>(msf_.length));
+        std::string_view line;
+        while (take_line(cursor, false, &line)) {
+            if (take_common_line(line)) continue;
+            // Any other line, read as it stands up to its first NUL byte.
+            const void *nul = std::memchr(line.data(), '\0', line.size());
+            if (nul != nullptr)
+                line = line.substr(
+                    0, static_cast<size_t>(static_cast<const char *>(nul) - line.data()));
+            take_line_as_read(line);
+        }
+        pending_.copy();
+    }
+
+private:
+    // The line of a name that starts the line and is followed by blanks, as nearly every row
+    // line is: its name found in one scan, its residues copied with the next lines'. False,
+    // with nothing taken, for any other line.
+    bool take_common_line(std::string_view line) {
+        const char *const end = line.data() + line.size();
+        const char *name_end = first_low_byte(line.data(), end);
+        if (name_end == line.data() || name_end == end || (*name_end != ' ' && *name_end != '\t'))
+            return false;
+        const std::string_view name(line.data(), static_cast<size_t>(name_end - line.data()));
+        const size_t row = row_named(name);
+        if (row == kNoRow) return false;
+        pending_.add(row, line.substr(static_cast<size_t>(name_end - line.data())));
+        took(row);
+        return true;
+    }
+
+    void take_line_as_read(std::string_view line) {
         size_t pos = 0;
         const std::string_view first = next_token(line, &pos);
-        if (first.empty()) continue;
-        size_t row =
-            next_row < n && owns_row[next_row] && msf.names[next_row] == first ? next_row : n;
-        if (row == n) {
-            const auto found = row_of.find(first);
-            if (found == row_of.end()) {
-                size_t ruler = pos;
-                std::string_view token = first;
-                while (is_digits(token)) token = next_token(line, &ruler);
-                if (token.empty()) continue;  // every token a column number
-                fatal_report(nullptr,
-                             "\n ERROR83: MSF file \"%s\" has a row for unknown sequence \"%s\" "
-                             "\n\n",
-                             path, std::string(first).c_str());
-            }
-            row = found->second;
+        if (first.empty()) return;
+        const size_t row = row_named(first);
+        if (row == kNoRow) {
+            size_t ruler = pos;
+            std::string_view token = first;
+            while (is_digits(token)) token = next_token(line, &ruler);
+            if (token.empty()) return;  // every token a column number
+            fatal_report(nullptr,
+                         "\n ERROR83: MSF file \"%s\" has a row for unknown sequence \"%s\" \n\n",
+                         path_, std::string(first).c_str());
         }
-        next_row = row + 1 < n ? row + 1 : 0;
-        append_residues(msf.rows, row, line.substr(pos));
+        pending_.copy();  // the row's residues before these
+        append_residues(msf_.rows, row, line.substr(pos), text_end_);
+        took(row);
     }
-}
+
+    static constexpr size_t kNoRow = static_cast<size_t>(-1);
+
+    // Blocks list the rows in the order of the Name: lines, so the row after the last one is
+    // tried before the table.
+    size_t row_named(std::string_view name) const {
+        const size_t n = msf_.names.size();
+        if (next_row_ < n && owns_row_[next_row_] && same_name(msf_.names[next_row_], name))
+            return next_row_;
+        const auto found = row_of_.find(name);
+        return found != row_of_.end() ? found->second : kNoRow;
+    }
+
+    void took(size_t row) {
+        const size_t n = msf_.names.size();
+        next_row_ = row + 1 < n ? row + 1 : 0;
+    }
+
+    const char *path_;
+    MsfAlignment &msf_;
+    const char *text_end_;
+    std::unordered_map<std::string_view, size_t> row_of_;
+    std::vector<bool> owns_row_;
+    size_t next_row_ = 0;
+    PendingRuns<AppendLineRest> pending_;
+};
 
 }  // namespace
 
@@ -152,7 +223,7 @@ void read_msf_text(FileText &file, const char *path, MSA *msa) {
     without_exceptions("readmsf", [&] {
         MsfAlignment msf;
         read_header(cursor, path, msf);
-        read_rows(cursor, path, msf);
+        RowLines(path, msf, file).read(cursor);
         const size_t expected =
             msf.length >= 0 ? static_cast<size_t>(msf.length) : msf.rows.length(0);
         // Names are never cut: the name buffers are sized for the longest.

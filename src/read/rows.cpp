@@ -1,15 +1,21 @@
 // The row-length report and the int count check shared by the alignment readers, and the row
-// buffers that the MSF and Stockholm readers build and hand to the record.
+// buffers and residue copies with which the MSF and Stockholm readers build rows for the record.
 #include "read/rows.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "read/text.h"
 #include "records/fatal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <tmmintrin.h>
+#endif
 
 namespace msakit {
 
@@ -33,6 +39,132 @@ int count_to_int(size_t count, const char *function) {
     return static_cast<int>(count);
 }
 
+// The residue copies store whole 16-byte words, gaps mapped to '-'. The MSF copy then drops the
+// whitespace of each word with a byte shuffle per half word, from a table of the kept bytes'
+// places for each of the 256 patterns of blanks, and moves on by the bytes it kept.
+// (readmsf on 134 MB as writemsf writes it, groups of ten: the copies take 0.64 G instructions
+// and 0.30 G cycles, against 0.72 G and 0.33 G with a store per run of residues; the whole load
+// 1.04 G instructions, from 2.96 G with a test per byte.)
+#if defined(__SSE2__)
+namespace {
+
+__m128i load16(const char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+void store16(char *p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
+
+// v with every byte equal to gap_a or gap_b made '-'.
+__m128i gaps_as_dash(__m128i v, char gap_a, char gap_b) {
+    const __m128i is_gap = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(gap_a)),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8(gap_b)));
+    return _mm_or_si128(_mm_andnot_si128(is_gap, v), _mm_and_si128(is_gap, _mm_set1_epi8('-')));
+}
+
+// A bit per byte of v, set for whitespace.
+unsigned whitespace_bits(__m128i v) {
+    const __m128i control = _mm_sub_epi8(v, _mm_set1_epi8('\t'));  // '\t' ... '\r' to 0 ... 4
+    const __m128i space =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                     _mm_cmpeq_epi8(_mm_min_epu8(control, _mm_set1_epi8(4)), control));
+    return static_cast<unsigned>(_mm_movemask_epi8(space));
+}
+
+unsigned nul_bits(__m128i v) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+}
+
+// For each pattern of kept bytes among eight (a bit per byte), the places of the kept bytes in
+// order, as shuffle indices.
+struct KeptPlaces {
+    uint64_t places[256];
+};
+constexpr KeptPlaces kept_places() {
+    KeptPlaces table{};
+    for (unsigned pattern = 0; pattern < 256; ++pattern) {
+        uint64_t places = 0;
+        unsigned count = 0;
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if ((pattern >> bit & 1u) != 0) places |= uint64_t{bit} << (8 * count++);
+        table.places[pattern] = places;
+    }
+    return table;
+}
+constexpr KeptPlaces kKeptPlaces = kept_places();
+
+// The bytes of v whose bits are set in keep (eight of them), moved to the front and stored at
+// out (eight bytes written); returns how many.
+__attribute__((target("ssse3,popcnt"))) unsigned store_kept_half(__m128i v, unsigned keep,
+                                                                 unsigned offset, char *out) {
+    const __m128i places =
+        _mm_add_epi8(_mm_cvtsi64_si128(static_cast<long long>(kKeptPlaces.places[keep])),
+                     _mm_set1_epi8(static_cast<char>(offset)));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(v, places));
+    return static_cast<unsigned>(__builtin_popcount(keep));
+}
+
+__attribute__((target("ssse3,popcnt"))) size_t copy_without_blanks_ssse3(const char *src, size_t n,
+                                                                         const char *text_end,
+                                                                         char *out, size_t *taken) {
+    size_t kept = 0;
+    size_t i = 0;
+    for (; i < n && text_end - (src + i) >= 16; i += 16) {
+        const __m128i v = load16(src + i);
+        // Bytes past the n are passed over as blanks are.
+        const unsigned inside = n - i < 16 ? (1u << (n - i)) - 1 : 0xffffu;
+        if ((nul_bits(v) & inside) != 0) return kNulMet;
+        const unsigned keep = ~whitespace_bits(v) & inside;
+        const __m128i residues = gaps_as_dash(v, '.', '~');
+        if (keep == 0xffffu) {
+            store16(out + kept, residues);
+            kept += 16;
+            continue;
+        }
+        kept += store_kept_half(residues, keep & 0xffu, 0, out + kept);
+        kept += store_kept_half(residues, keep >> 8, 8, out + kept);
+    }
+    *taken = i;
+    return kept;
+}
+
+}  // namespace
+#endif
+
+void copy_dots_as_dashes(const char *src, size_t n, const char *text_end, char *out) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i < n && text_end - (src + i) >= 16; i += 16)
+        store16(out + i, gaps_as_dash(load16(src + i), '.', '.'));
+#else
+    (void)text_end;
+#endif
+    for (; i < n; ++i) out[i] = src[i] == '.' ? '-' : src[i];
+}
+
+size_t copy_residues_without_blanks(const char *src, size_t n, const char *text_end, char *out) {
+    size_t kept = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Asked once; the CPU model is read first in case a host loads a file before constructors
+    // have run.
+    static const bool shuffles = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+    }();
+    if (shuffles) {
+        kept = copy_without_blanks_ssse3(src, n, text_end, out, &i);
+        if (kept == kNulMet) return kNulMet;
+    }
+#else
+    (void)text_end;
+#endif
+    // The bytes near the text's end, and every byte where the shuffles are missing.
+    for (; i < n; ++i) {
+        const char c = src[i];
+        if (c == '\0') return kNulMet;
+        out[kept] = (c == '.' || c == '~') ? '-' : c;
+        kept += !is_space(static_cast<unsigned char>(c));
+    }
+    return kept;
+}
+
 RowBuffers::~RowBuffers() {
     for (Row &row : rows_) std::free(row.data);
 }
@@ -46,27 +178,18 @@ void RowBuffers::reallocate(Row &row, size_t capacity) {
     row.capacity = capacity;
 }
 
-char *RowBuffers::room(size_t index, size_t n) {
-    Row &row = rows_[index];
-    const size_t needed = row.size + n + 2;
-    if (needed > row.capacity) {
-        // Rows of a known length are allocated once; others grow by half, so that a row of
-        // many short lines is copied a few times only.
-        size_t capacity = std::max(needed, row.capacity + row.capacity / 2);
-        if (expected_ + 2 >= needed) capacity = expected_ + 2;
-        reallocate(row, capacity);
-    }
-    return row.data + row.size;
-}
-
-void RowBuffers::append(size_t row, const char *bytes, size_t n) {
-    std::memcpy(room(row, n), bytes, n);
-    grow(row, n);
+void RowBuffers::make_room(Row &row, size_t n) {
+    const size_t needed = row.size + n + kCopySlack;
+    // Rows of a known length are allocated once; others grow by half, so that a row of
+    // many short lines is copied a few times only.
+    size_t capacity = std::max(needed, row.capacity + row.capacity / 2);
+    if (expected_ + kCopySlack >= needed) capacity = expected_ + kCopySlack;
+    reallocate(row, capacity);
 }
 
 char *RowBuffers::release(size_t index, size_t columns) {
     Row &row = rows_[index];
-    // The rows the file's length promised are exact already; others give back their spare room.
+    // Every row gives back its spare room and the copies' slack (a shrink in place).
     if (row.capacity != columns + 2) reallocate(row, columns + 2);
     row.data[columns] = '\0';
     row.data[columns + 1] = '\0';

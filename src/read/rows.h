@@ -1,13 +1,19 @@
 // What every alignment reader checks before it hands rows over: the report of a row whose length
-// differs from the alignment's, and counts that must fit the record's int fields; and the line
-// stepping of the readers that build rows straight from large files.
+// differs from the alignment's, and counts that must fit the record's int fields; the line
+// stepping of the readers that build rows straight from large files; and the row buffers and
+// residue copies of the readers that gather named rows (MSF, Stockholm).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "msakit.h"
 #include "read/text.h"
@@ -49,6 +55,58 @@ inline bool text_has_nul(std::string_view text) {
     return std::memchr(text.data(), '\0', text.size()) != nullptr;
 }
 
+// Where the run of bytes at p ends: the first byte in [p, end) that is ' ' or below (every
+// whitespace byte, the control bytes and NUL), or end. 16 bytes at a time.
+inline const char *first_low_byte(const char *p, const char *end) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const unsigned low = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v)));
+        if (low != 0) return p + __builtin_ctz(low);
+        p += 16;
+    }
+#endif
+    while (p<end &&static_cast<unsigned char>(*p)> ' ') ++p;
+    return p;
+}
+
+// Blanks inside a line: whitespace other than its line feed. The first byte in [p, end) that is
+// none, or end.
+inline const char *skip_blanks(const char *p, const char *end) {
+    while (p < end && *p != '\n' && is_space(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+// Whether a row line names the row its block order predicts: names of 8 to 16 bytes (nearly
+// all) are compared as two words, without a call.
+inline bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() < 8 || a.size() > 16) return a == b;
+    uint64_t a_head, b_head, a_tail, b_tail;
+    std::memcpy(&a_head, a.data(), 8);
+    std::memcpy(&b_head, b.data(), 8);
+    std::memcpy(&a_tail, a.data() + a.size() - 8, 8);
+    std::memcpy(&b_tail, b.data() + b.size() - 8, 8);
+    return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
+}
+
+// The residue copies write whole 16-byte words: behind the n bytes they keep they may write up
+// to this many more (which are not kept), and they read on past their n source bytes up to the
+// text's end (bytes that are looked at but not kept).
+inline constexpr size_t kCopySlack = 16;
+
+// Stockholm residues: the n bytes of src copied to out, every '.' as '-'. Reads before
+// text_end only; out must hold n + kCopySlack bytes.
+void copy_dots_as_dashes(const char *src, size_t n, const char *text_end, char *out);
+
+// MSF residues: the bytes of [src, src + n) that are no whitespace copied to out, every '.' and
+// '~' as '-'; returns how many, or kNulMet when a NUL byte lies among the n bytes (the caller
+// then takes the line cut at its NUL, as every line is read). Reads before text_end only; out
+// must hold n + kCopySlack bytes.
+inline constexpr size_t kNulMet = static_cast<size_t>(-1);
+size_t copy_residues_without_blanks(const char *src, size_t n, const char *text_end, char *out);
+
 // Rows gathered while a file is read (MSF, Stockholm), each in a buffer from malloc that goes
 // to the record as it stands: the alignment is never held twice. Buffers not handed over are
 // released with the object, so a report that unwinds leaves nothing behind.
@@ -67,17 +125,32 @@ public:
     // The length rows are expected to reach: a row that must grow is given room for this many
     // residues at once (or half again its size, when it is already past it).
     void expect_length(size_t length) { expected_ = length; }
-    // Room for n more residues at the end of row (and the two terminators behind them); the
-    // caller writes up to n bytes there and hands the count to grow().
-    char *room(size_t row, size_t n);
+    // Room for n more residues at the end of row, and kCopySlack bytes behind them for the
+    // residue copies; the caller writes up to n residues there and hands the count to grow().
+    char *room(size_t row, size_t n) {
+        Row &r = rows_[row];
+        if (r.size + n + kCopySlack > r.capacity) make_room(r, n);
+        return r.data + r.size;
+    }
     void grow(size_t row, size_t n) { rows_[row].size += n; }
     // How many residues row takes before its buffer must grow.
     size_t spare(size_t row) const {
         const Row &r = rows_[row];
-        return r.capacity < r.size + 2 ? 0 : r.capacity - r.size - 2;
+        return r.capacity < r.size + kCopySlack ? 0 : r.capacity - r.size - kCopySlack;
     }
     // Appends n bytes to row.
-    void append(size_t row, const char *bytes, size_t n);
+    void append(size_t row, const char *bytes, size_t n) {
+        std::memcpy(room(row, n), bytes, n);
+        grow(row, n);
+    }
+    // Asks for the bytes the next residues of row go to (the rows of a block lie far apart in
+    // memory, each write a cache and TLB miss).
+    void prefetch_end(size_t row) const {
+        const Row &r = rows_[row];
+        if (r.data == nullptr) return;
+        __builtin_prefetch(r.data + r.size, 1);
+        __builtin_prefetch(r.data + r.size + 64, 1);
+    }
     // Gives up row's buffer, cut to `columns` residues and two terminators (its length must be
     // `columns`), for the record to own.
     char *release(size_t row, size_t columns);
@@ -86,12 +159,45 @@ private:
     struct Row {
         char *data = nullptr;
         size_t size = 0;
-        size_t capacity = 0;  // bytes of data, the two terminators' room included
+        size_t capacity = 0;  // bytes of data, the slack behind the residues included
     };
+    void make_room(Row &row, size_t n);
     void reallocate(Row &row, size_t capacity);
     const char *function_;
     std::vector<Row> rows_;
     size_t expected_ = 0;
+};
+
+// The residue runs of a batch of row lines, copied to their rows together: the copies to rows
+// far apart in memory then wait for their cache and TLB misses at once, each row asked for
+// before any is written. (readstockholm on 123 MB in blocks of 60 columns, heap pages reused:
+// about a tenth fewer cycles than asking for each row eight lines ahead.)
+template <class Append>
+class PendingRuns {
+public:
+    static constexpr size_t kLines = 32;
+    // append(row, run) copies a run to its row.
+    PendingRuns(RowBuffers &rows, Append append) : rows_(rows), append_(append) {}
+    void add(size_t row, std::string_view run) {
+        pending_[count_++] = {row, run};
+        if (count_ == kLines) copy();
+    }
+    // Copies every run added since the last copy, in the order they were added.
+    void copy() {
+        for (size_t k = 0; k < count_; ++k) rows_.prefetch_end(pending_[k].row);
+        for (size_t k = 0; k < count_; ++k) append_(pending_[k].row, pending_[k].run);
+        count_ = 0;
+    }
+
+private:
+    struct Run {
+        size_t row;
+        std::string_view run;
+    };
+    RowBuffers &rows_;
+    Append append_;
+    Run pending_[kLines];
+    size_t count_ = 0;
 };
 
 // For readers that gather named rows first (MSF, Stockholm): ends with ERROR80 on the first row

@@ -32,10 +32,10 @@ struct StockholmAlignment {
 };
 
 // The residues of one row line appended to its row, both gap characters as '-'.
-void append_residues(RowBuffers &rows, size_t row, std::string_view residues) {
-    char *out = rows.room(row, residues.size());
-    std::memcpy(out, residues.data(), residues.size());
-    replace_bytes(out, residues.size(), '.', '-');
+void append_residues(RowBuffers &rows, size_t row, std::string_view residues,
+                     const char *text_end) {
+    copy_dots_as_dashes(residues.data(), residues.size(), text_end,
+                        rows.room(row, residues.size()));
     rows.grow(row, residues.size());
 }
 
@@ -47,46 +47,118 @@ size_t expected_length(size_t first_width, size_t first_block_bytes, size_t byte
     return std::min(first_width * blocks, first_width + bytes_left);
 }
 
+// A line's tokens as the reader takes them: the name, the residues, and whether anything
+// follows them.
+struct LineTokens {
+    std::string_view name;
+    std::string_view residues;
+    bool more = false;
+};
+
+// The tokens of a line that holds no NUL byte (a line as it is read, cut at its first NUL).
+LineTokens tokens_of(std::string_view line) {
+    const char *const end = line.data() + line.size();
+    auto token_at = [end](const char *from) {
+        const char *start = skip_spaces(from, end);
+        return std::string_view(start, static_cast<size_t>(token_end(start, end) - start));
+    };
+    LineTokens tokens;
+    tokens.name = token_at(line.data());
+    tokens.residues = token_at(tokens.name.data() + tokens.name.size());
+    tokens.more = !token_at(tokens.residues.data() + tokens.residues.size()).empty();
+    return tokens;
+}
+
+// The common row line "name<blanks>residues" ending in "\n" or "\r\n", at p before end (the
+// text's end): its tokens and its length, line end included, in one scan; 0 for any other line
+// (it starts with whitespace, holds a control byte or NUL, or more than two tokens), which is
+// then read as it stands.
+size_t common_row_line(const char *p, const char *end, LineTokens *tokens) {
+    const char *name_end = first_low_byte(p, end);
+    if (name_end == p) return 0;
+    const char *residues = skip_blanks(name_end, end);
+    if (residues == name_end || residues == end) return 0;
+    const char *residues_end = first_low_byte(residues, end);
+    if (residues_end == residues) return 0;
+    const char *line_end = residues_end;
+    if (line_end < end && *line_end == '\r') ++line_end;
+    if (line_end == end || *line_end != '\n') return 0;
+    tokens->name = {p, static_cast<size_t>(name_end - p)};
+    tokens->residues = {residues, static_cast<size_t>(residues_end - residues)};
+    tokens->more = false;
+    return static_cast<size_t>(line_end + 1 - p);
+}
+
+constexpr size_t kNewRow = static_cast<size_t>(-1);
+
 // Every line after the header up to "//". A name seen again continues its row, wherever the
 // block breaks fall; the first block (or any later one) may name a row first.
-void read_rows(TextCursor &cursor, const char *path, StockholmAlignment &alignment) {
+void read_rows(TextCursor &cursor, const FileText &file, const char *path,
+               StockholmAlignment &alignment) {
     std::unordered_map<std::string_view, size_t> row_of;
-    std::string_view line;
+    RowBuffers &rows = alignment.rows;
+    const char *const text = file.data();
+    const char *const text_end = text + file.size();
     size_t first_row_start = 0;
     bool length_expected = false;
-    for (size_t line_number = 2, start = cursor.tell(); cursor.next_piece(kWholeLine, &line);
-         ++line_number, start = cursor.tell()) {
-        // The line's whitespace-separated tokens: its name, its residues and nothing else.
-        const char *const end = line.data() + line.size();
-        auto token_at = [end](const char *from) {
-            const char *start = skip_spaces(from, end);
-            return std::string_view(start, static_cast<size_t>(token_end(start, end) - start));
-        };
-        const std::string_view name = token_at(line.data());
+    // Blocks list their rows in the order of the first: the row after the last one is tried
+    // before the table.
+    size_t last_row = 0;
+    PendingRuns pending(rows, [&rows, text_end](size_t row, std::string_view residues) {
+        append_residues(rows, row, residues, text_end);
+    });
+    for (size_t line_number = 2; !cursor.at_end(); ++line_number) {
+        const size_t start = cursor.tell();
+        const char *const p = text + start;
+        LineTokens tokens;
+        if (*p == '#' || *p == '\n') {
+            // Annotation and blank lines, whatever they hold.
+            const void *line_end = std::memchr(p, '\n', static_cast<size_t>(text_end - p));
+            cursor.seek(line_end != nullptr
+                            ? static_cast<size_t>(static_cast<const char *>(line_end) + 1 - text)
+                            : file.size());
+            continue;
+        }
+        const size_t common = common_row_line(p, text_end, &tokens);
+        if (common != 0) {
+            cursor.advance(common);
+        } else {
+            std::string_view line;
+            take_line(cursor, true, &line);
+            tokens = tokens_of(line);
+        }
+        const std::string_view name = tokens.name;
         if (name.empty() || name[0] == '#') continue;  // blank or annotation
         if (name == "//") {
+            pending.copy();
             alignment.ended = true;
             return;
         }
-        const std::string_view residues = token_at(name.data() + name.size());
-        if (!token_at(residues.data() + residues.size()).empty())
+        if (tokens.more)
             fatal_report_at_line(
                 static_cast<long>(line_number), nullptr,
                 "\n ERROR126: Stockholm file \"%s\", line %zu: a row line holds more than "
                 "a name and its residues (residues must not contain blanks) \n\n",
                 path, line_number);
-        const auto [found, added] = row_of.emplace(name, alignment.rows.count());
-        if (added) {
+        size_t row = last_row + 1 < rows.count() ? last_row + 1 : 0;
+        if (row >= rows.count() || !same_name(alignment.names[row], name)) {
+            const auto found = row_of.find(name);
+            row = found != row_of.end() ? found->second : kNewRow;
+        }
+        if (row == kNewRow) {
+            row = rows.count();
             if (alignment.names.empty()) first_row_start = start;
+            row_of.emplace(name, row);
             alignment.names.push_back(name);
-            alignment.rows.add_row();
+            rows.add_row();
         } else if (!length_expected) {
             length_expected = true;
-            alignment.rows.expect_length(expected_length(alignment.rows.length(found->second),
-                                                         start - first_row_start,
-                                                         cursor.rest().size() + line.size()));
+            pending.copy();  // the row's first residues
+            rows.expect_length(expected_length(rows.length(row), start - first_row_start,
+                                               static_cast<size_t>(text_end - p)));
         }
-        append_residues(alignment.rows, found->second, residues);
+        last_row = row;
+        pending.add(row, tokens.residues);
     }
 }
 
@@ -109,7 +181,7 @@ void read_stockholm_text(FileText &file, const char *path, MSA *msa) {
     }
     without_exceptions("readstockholm", [&] {
         StockholmAlignment alignment;
-        read_rows(cursor, path, alignment);
+        read_rows(cursor, file, path, alignment);
         // HMMER refuses a file without "//" too: it is the only sign that a file was not cut
         // short, and a cut file would load with every row shortened alike.
         if (!alignment.ended)

@@ -1,12 +1,15 @@
 // MSF reader: rows in Name: order, gaps as '-', rulers and blank lines passed over, names never
-// cut, the declared length checked; and its fatal reports.
+// cut, the declared length checked; randomly laid out files against the rows they were made
+// from; and its fatal reports.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "msf_stockholm_generated.h"
 #include "read_fixture.h"
 
 namespace {
@@ -93,6 +96,70 @@ TEST(Msf, RowsInNameOrder) {
         EXPECT_EQ(msa->maxseqnum, static_cast<int>(c.rows.size()));
         EXPECT_EQ(msa->filename, msa.path());
     }
+}
+
+// A row line cut at a NUL byte keeps what stands before it, wherever the NUL falls: in the
+// name, among the residues or behind 16-byte words of them.
+TEST(Msf, LinesEndAtTheirFirstNul) {
+    const std::string nul(1, '\0');
+    const std::string header = " MSF: 40\n Name: ab Len: 40\n Name: cd Len: 40\n//\n";
+    const std::string a(40, 'A');
+    const std::string c = std::string(20, 'C') + ".....~~~~~" + std::string(10, 'G');
+    const std::string cd = std::string(20, 'C') + std::string(10, '-') + std::string(10, 'G');
+    const std::string text = header + "ab " + a.substr(0, 20) + nul + "TTT\nab " + a.substr(20) +
+                             "\ncd " + c.substr(0, 33) + nul + " T T\ncd " + c.substr(33) + "\n";
+    ReadResult msa(readmsf, text);
+    EXPECT_EQ(msa.rows(), (Strings{a, cd}));
+}
+
+// A generated MSF file: rows of random residues and gaps ('.', '~', '-') under names of 1 to 40
+// characters, laid out in blocks of random widths, each row line's residues in groups of random
+// sizes between random runs of blanks and tabs; rulers, blank lines, rows out of order, CR LF.
+msakit_test::GeneratedFile generated_msf(std::mt19937 &random, bool large) {
+    auto pick = [&random](size_t n) { return static_cast<size_t>(random() % n); };
+    const std::string blanks = "  \t";
+    msakit_test::GeneratedFile msf;
+    msf.rows = msakit_test::generated_rows(random, large, "ACGTacgtNX*..~~--", ".~");
+    const Strings &names = msf.rows.names;
+    const Strings &residues = msf.rows.written;
+    const size_t rows = names.size();
+    const size_t columns = residues[0].size();
+    const std::string &eol = msf.rows.eol;
+    msf.text = "!!NA_MULTIPLE_ALIGNMENT 1.0" + eol + eol;
+    if (pick(4) != 0)
+        msf.text += " t.msf  MSF: " + std::to_string(columns) + "  Type: N  Check: 77 .." + eol;
+    msf.text += eol;
+    for (size_t r = 0; r < rows; ++r)
+        msf.text += " Name: " + names[r] + "  Len: " + std::to_string(columns) +
+                    "  Check: " + std::to_string(pick(10000)) + "  Weight: 1.00" + eol;
+    msf.text += eol + "//" + eol;
+    std::vector<size_t> order(rows);
+    for (size_t r = 0; r < rows; ++r) order[r] = r;
+    for (size_t at = 0; at < columns;) {
+        const size_t width = std::min(columns - at, 1 + pick(large ? 400 : 120));
+        for (size_t k = pick(3); k > 0; --k) msf.text += pick(2) == 0 ? eol : " \t " + eol;
+        if (pick(2) == 0)
+            msf.text += std::string(8 + pick(8), ' ') + std::to_string(at + 1) + "   " +
+                        std::to_string(at + width) + eol;
+        if (pick(3) == 0) std::shuffle(order.begin(), order.end(), random);
+        for (const size_t r : order) {
+            std::string line = (pick(8) == 0 ? " " : "") + names[r];
+            for (size_t c = at; c < at + width;) {
+                const size_t group = std::min(at + width - c, 1 + pick(16));
+                for (size_t k = 1 + pick(3); k > 0; --k) line += blanks[pick(blanks.size())];
+                line += residues[r].substr(c, group);
+                c += group;
+            }
+            if (pick(4) == 0) line += " \t";
+            msf.text += line + eol;
+        }
+        at += width;
+    }
+    return msf;
+}
+
+TEST(Msf, GeneratedLayoutsLoadTheirRows) {
+    msakit_test::expect_generated_files_load(readmsf, generated_msf);
 }
 
 TEST(Msf, FatalReports) {

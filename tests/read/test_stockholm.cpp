@@ -1,13 +1,17 @@
 // The Stockholm reader: files written by clustalo, hmmalign, Infernal and Biopython load with the
 // rows and names Biopython reads from them; the format's rules (blocks joined by name, annotation
-// skipped, gaps, the first alignment only) as a table of small inputs; and its refusals.
+// skipped, gaps, the first alignment only) as a table of small inputs; randomly laid out files
+// against the rows they were made from; and its refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "gzip_fixture.h"
 #include "msakit.h"
+#include "msf_stockholm_generated.h"
 #include "read_fixture.h"
 
 namespace {
@@ -163,6 +167,63 @@ TEST(Stockholm, RowsNamesAndGaps) {
             std::snprintf(msa->name[i], 128, "%s", longer.c_str());
         }
     }
+}
+
+// A line is read up to its first NUL byte, wherever it falls: behind the residues (the line
+// reads as two tokens), inside them (they end there) or inside the name.
+TEST(Stockholm, LinesEndAtTheirFirstNul) {
+    const std::string nul(1, '\0');
+    const std::string a(40, 'A');
+    const std::string text = "# STOCKHOLM 1.0\na " + a + nul + " x y\nbb " + a.substr(0, 25) + nul +
+                             "CCC\nc" + nul + "c GG\n\na TT\nbb " + a.substr(0, 17) + "\nc " + a +
+                             "TT\n//\n";
+    const ReadResult msa(readstockholm, text);
+    EXPECT_EQ(msa.names(), (Rows{"a", "bb", "c"}));
+    EXPECT_EQ(msa.rows(), (Rows{a + "TT", a.substr(0, 25) + a.substr(0, 17), a + "TT"}));
+}
+
+// A generated Stockholm file: rows of random residues and gaps under names of 1 to 40
+// characters, in blocks of random widths with the rows in a new order in some blocks, blanks
+// and tabs between name and residues, #=GS, #=GR, #=GC and comment lines, blank lines, CR LF.
+msakit_test::GeneratedFile generated_stockholm(std::mt19937 &random, bool large) {
+    auto pick = [&random](size_t n) { return static_cast<size_t>(random() % n); };
+    msakit_test::GeneratedFile sto;
+    sto.rows = msakit_test::generated_rows(random, large, "ACGUacguXN*~_..--", ".");
+    const Rows &names = sto.rows.names;
+    const std::string &eol = sto.rows.eol;
+    const Rows &residues = sto.rows.written;
+    const size_t columns = residues[0].size();
+    const size_t rows = names.size();
+    sto.text = "# STOCKHOLM 1.0" + eol + "#=GF ID generated" + eol;
+    for (size_t r = 0; r < rows; ++r)
+        if (pick(3) == 0) sto.text += "#=GS " + names[r] + " AC P" + std::to_string(r) + eol;
+    std::vector<size_t> order(rows);
+    for (size_t r = 0; r < rows; ++r) order[r] = r;
+    // Every block holds every row; the first, in order, fixes the order of the names.
+    for (size_t at = 0, block = 0; at < columns || block == 0; ++block) {
+        const size_t width = std::min(columns - at, 1 + pick(large ? 3000 : 150));
+        if (block > 0 && pick(3) == 0) std::shuffle(order.begin(), order.end(), random);
+        for (size_t k = pick(3); k > 0; --k) sto.text += pick(2) == 0 ? eol : "  \t" + eol;
+        for (const size_t r : order) {
+            std::string line = (pick(8) == 0 ? "  " : "") + names[r];
+            line += pick(3) == 0 ? std::string(1 + pick(20), ' ') : (pick(2) == 0 ? "\t" : " ");
+            line += residues[r].substr(at, width);
+            if (pick(6) == 0) line += "  ";
+            sto.text += line + eol;
+            if (pick(5) == 0)
+                sto.text += "#=GR " + names[r] + " PP " + std::string(width, '9') + eol;
+        }
+        if (pick(2) == 0) sto.text += "#=GC SS_cons " + std::string(width, '.') + eol;
+        if (pick(4) == 0) sto.text += "# a comment" + eol;
+        at += width;
+    }
+    sto.text += "//" + eol;
+    if (pick(2) == 0) sto.text += "# STOCKHOLM 1.0" + eol + "zz ACGT" + eol + "//" + eol;
+    return sto;
+}
+
+TEST(Stockholm, GeneratedLayoutsLoadTheirRows) {
+    msakit_test::expect_generated_files_load(readstockholm, generated_stockholm);
 }
 
 TEST(Stockholm, CompressedAndMarkedFilesLoad) {

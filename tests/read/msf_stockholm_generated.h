@@ -1,0 +1,67 @@
+// The random alignments the MSF and Stockholm layout tests write out (names of 1 to 40
+// characters, rows of residues and gap characters, and the rows as a reader stores them), and
+// the check that the files laid out from them load those rows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "read_fixture.h"
+
+namespace msakit_test {
+
+struct GeneratedRows {
+    std::vector<std::string> names;
+    std::vector<std::string> written;  // the rows as the file holds them
+    std::vector<std::string> stored;   // the rows as the reader stores them: gaps as '-'
+    std::string eol;                   // "\n", or "\r\n" for one file in four
+};
+
+// 1 to 12 rows of up to 400 characters from alphabet (60 rows of about 20,000 when large); the
+// characters of gaps are stored as '-'. The names are told apart by a number behind them.
+inline GeneratedRows generated_rows(std::mt19937 &random, bool large, const std::string &alphabet,
+                                    const std::string &gaps) {
+    const std::string name_chars = "ABCxyz019_|/.-";
+    const size_t rows = large ? 60 : 1 + random() % 12;
+    const size_t columns = large ? 20000 + random() % 100 : random() % 400;
+    GeneratedRows generated;
+    generated.eol = random() % 4 == 0 ? "\r\n" : "\n";
+    for (size_t r = 0; r < rows; ++r) {
+        std::string name(1, 'n');
+        for (size_t k = random() % 40; k > 0; --k) name += name_chars[random() % name_chars.size()];
+        generated.names.push_back(name + std::to_string(r));
+        std::string row;
+        for (size_t c = 0; c < columns; ++c) row += alphabet[random() % alphabet.size()];
+        generated.written.push_back(row);
+        for (const char gap : gaps) std::replace(row.begin(), row.end(), gap, '-');
+        generated.stored.push_back(row);
+    }
+    return generated;
+}
+
+// A file laid out from generated rows, and the rows.
+struct GeneratedFile {
+    std::string text;
+    GeneratedRows rows;
+};
+
+// Reads the files make lays out for seeds 1 to 120 (every 40th a large one, of more than 1 MB)
+// and checks that they load the names and rows they were made from.
+inline void expect_generated_files_load(Reader reader,
+                                        GeneratedFile (*make)(std::mt19937 &, bool large)) {
+    for (unsigned seed = 1; seed <= 120; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const GeneratedFile file = make(random, seed % 40 == 0);
+        const ReadResult msa(reader, file.text);
+        EXPECT_EQ(msa.names(), file.rows.names);
+        EXPECT_EQ(msa.rows(), file.rows.stored);
+        EXPECT_EQ(msa->seqlen, static_cast<int>(file.rows.stored[0].size()));
+    }
+}
+
+}  // namespace msakit_test
