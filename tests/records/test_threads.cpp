@@ -59,7 +59,7 @@ TEST(FreshPages, ZeroedRowsStayZeroedAndNothingAroundThemIsWritten) {
         std::vector<char *> rows(kRows);
         msakit::FreshPages pages(kRows * kBytes);
         for (size_t i = 0; i < kRows; ++i) {
-            blocks[i] = static_cast<char *>(std::malloc(kBytes + 2 + i % 5));
+            blocks[i] = static_cast<char *>(std::malloc(kBytes + 4 + i % 5));
             ASSERT_NE(blocks[i], nullptr);
             blocks[i][0] = 'g';
             rows[i] = blocks[i] + 1 + i % 3;
