@@ -247,6 +247,10 @@ size_t repeated_name_end(Names names, std::string_view line, std::string_view na
 struct RowText {
     TextCursor cursor;
     bool has_nul;
+    // The file the cursor walks, whose mapped pages each pass over the lines gives back behind
+    // it (a later pass reads them again from the page cache), and the cursor's offset in it.
+    const FileText &file;
+    size_t offset;
 };
 
 // A line that holds a token, as the readings take it. Its residues are counted once, when first
@@ -482,7 +486,9 @@ void feed_lines(const RowText &text, RowReading *const *readings, size_t count) 
     const auto *const text_end = reinterpret_cast<const unsigned char *>(end);
     size_t line_number = 1;  // the count line has been read
     bool wanted = true;
+    PagesBehind behind(text.file, text.offset);
     for (const char *p = start; wanted && p < end;) {
+        behind.passed(text.offset + static_cast<size_t>(p - start));
         // A line runs to its line feed, included; it ends at its first NUL for the readings.
         const char *const line_end = line_feed_or_end(p, end);
         const char *const next = line_end < end ? line_end + 1 : end;
@@ -509,6 +515,7 @@ void feed_lines(const RowText &text, RowReading *const *readings, size_t count) 
             wanted = wanted || readings[k]->wants_lines();
         }
     }
+    behind.finish(text.offset + rest.size());
     for (size_t k = 0; k < count; ++k) readings[k]->ran_out(line_number);
 }
 
@@ -675,7 +682,11 @@ void read_phylip_text(FileText &file, const char *path, MSA *msa) {
                      "lines for them \n\n",
                      path, n, static_cast<int>(row_lines));
 
-    const RowText text{cursor, text_has_nul(file.view())};
+    const RowText text{cursor, text_has_nul(file.view()), file,
+                       static_cast<size_t>(cursor.rest().data() - file.data())};
+    // The passes above brought the whole mapped text in: it goes back before the rows take
+    // their pages, so that the two are never resident together.
+    file.release_pages(0, file.size());
     without_exceptions("readphylip", [&] {
         const size_t rows = static_cast<size_t>(n);
         if (declared < 0) MSAalloc(msa, n, declared, kPhylipNameCapacity);  // reports the size

@@ -72,6 +72,20 @@ std::string clustal_text(size_t rows, size_t columns) {
     return text;
 }
 
+// Interleaved relaxed PHYLIP: names in the first block only, blocks of 60 apart.
+std::string phylip_text(size_t rows, size_t columns) {
+    std::vector<std::string> residues;
+    for (size_t r = 0; r < rows; ++r) residues.push_back(residues_of(r, columns));
+    std::string text = std::to_string(rows) + " " + std::to_string(columns) + "\n";
+    for (size_t c = 0; c < columns; c += 60) {
+        for (size_t r = 0; r < rows; ++r)
+            text +=
+                (c == 0 ? "row" + std::to_string(r) + "  " : "") + residues[r].substr(c, 60) + "\n";
+        text += "\n";
+    }
+    return text;
+}
+
 struct Rows {
     std::vector<std::string> names;
     std::vector<std::string> rows;
@@ -148,6 +162,7 @@ TEST(PageRelease, ReadersLeaveLittleOfALargeFileResident) {
         {"A2M upper-cased", msakit::read_a2m_upper_text, a2m_text(2000, 12000),
          static_cast<size_t>(msakit::kWorkThreadsMax)},
         {"CLUSTAL", msakit::read_clustal_text, clustal_text(2000, 9600), 2},
+        {"PHYLIP", msakit::read_phylip_text, phylip_text(2000, 9600), 2},
     };
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     for (const Case &c : cases) {
