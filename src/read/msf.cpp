@@ -126,6 +126,7 @@ public:
     RowLines(const char *path, MsfAlignment &msf, const FileText &file)
         : path_(path),
           msf_(msf),
+          file_(file),
           text_end_(file.data() + file.size()),
           pending_(msf.rows, AppendLineRest{&msf.rows, text_end_}) {
         for (size_t i = 0; i < msf.names.size(); ++i) row_of_.emplace(msf.names[i], i);
@@ -141,7 +142,11 @@ public:
         if (msf_.length > 0 && n <= 2 * cursor.rest().size() / static_cast<size_t>(msf_.length))
             msf_.rows.expect_length(static_cast<size_t>(msf_.length));
         std::string_view line;
-        while (take_line(cursor, false, &line)) {
+        // The mapped file's pages go back behind the lines whose residues are copied.
+        PagesBehind behind(file_, cursor.tell());
+        for (;;) {
+            if (pending_.empty()) behind.passed(cursor.tell());
+            if (!take_line(cursor, false, &line)) break;
             if (take_common_line(line)) continue;
             // Any other line, read as it stands up to its first NUL byte.
             const void *nul = std::memchr(line.data(), '\0', line.size());
@@ -151,6 +156,7 @@ public:
             take_line_as_read(line);
         }
         pending_.copy();
+        behind.finish(cursor.tell());
     }
 
 private:
@@ -208,6 +214,7 @@ private:
 
     const char *path_;
     MsfAlignment &msf_;
+    const FileText &file_;
     const char *text_end_;
     std::unordered_map<std::string_view, size_t> row_of_;
     std::vector<bool> owns_row_;

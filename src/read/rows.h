@@ -182,6 +182,8 @@ public:
         pending_[count_++] = {row, run};
         if (count_ == kLines) copy();
     }
+    // No run waits for its copy: the text behind the next line is no longer needed.
+    bool empty() const { return count_ == 0; }
     // Copies every run added since the last copy, in the order they were added.
     void copy() {
         for (size_t k = 0; k < count_; ++k) rows_.prefetch_end(pending_[k].row);

@@ -3,6 +3,7 @@
 // joined by name; '.' and '-' gaps are both stored as '-'.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +27,9 @@ constexpr std::string_view kHeader = "# STOCKHOLM";
 constexpr int kQuotedFirstLine = 60;
 
 struct StockholmAlignment {
+    // The names, copied out of the text: its pages go back as the rows are read, and a name
+    // read again from a given-back page would bring its neighbours back with it.
+    std::deque<std::string> name_copies;
     std::vector<std::string_view> names;
     RowBuffers rows{"readstockholm"};
     bool ended = false;  // the "//" line was reached
@@ -107,8 +111,11 @@ void read_rows(TextCursor &cursor, const FileText &file, const char *path,
     PendingRuns pending(rows, [&rows, text_end](size_t row, std::string_view residues) {
         append_residues(rows, row, residues, text_end);
     });
+    // The mapped file's pages go back behind the lines whose residues are copied.
+    PagesBehind behind(file, cursor.tell());
     for (size_t line_number = 2; !cursor.at_end(); ++line_number) {
         const size_t start = cursor.tell();
+        if (pending.empty()) behind.passed(start);
         const char *const p = text + start;
         LineTokens tokens;
         if (*p == '#' || *p == '\n') {
@@ -131,6 +138,7 @@ void read_rows(TextCursor &cursor, const FileText &file, const char *path,
         if (name.empty() || name[0] == '#') continue;  // blank or annotation
         if (name == "//") {
             pending.copy();
+            behind.finish(cursor.tell());
             alignment.ended = true;
             return;
         }
@@ -148,8 +156,9 @@ void read_rows(TextCursor &cursor, const FileText &file, const char *path,
         if (row == kNewRow) {
             row = rows.count();
             if (alignment.names.empty()) first_row_start = start;
-            row_of.emplace(name, row);
-            alignment.names.push_back(name);
+            const std::string_view kept = alignment.name_copies.emplace_back(name);
+            row_of.emplace(kept, row);
+            alignment.names.push_back(kept);
             rows.add_row();
         } else if (!length_expected) {
             length_expected = true;

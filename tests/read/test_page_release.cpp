@@ -86,6 +86,35 @@ std::string phylip_text(size_t rows, size_t columns) {
     return text;
 }
 
+// Blocks of 60 columns whose lines start with the row's name, as MSF and Stockholm write them.
+std::string named_blocks(const std::vector<std::string> &residues, size_t columns) {
+    std::string text;
+    for (size_t c = 0; c < columns; c += 60) {
+        for (size_t r = 0; r < residues.size(); ++r)
+            text += "row" + std::to_string(r) + "  " + residues[r].substr(c, 60) + "\n";
+        text += "\n";
+    }
+    return text;
+}
+
+std::vector<std::string> rows_of(size_t rows, size_t columns) {
+    std::vector<std::string> residues;
+    for (size_t r = 0; r < rows; ++r) residues.push_back(residues_of(r, columns));
+    return residues;
+}
+
+std::string msf_text(size_t rows, size_t columns) {
+    std::string text = "PileUp\n\n MSF: " + std::to_string(columns) + "  Type: N  Check: 0 ..\n\n";
+    for (size_t r = 0; r < rows; ++r)
+        text += " Name: row" + std::to_string(r) + " Len: " + std::to_string(columns) +
+                " Check: 0 Weight: 1.00\n";
+    return text + "\n//\n\n" + named_blocks(rows_of(rows, columns), columns);
+}
+
+std::string stockholm_text(size_t rows, size_t columns) {
+    return "# STOCKHOLM 1.0\n\n" + named_blocks(rows_of(rows, columns), columns) + "//\n";
+}
+
 struct Rows {
     std::vector<std::string> names;
     std::vector<std::string> rows;
@@ -163,6 +192,8 @@ TEST(PageRelease, ReadersLeaveLittleOfALargeFileResident) {
          static_cast<size_t>(msakit::kWorkThreadsMax)},
         {"CLUSTAL", msakit::read_clustal_text, clustal_text(2000, 9600), 2},
         {"PHYLIP", msakit::read_phylip_text, phylip_text(2000, 9600), 2},
+        {"MSF", msakit::read_msf_text, msf_text(2000, 9600), 1},
+        {"Stockholm", msakit::read_stockholm_text, stockholm_text(2000, 9600), 1},
     };
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     for (const Case &c : cases) {
