@@ -196,7 +196,7 @@ Header read_header(const char *path, const NexusText &text) {
                      "\n\n");
     }
     const char *dims = dimensions + std::strlen("dimensions");
-    if (find_block_end(text, dims) == nullptr) report_no_end(path, text);
+    if (!block_end_follows(text, dims)) report_no_end(path, text);
     Header h;
     const char *format_text = format + std::strlen("format");
     // The gap declaration is looked for from "format" to the end of the whole text, so without

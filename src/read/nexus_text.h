@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +60,10 @@ const char *find_keyword(const NexusText &text, const char *from, const char *wo
 // block), or null when neither follows.
 const char *find_block_end(const NexusText &text, const char *from);
 
+// Whether find_block_end would find a block's end from `from`, without crossing the text from
+// there: the text is searched from its end.
+bool block_end_follows(const NexusText &text, const char *from);
+
 // What follows a keyword found at `at` (key_length bytes), as getvalc and getvals take a value:
 // any mix of whitespace and sep passed over, never past the text's terminating NUL.
 const char *value_after_keyword(const char *at, size_t key_length, char sep);
@@ -103,7 +109,18 @@ inline std::string_view take_nexus_name(std::string_view rest, char *quoted, siz
 inline bool is_nexus_blank(char c) { return c == '_' || c == ' '; }
 inline bool same_nexus_name(std::string_view stored, std::string_view token) {
     if (stored.size() != token.size()) return false;
-    if (stored == token) return true;  // most files repeat the names as the first block has them
+    // Most files repeat the names as the first block has them; compared inline, 8 bytes at a
+    // time, as this runs for every row line of an interleaved matrix.
+    size_t at = 0;
+    for (; at + 8 <= stored.size(); at += 8) {
+        uint64_t a = 0;
+        uint64_t b = 0;
+        std::memcpy(&a, stored.data() + at, 8);
+        std::memcpy(&b, token.data() + at, 8);
+        if (a != b) break;
+    }
+    while (at < stored.size() && stored[at] == token[at]) ++at;
+    if (at == stored.size()) return true;
     for (size_t k = 0; k < stored.size(); ++k) {
         const char t = fold_case(token[k]);
         if (stored[k] != t && !(is_nexus_blank(stored[k]) && is_nexus_blank(t))) return false;

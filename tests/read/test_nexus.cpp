@@ -94,6 +94,12 @@ TEST(ReadNexus, LayoutsThatGiveTheSameRows) {
          nexus(kDims, kFormat, "alpha ACGT-ACG\nbeta AC_TTACG\n") + "\n\xff"},
         {"a byte 255 ends the text",
          nexus(kDims, kFormat, "alpha ACGT-ACG\nbeta AC_TTACG") + "\xff junk ; ]"},
+        {"a NUL inside a comment is dropped with it",
+         "#NEXUS\nbegin data;\n" + kDims + kFormat + "\nmatrix\nalpha ACGT[a" +
+             std::string("\0", 1) + "b]-ACG\nbeta AC_TTACG\n;\nend;"},
+        {"the last 'end;' stands in a later block",
+         nexus(kDims, kFormat, "alpha ACGT-ACG\nbeta AC_TTACG\n") +
+             "begin trees; tree t = (alpha,beta); end;\n'end;' [end;]"},
     };
     for (const Case &c : cases) {
         const auto rows = read_rows(c.text);
@@ -382,6 +388,27 @@ TEST(ReadNexus, FatalReports) {
         {"'end;' only inside a quoted name",
          "#NEXUS\nbegin data;\n" + kDims + kFormat + "\nmatrix\n'end;' ACGT-ACG\nbeta AC_TTACG;",
          no_end + "'ac_ttacg;' \n\n"},
+        // The block's end is looked for after DIMENSIONS only: a TAXA block's 'end;' does not
+        // count, nor does one behind a byte 255 or a NUL, which end the text also inside
+        // comments (255) and quoted words (both).
+        {"only an earlier block has an 'end;'",
+         "#NEXUS\nbegin taxa; dimensions ntax=2; end;\nbegin characters; dimensions nchar=8; " +
+             kFormat + "\nmatrix\n" + two_rows + ";",
+         no_end + "';' \n\n"},
+        {"'end;' behind a NUL",
+         std::string("#NEXUS\nbegin data;\n") + kDims + kFormat + "\nmatrix\n" + two_rows + ";\n" +
+             std::string("\0end;", 5),
+         no_end + "';' \n\n"},
+        {"'end;' behind a NUL inside a quoted word",
+         "#NEXUS\nbegin data;\n" + kDims + kFormat + "\nmatrix\n" + two_rows + ";\n'ab" +
+             std::string("\0c' end;", 8),
+         no_end + "''ab' \n\n"},
+        {"'end;' behind a byte 255 inside a quoted word",
+         "#NEXUS\nbegin data;\n" + kDims + kFormat + "\nmatrix\n" + two_rows + ";\n'ab\xff' end;",
+         no_end + "''ab' \n\n"},
+        {"'end;' behind a byte 255 inside a comment",
+         "#NEXUS\nbegin data;\n" + kDims + kFormat + "\nmatrix\n" + two_rows + ";\n[ab\xff] end;",
+         no_end + "';' \n\n"},
         {"no ntax", nexus("dimensions ntax=x nchar=8;", kFormat, two_rows),
          "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
         {"no nchar", nexus("dimensions ntax=2;", kFormat, two_rows),
