@@ -103,24 +103,30 @@ inline std::string_view take_nexus_name(std::string_view rest, char *quoted, siz
     return take_plain_name(rest, consumed);
 }
 
+// Whether the n bytes at a and b are equal: inline, 8 bytes at a time, for the short strings
+// compared on every row line of an interleaved matrix (a call to memcmp costs more).
+inline bool same_bytes(const char *a, const char *b, size_t n) {
+    size_t at = 0;
+    for (; at + 8 <= n; at += 8) {
+        uint64_t x = 0;
+        uint64_t y = 0;
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        if (x != y) return false;
+    }
+    for (; at < n; ++at)
+        if (a[at] != b[at]) return false;
+    return true;
+}
+
 // Whether a later block's name token names the same taxon as a stored (lower-cased) name: equal
 // in any case, with '_' and blank counted as the same character (an unquoted '_' is a blank in
 // NEXUS).
 inline bool is_nexus_blank(char c) { return c == '_' || c == ' '; }
 inline bool same_nexus_name(std::string_view stored, std::string_view token) {
     if (stored.size() != token.size()) return false;
-    // Most files repeat the names as the first block has them; compared inline, 8 bytes at a
-    // time, as this runs for every row line of an interleaved matrix.
-    size_t at = 0;
-    for (; at + 8 <= stored.size(); at += 8) {
-        uint64_t a = 0;
-        uint64_t b = 0;
-        std::memcpy(&a, stored.data() + at, 8);
-        std::memcpy(&b, token.data() + at, 8);
-        if (a != b) break;
-    }
-    while (at < stored.size() && stored[at] == token[at]) ++at;
-    if (at == stored.size()) return true;
+    // Most files repeat the names as the first block has them.
+    if (same_bytes(stored.data(), token.data(), stored.size())) return true;
     for (size_t k = 0; k < stored.size(); ++k) {
         const char t = fold_case(token[k]);
         if (stored[k] != t && !(is_nexus_blank(stored[k]) && is_nexus_blank(t))) return false;

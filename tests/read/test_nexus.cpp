@@ -94,6 +94,12 @@ TEST(ReadNexus, LayoutsThatGiveTheSameRows) {
          nexus(kDims, kFormat, "alpha ACGT-ACG\nbeta AC_TTACG\n") + "\n\xff"},
         {"a byte 255 ends the text",
          nexus(kDims, kFormat, "alpha ACGT-ACG\nbeta AC_TTACG") + "\xff junk ; ]"},
+        // Later blocks that repeat a row's lead-in (line end, indent, name, blanks) byte for byte,
+        // or nearly: in another case, or with the residues on the next line.
+        {"repeated lead-ins, one with its residues on the next line",
+         nexus(kDims, "FORMAT INTERLEAVE GAP=-;",
+               "  alpha AC\n  beta  AC\n  alpha GT\n  beta  _T\n  alpha -A\n  beta  \nTA\n"
+               "  ALPHA CG\n  beta  CG\n")},
         {"a NUL inside a comment is dropped with it",
          "#NEXUS\nbegin data;\n" + kDims + kFormat + "\nmatrix\nalpha ACGT[a" +
              std::string("\0", 1) + "b]-ACG\nbeta AC_TTACG\n;\nend;"},
@@ -453,6 +459,9 @@ TEST(ReadNexus, FatalReports) {
         {"row short in the last block",
          nexus(kDims, kFormat, "alpha ACGT\nbeta AC_T\n\nalpha -ACG\nbeta TAC\n"), kErr666},
         {"fewer rows than ntax", nexus("dimensions ntax=3 nchar=8;", kFormat, two_rows), kErr666},
+        {"';' behind a row's lead-in repeated from the block before",
+         nexus(kDims, "FORMAT INTERLEAVE GAP=-;", "alpha ACGT\nbeta AC_T\nalpha -ACG\nbeta ;\n"),
+         kErr666},
         {"';' inside a name", nexus(kDims, kFormat, "alpha ACGT-ACG\nbe;ta AC_TTACG\n"), kErr666},
         {"text ends inside the matrix",
          "#NEXUS\nbegin data;" + kDims + kFormat + "matrix\nalpha ACGT-ACG\nbeta AC_T end;",
@@ -694,15 +703,27 @@ TEST(ReadNexus, RandomLayoutsGiveTheExpectedRows) {
         };
         std::string matrix;
         if (interleave) {
+            // Each row's lead-in (indent, name as spelled, blanks behind it): drawn anew for every
+            // line, or, as writers do, kept from block to block, but for a few lines that change
+            // it or break the line right behind it.
+            const bool steady = coin();
+            auto draw_lead = [&](int r) {
+                std::string name = written_names[static_cast<size_t>(r)];
+                if (name[0] != '\'') name = any_case(name);
+                return std::string(pick(4), ' ') + name + std::string(1 + pick(3), ' ');
+            };
+            std::vector<std::string> leads;
+            for (int r = 0; r < taxa; ++r) leads.push_back(draw_lead(r));
             int from = 0;
             for (int block = 0; from < columns; ++block) {
                 const int width = 1 + static_cast<int>(pick(block % 2 == 0 ? 90 : 20));
                 const int to = std::min(columns, from + width);
                 for (int r = 0; r < taxa; ++r) {
-                    std::string name = written_names[static_cast<size_t>(r)];
-                    if (name[0] != '\'') name = any_case(name);
-                    matrix += std::string(pick(4), ' ') + name + std::string(1 + pick(3), ' ') +
-                              residue_run(r, from, to) + eol;
+                    const size_t change = pick(6);
+                    std::string lead = leads[static_cast<size_t>(r)];
+                    if (!steady || change == 0) lead = draw_lead(r);
+                    if (steady && change == 1) lead += eol + std::string(pick(3), ' ');
+                    matrix += lead + residue_run(r, from, to) + eol;
                 }
                 if (coin()) matrix += eol;
                 if (pick(4) == 0) matrix += "[between" + eol + "blocks]" + eol;
