@@ -527,6 +527,16 @@ bool repeats_lead(const TextCursor &cursor, const RowLead &lead) {
     return same_bytes(rest.data(), lead.bytes, lead.length);
 }
 
+// Whether a name token was told apart by the bytes of its lead-in alone, so that the same bytes
+// give the same token: a plain name (it ends at the first blank), or a quoted one closed with a
+// blank behind it. A quote that the line did not close, or a closing quote right before the
+// residues, is decided by what follows (a closing quote later on the line, a doubled quote).
+bool name_ends_in_lead(std::string_view token, const char *quoted, const char *after_name,
+                       const char *residues) {
+    if (token.data() == quoted) return after_name < residues;
+    return token.empty() || (token[0] != '\'' && token[0] != '"');
+}
+
 void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor) {
     if (h.nchar == 0) {
         read_names_only(path, msa, h, cursor);
@@ -556,9 +566,13 @@ void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor
                     if (!same_nexus_name(name, token))
                         report_taxon_name(path, msa->name[r], folded(token).c_str(), r, block);
                 }
+                const char *after_name = cursor.rest().data();
                 skip_space(cursor);
                 const auto length = static_cast<size_t>(cursor.rest().data() - line_start);
-                lead = length <= kLongestLead ? RowLead{line_start, length} : RowLead{};
+                lead = length <= kLongestLead &&
+                               name_ends_in_lead(token, quoted, after_name, cursor.rest().data())
+                           ? RowLead{line_start, length}
+                           : RowLead{};
             }
             const MatchSource match{path, msa->seq[0], filled[0], h.match, false};
             l = read_residues(cursor, table, h.nchar, match, r, msa->seq[r], l);

@@ -438,6 +438,17 @@ TEST(ReadNexus, FatalReports) {
              p +
              ": a later block of the interleaved matrix names sequence 2 'gamma' where the first "
              "block names it 'beta'; every block lists the taxa in the first block's order \n\n"},
+        // The first block's "'N" is a plain name (its quote closes on no line); the same bytes
+        // open a quoted name where a later line closes the quote.
+        {"a later block closes the quote the first block left open",
+         nexus("DIMENSIONS NTAX=1 NCHAR=11;", "FORMAT INTERLEAVE GAP=-;",
+               "'N 0'' ACGT\n'N 0' TTTT\n"),
+         "\n ERROR336: NEXUS file has a taxon name problem: \n"
+         "\n           ''n' from first block vs. 'n 0' from block 1 \n\n"
+         " ERROR152: NEXUS file " +
+             p +
+             ": a later block of the interleaved matrix names sequence 1 'n 0' where the first "
+             "block names it ''n'; every block lists the taxa in the first block's order \n\n"},
         {"match character in the first row",
          nexus(kDims, "format matchchar=.;", "alpha AC.T-ACG\nbeta ........\n"),
          "\n ERROR153: NEXUS file " + p +
