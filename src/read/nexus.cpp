@@ -196,7 +196,7 @@ Header read_header(const char *path, const NexusText &text) {
                      "\n\n");
     }
     const char *dims = dimensions + std::strlen("dimensions");
-    if (find_block_end(text, dims) == nullptr) report_no_end(path, text);
+    if (!block_end_follows(text, dims)) report_no_end(path, text);
     Header h;
     const char *format_text = format + std::strlen("format");
     // The gap declaration is looked for from "format" to the end of the whole text, so without
@@ -507,6 +507,36 @@ void read_names_only(const char *path, MSA *msa, const Header &h, TextCursor &cu
     }
 }
 
+// What stood in front of a row's residues in the last block: the bytes from the end of the
+// line before (its line end, blank lines, indent, the name and the blanks behind it). Blocks
+// of an interleaved matrix mostly repeat these bytes row for row; where they do, the name need
+// not be taken apart again. Longer lead-ins are not kept.
+struct RowLead {
+    const char *bytes = nullptr;
+    size_t length = 0;
+};
+constexpr size_t kLongestLead = 255;
+
+// Whether the text at the cursor repeats the row's lead-in, and a residue (no whitespace) stands
+// right behind it, so that the name token would be the one accepted last block and the residues
+// would start there.
+bool repeats_lead(const TextCursor &cursor, const RowLead &lead) {
+    const std::string_view rest = cursor.rest();
+    if (lead.length == 0 || rest.size() <= lead.length) return false;
+    if (is_space(static_cast<unsigned char>(rest[lead.length]))) return false;
+    return same_bytes(rest.data(), lead.bytes, lead.length);
+}
+
+// Whether a name token was told apart by the bytes of its lead-in alone, so that the same bytes
+// give the same token: a plain name (it ends at the first blank), or a quoted one closed with a
+// blank behind it. A quote that the line did not close, or a closing quote right before the
+// residues, is decided by what follows (a closing quote later on the line, a doubled quote).
+bool name_ends_in_lead(std::string_view token, const char *quoted, const char *after_name,
+                       const char *residues) {
+    if (token.data() == quoted) return after_name < residues;
+    return token.empty() || (token[0] != '\'' && token[0] != '"');
+}
+
 void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor) {
     if (h.nchar == 0) {
         read_names_only(path, msa, h, cursor);
@@ -516,21 +546,34 @@ void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor
     if (!h.interleave && h.nchar > 0 && read_sequential(path, msa, h, table, cursor)) return;
     std::vector<int> filled(static_cast<size_t>(h.ntax), 0);
     std::vector<size_t> name_length(static_cast<size_t>(h.ntax), 0);
+    std::vector<RowLead> leads(static_cast<size_t>(h.ntax));
     char quoted[kNexusNameMax + 1];
     for (int block = 0; filled.back() < h.nchar; ++block) {
         for (int r = 0; r < h.ntax; ++r) {
             int l = filled[static_cast<size_t>(r)];
             const int before = l;
-            const std::string_view token = read_name_token(cursor, quoted);
-            if (block == 0) {
-                store_name(msa->name[r], token);
-                name_length[static_cast<size_t>(r)] = token.size();
+            RowLead &lead = leads[static_cast<size_t>(r)];
+            if (repeats_lead(cursor, lead)) {
+                cursor.advance(lead.length);
             } else {
-                const std::string_view name(msa->name[r], name_length[static_cast<size_t>(r)]);
-                if (!same_nexus_name(name, token))
-                    report_taxon_name(path, msa->name[r], folded(token).c_str(), r, block);
+                const char *line_start = cursor.rest().data();
+                const std::string_view token = read_name_token(cursor, quoted);
+                if (block == 0) {
+                    store_name(msa->name[r], token);
+                    name_length[static_cast<size_t>(r)] = token.size();
+                } else {
+                    const std::string_view name(msa->name[r], name_length[static_cast<size_t>(r)]);
+                    if (!same_nexus_name(name, token))
+                        report_taxon_name(path, msa->name[r], folded(token).c_str(), r, block);
+                }
+                const char *after_name = cursor.rest().data();
+                skip_space(cursor);
+                const auto length = static_cast<size_t>(cursor.rest().data() - line_start);
+                lead = length <= kLongestLead &&
+                               name_ends_in_lead(token, quoted, after_name, cursor.rest().data())
+                           ? RowLead{line_start, length}
+                           : RowLead{};
             }
-            skip_space(cursor);
             const MatchSource match{path, msa->seq[0], filled[0], h.match, false};
             l = read_residues(cursor, table, h.nchar, match, r, msa->seq[r], l);
             if (l < 0) report_unexpected_end();

@@ -56,20 +56,52 @@ size_t line_end(const char *bytes, size_t from, size_t size) {
     return end;
 }
 
+// The first byte at or after p (before end) that the comment pass must look at: '[', a quote,
+// a byte 255 or a NUL, or end. One pass over the text finds all five, 32 bytes at a time.
+const char *next_special(const char *p, const char *end) {
+#if defined(__SSE2__)
+    const __m128i open = _mm_set1_epi8('[');
+    const __m128i single = _mm_set1_epi8('\'');
+    const __m128i double_quote = _mm_set1_epi8('"');
+    const __m128i stop = _mm_set1_epi8(static_cast<char>(0xff));
+    const __m128i zero = _mm_setzero_si128();
+    auto hits = [&](const char *at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        const __m128i quotes =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, single), _mm_cmpeq_epi8(bytes, double_quote));
+        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, stop), _mm_cmpeq_epi8(bytes, zero));
+        return _mm_or_si128(_mm_or_si128(quotes, ends), _mm_cmpeq_epi8(bytes, open));
+    };
+    for (; end - p >= 32; p += 32) {
+        const __m128i low = hits(p);
+        const __m128i high = hits(p + 16);
+        if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0) continue;
+        const auto bits = static_cast<unsigned>(_mm_movemask_epi8(low)) |
+                          static_cast<unsigned>(_mm_movemask_epi8(high)) << 16;
+        return p + __builtin_ctz(bits);
+    }
+#endif
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '[' || c == '\'' || c == '"' || c == 0xff || c == 0) return p;
+    }
+    return end;
+}
+
+bool holds(const char *bytes, size_t from, size_t to, unsigned char c) {
+    return std::memchr(bytes + from, c, to - from) != nullptr;
+}
+
 // Drops every '[' ... ']' comment in place, keeps quoted words whole, notes where those stand
 // in the kept text, and returns the length kept. Comments do not nest: the first ']' closes
 // one, and a comment never closed drops the rest. A byte 255 ends the text where it stands,
-// also inside a comment. A quote that its line does not close is an ordinary byte, and so is
-// every later quote of its kind on that line. Text is moved down with memmove only once a
-// comment has been dropped, so a file without comments is not copied at all.
+// also inside a comment or a quoted word; so does a NUL outside comments (every later step reads
+// the text as a C string), also inside a quoted word, which is then not noted. A quote that its
+// line does not close is an ordinary byte, and so is every later quote of its kind on that line.
+// Text is moved down with memmove only once a comment has been dropped, so a file without
+// comments is not copied at all.
 size_t drop_comments(char *bytes, size_t size, std::vector<QuotedSpan> *quoted) {
-    if (const void *stop = std::memchr(bytes, 0xff, size); stop != nullptr)
-        size = static_cast<size_t>(static_cast<const char *>(stop) - bytes);
-    // The next '[', '\'' and '"' at or after the reading position, found again once passed.
-    static constexpr std::array<char, 3> kSpecial = {'[', '\'', '"'};
-    std::array<size_t, 3> next = {0, 0, 0};
-    std::array<size_t, 3> plain_until = {0, 0, 0};  // quotes before this are ordinary bytes
-    bool stale[3] = {true, true, true};
+    std::array<size_t, 2> plain_until = {0, 0};  // quotes ('\'', '"') before this are ordinary
     size_t kept = 0;
     size_t at = 0;
     auto keep = [&](size_t run) {
@@ -78,35 +110,32 @@ size_t drop_comments(char *bytes, size_t size, std::vector<QuotedSpan> *quoted) 
         at += run;
     };
     while (at < size) {
-        size_t nearest = size;
-        size_t which = 0;
-        for (size_t k = 0; k < kSpecial.size(); ++k) {
-            if (stale[k] || next[k] < at) {
-                const void *p = std::memchr(bytes + at, kSpecial[k], size - at);
-                next[k] =
-                    p != nullptr ? static_cast<size_t>(static_cast<const char *>(p) - bytes) : size;
-                stale[k] = false;
-            }
-            if (next[k] < nearest) {
-                nearest = next[k];
-                which = k;
-            }
-        }
-        keep(nearest - at);
+        keep(static_cast<size_t>(next_special(bytes + at, bytes + size) - (bytes + at)));
         if (at == size) break;
-        if (which == 0) {  // a comment
+        const auto c = static_cast<unsigned char>(bytes[at]);
+        if (c == 0xff || c == 0) break;
+        if (c == '[') {
             const void *close = std::memchr(bytes + at, ']', size - at);
             if (close == nullptr) break;
-            at = static_cast<size_t>(static_cast<const char *>(close) - bytes) + 1;
+            const auto after = static_cast<size_t>(static_cast<const char *>(close) - bytes) + 1;
+            if (holds(bytes, at, after, 0xff)) break;
+            at = after;
             continue;
         }
-        const size_t close = at < plain_until[which] ? kNone : closing_quote(bytes, at, size);
+        const size_t which = c == '"' ? 1 : 0;
+        size_t close = at < plain_until[which] ? kNone : closing_quote(bytes, at, size);
+        // A byte 255 before the closing quote ends the text, so the quote does not close there.
+        if (close != kNone && holds(bytes, at, close, 0xff)) close = kNone;
         if (close == kNone) {
             if (at >= plain_until[which]) plain_until[which] = line_end(bytes, at, size);
             keep(1);
             continue;
         }
         const size_t begin = kept;
+        if (const void *nul = std::memchr(bytes + at, 0, close + 1 - at); nul != nullptr) {
+            keep(static_cast<size_t>(static_cast<const char *>(nul) - (bytes + at)));
+            break;
+        }
         keep(close + 1 - at);
         quoted->push_back({begin, kept});
     }
@@ -177,10 +206,7 @@ void take_nexus_text(FileText &loaded, NexusText *text) {
     FileText &file = text->text;
     file = std::move(loaded);
     char *bytes = file.edit_data();
-    const size_t kept = drop_comments(bytes, file.size(), &text->quoted);
-    // Every later step searches the text as a C string, so a NUL byte ends it too.
-    file.truncate(strnlen(bytes, kept));
-    while (!text->quoted.empty() && text->quoted.back().end > file.size()) text->quoted.pop_back();
+    file.truncate(drop_comments(bytes, file.size(), &text->quoted));
     if (file.size() == 0)
         fatal_report(nullptr, "\n ERROR332: NEXUS file does not contain data \n\n");
 }
@@ -231,6 +257,24 @@ const char *find_block_end(const NexusText &text, const char *from) {
         if (after.starts_with(";") || after.starts_with("block;")) return at;
     }
     return nullptr;
+}
+
+bool block_end_follows(const NexusText &text, const char *from) {
+    // The last 'end;' or 'endblock;' of the text outside quoted words, looked for from the text's
+    // end: it stands close to it in any file that has one, where a search from `from` would
+    // cross the whole matrix.
+    const char *base = text.text.data();
+    const char *end = base + text.text.size();
+    for (size_t left = 3; left <= static_cast<size_t>(end - from); ++left) {
+        const char *at = end - left;
+        if (!folded_match(at, "end")) continue;
+        const std::string_view after(at + 3, static_cast<size_t>(end - at - 3));
+        if (!after.starts_with(";") && !after.starts_with("block;")) continue;
+        size_t span_end = 0;
+        if (text.quoted.empty() || !in_quoted_span(text, static_cast<size_t>(at - base), &span_end))
+            return true;
+    }
+    return false;
 }
 
 #if defined(__SSE2__)

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +60,10 @@ const char *find_keyword(const NexusText &text, const char *from, const char *wo
 // block), or null when neither follows.
 const char *find_block_end(const NexusText &text, const char *from);
 
+// Whether find_block_end would find a block's end from `from`, without crossing the text from
+// there: the text is searched from its end.
+bool block_end_follows(const NexusText &text, const char *from);
+
 // What follows a keyword found at `at` (key_length bytes), as getvalc and getvals take a value:
 // any mix of whitespace and sep passed over, never past the text's terminating NUL.
 const char *value_after_keyword(const char *at, size_t key_length, char sep);
@@ -97,13 +103,30 @@ inline std::string_view take_nexus_name(std::string_view rest, char *quoted, siz
     return take_plain_name(rest, consumed);
 }
 
+// Whether the n bytes at a and b are equal: inline, 8 bytes at a time, for the short strings
+// compared on every row line of an interleaved matrix (a call to memcmp costs more).
+inline bool same_bytes(const char *a, const char *b, size_t n) {
+    size_t at = 0;
+    for (; at + 8 <= n; at += 8) {
+        uint64_t x = 0;
+        uint64_t y = 0;
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        if (x != y) return false;
+    }
+    for (; at < n; ++at)
+        if (a[at] != b[at]) return false;
+    return true;
+}
+
 // Whether a later block's name token names the same taxon as a stored (lower-cased) name: equal
 // in any case, with '_' and blank counted as the same character (an unquoted '_' is a blank in
 // NEXUS).
 inline bool is_nexus_blank(char c) { return c == '_' || c == ' '; }
 inline bool same_nexus_name(std::string_view stored, std::string_view token) {
     if (stored.size() != token.size()) return false;
-    if (stored == token) return true;  // most files repeat the names as the first block has them
+    // Most files repeat the names as the first block has them.
+    if (same_bytes(stored.data(), token.data(), stored.size())) return true;
     for (size_t k = 0; k < stored.size(); ++k) {
         const char t = fold_case(token[k]);
         if (stored[k] != t && !(is_nexus_blank(stored[k]) && is_nexus_blank(t))) return false;

@@ -94,6 +94,18 @@ TEST(ReadNexus, LayoutsThatGiveTheSameRows) {
          nexus(kDims, kFormat, "alpha ACGT-ACG\nbeta AC_TTACG\n") + "\n\xff"},
         {"a byte 255 ends the text",
          nexus(kDims, kFormat, "alpha ACGT-ACG\nbeta AC_TTACG") + "\xff junk ; ]"},
+        // Later blocks that repeat a row's lead-in (line end, indent, name, blanks) byte for byte,
+        // or nearly: in another case, or with the residues on the next line.
+        {"repeated lead-ins, one with its residues on the next line",
+         nexus(kDims, "FORMAT INTERLEAVE GAP=-;",
+               "  alpha AC\n  beta  AC\n  alpha GT\n  beta  _T\n  alpha -A\n  beta  \nTA\n"
+               "  ALPHA CG\n  beta  CG\n")},
+        {"a NUL inside a comment is dropped with it",
+         "#NEXUS\nbegin data;\n" + kDims + kFormat + "\nmatrix\nalpha ACGT[a" +
+             std::string("\0", 1) + "b]-ACG\nbeta AC_TTACG\n;\nend;"},
+        {"the last 'end;' stands in a later block",
+         nexus(kDims, kFormat, "alpha ACGT-ACG\nbeta AC_TTACG\n") +
+             "begin trees; tree t = (alpha,beta); end;\n'end;' [end;]"},
     };
     for (const Case &c : cases) {
         const auto rows = read_rows(c.text);
@@ -382,6 +394,27 @@ TEST(ReadNexus, FatalReports) {
         {"'end;' only inside a quoted name",
          "#NEXUS\nbegin data;\n" + kDims + kFormat + "\nmatrix\n'end;' ACGT-ACG\nbeta AC_TTACG;",
          no_end + "'ac_ttacg;' \n\n"},
+        // The block's end is looked for after DIMENSIONS only: a TAXA block's 'end;' does not
+        // count, nor does one behind a byte 255 or a NUL, which end the text also inside
+        // comments (255) and quoted words (both).
+        {"only an earlier block has an 'end;'",
+         "#NEXUS\nbegin taxa; dimensions ntax=2; end;\nbegin characters; dimensions nchar=8; " +
+             kFormat + "\nmatrix\n" + two_rows + ";",
+         no_end + "';' \n\n"},
+        {"'end;' behind a NUL",
+         std::string("#NEXUS\nbegin data;\n") + kDims + kFormat + "\nmatrix\n" + two_rows + ";\n" +
+             std::string("\0end;", 5),
+         no_end + "';' \n\n"},
+        {"'end;' behind a NUL inside a quoted word",
+         "#NEXUS\nbegin data;\n" + kDims + kFormat + "\nmatrix\n" + two_rows + ";\n'ab" +
+             std::string("\0c' end;", 8),
+         no_end + "''ab' \n\n"},
+        {"'end;' behind a byte 255 inside a quoted word",
+         "#NEXUS\nbegin data;\n" + kDims + kFormat + "\nmatrix\n" + two_rows + ";\n'ab\xff' end;",
+         no_end + "''ab' \n\n"},
+        {"'end;' behind a byte 255 inside a comment",
+         "#NEXUS\nbegin data;\n" + kDims + kFormat + "\nmatrix\n" + two_rows + ";\n[ab\xff] end;",
+         no_end + "';' \n\n"},
         {"no ntax", nexus("dimensions ntax=x nchar=8;", kFormat, two_rows),
          "\n ERROR55: NEXUS file does not contain NTAX dimensions \n\n"},
         {"no nchar", nexus("dimensions ntax=2;", kFormat, two_rows),
@@ -405,6 +438,17 @@ TEST(ReadNexus, FatalReports) {
              p +
              ": a later block of the interleaved matrix names sequence 2 'gamma' where the first "
              "block names it 'beta'; every block lists the taxa in the first block's order \n\n"},
+        // The first block's "'N" is a plain name (its quote closes on no line); the same bytes
+        // open a quoted name where a later line closes the quote.
+        {"a later block closes the quote the first block left open",
+         nexus("DIMENSIONS NTAX=1 NCHAR=11;", "FORMAT INTERLEAVE GAP=-;",
+               "'N 0'' ACGT\n'N 0' TTTT\n"),
+         "\n ERROR336: NEXUS file has a taxon name problem: \n"
+         "\n           ''n' from first block vs. 'n 0' from block 1 \n\n"
+         " ERROR152: NEXUS file " +
+             p +
+             ": a later block of the interleaved matrix names sequence 1 'n 0' where the first "
+             "block names it ''n'; every block lists the taxa in the first block's order \n\n"},
         {"match character in the first row",
          nexus(kDims, "format matchchar=.;", "alpha AC.T-ACG\nbeta ........\n"),
          "\n ERROR153: NEXUS file " + p +
@@ -426,6 +470,9 @@ TEST(ReadNexus, FatalReports) {
         {"row short in the last block",
          nexus(kDims, kFormat, "alpha ACGT\nbeta AC_T\n\nalpha -ACG\nbeta TAC\n"), kErr666},
         {"fewer rows than ntax", nexus("dimensions ntax=3 nchar=8;", kFormat, two_rows), kErr666},
+        {"';' behind a row's lead-in repeated from the block before",
+         nexus(kDims, "FORMAT INTERLEAVE GAP=-;", "alpha ACGT\nbeta AC_T\nalpha -ACG\nbeta ;\n"),
+         kErr666},
         {"';' inside a name", nexus(kDims, kFormat, "alpha ACGT-ACG\nbe;ta AC_TTACG\n"), kErr666},
         {"text ends inside the matrix",
          "#NEXUS\nbegin data;" + kDims + kFormat + "matrix\nalpha ACGT-ACG\nbeta AC_T end;",
@@ -667,15 +714,27 @@ TEST(ReadNexus, RandomLayoutsGiveTheExpectedRows) {
         };
         std::string matrix;
         if (interleave) {
+            // Each row's lead-in (indent, name as spelled, blanks behind it): drawn anew for every
+            // line, or, as writers do, kept from block to block, but for a few lines that change
+            // it or break the line right behind it.
+            const bool steady = coin();
+            auto draw_lead = [&](int r) {
+                std::string name = written_names[static_cast<size_t>(r)];
+                if (name[0] != '\'') name = any_case(name);
+                return std::string(pick(4), ' ') + name + std::string(1 + pick(3), ' ');
+            };
+            std::vector<std::string> leads;
+            for (int r = 0; r < taxa; ++r) leads.push_back(draw_lead(r));
             int from = 0;
             for (int block = 0; from < columns; ++block) {
                 const int width = 1 + static_cast<int>(pick(block % 2 == 0 ? 90 : 20));
                 const int to = std::min(columns, from + width);
                 for (int r = 0; r < taxa; ++r) {
-                    std::string name = written_names[static_cast<size_t>(r)];
-                    if (name[0] != '\'') name = any_case(name);
-                    matrix += std::string(pick(4), ' ') + name + std::string(1 + pick(3), ' ') +
-                              residue_run(r, from, to) + eol;
+                    const size_t change = pick(6);
+                    std::string lead = leads[static_cast<size_t>(r)];
+                    if (!steady || change == 0) lead = draw_lead(r);
+                    if (steady && change == 1) lead += eol + std::string(pick(3), ' ');
+                    matrix += lead + residue_run(r, from, to) + eol;
                 }
                 if (coin()) matrix += eol;
                 if (pick(4) == 0) matrix += "[between" + eol + "blocks]" + eol;
