@@ -664,7 +664,8 @@ int read_row_values(MSA *msa, int j, TextCursor &cursor, const RowColumns &colum
 // Triangles are mirrored in square tiles of kMirrorTile x kMirrorTile values: a tile's rows of
 // the half that was read and its columns of the other half stay in the first-level cache
 // together, so each cache line of the other half is fetched once rather than once per value.
-// 4,950 taxa, lower triangle: 34 ms on one thread with tiles of 32 or 64, 45 ms for 16 or 128.
+// 4,950 taxa, lower triangle, one thread: 34 ms with tiles of 32 or 64, 44 ms with 16; 9 ms on
+// 8 threads.
 constexpr int kMirrorTile = 32;
 
 // Mirrors rows j0 .. j1 - 1 (row j holds the layout's columns up to last_read(j)) into the
