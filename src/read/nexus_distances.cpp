@@ -130,9 +130,10 @@ bool decimal_value(const char *p, const char *end, const char **token_end, doubl
 // is no number at the start of a line, where a value is still wanted, is taken for the next
 // row's name (the row is short), and a number behind a full row on its line is one value too
 // many. Into the record (names and matrix allocated, the triangles' other half filled at the
-// end), or without one (msa null) to find the report before storage is sized for n taxa.
+// end, on mirror_threads when given), or without one (msa null) to find the report before
+// storage is sized for n taxa.
 void read_checked_matrix(const char *path, const char *text, const char *end, int n, int format,
-                         MSA *msa) {
+                         MSA *msa, const MirrorThreads *mirror_threads = nullptr) {
     char scratch[kNexusNameCapacity + 2];
     TextCursor cursor(text, static_cast<size_t>(end - text));
     cursor.skip_space();
@@ -200,7 +201,7 @@ void read_checked_matrix(const char *path, const char *text, const char *end, in
                      "the %d that NTAX declares: \"%s\" follows the last one \n\n",
                      path, n, shown_token(p, value_token_end(p, end)).c_str());
     }
-    if (msa != nullptr && format != MSA_DIST_SQUARE) mirror_triangle(msa, format);
+    if (msa != nullptr && format != MSA_DIST_SQUARE) mirror_triangle(msa, format, mirror_threads);
 }
 
 }  // namespace
@@ -301,11 +302,12 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
         // Past the check above the matrix holds what fills the storage, or the storage is small
         // beside the text: its fresh pages may be handed out on several threads.
         const size_t row_bytes = static_cast<size_t>(ntax) * sizeof(double);
+        const MirrorThreads mirror_threads(row_bytes * static_cast<size_t>(ntax));
         FreshPages pages(row_bytes * static_cast<size_t>(ntax));
         MSAalloc(msa, ntax, 0, kNexusNameCapacity);
         DISTalloc(msa);
         pages.touch(msa->dist, static_cast<size_t>(ntax), row_bytes);
-        read_checked_matrix(path, matrix_text, values_end, ntax, layout, msa);
+        read_checked_matrix(path, matrix_text, values_end, ntax, layout, msa, &mirror_threads);
         msa->seqnum = msa->maxseqnum;
         msa->seqlen = msa->maxseqlen;
     });

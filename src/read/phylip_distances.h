@@ -2,8 +2,12 @@
 // same way from PHYLIP and NEXUS distance matrices.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+
 #include "msakit.h"
 #include "read/text.h"
+#include "records/threads.h"
 
 namespace msakit {
 
@@ -24,9 +28,20 @@ const char *layout_name(int format);
 // stored as read; other codes read nothing. Values missing at the end of the text stay 0.
 void read_distance_row(MSA *msa, int j, TextCursor &cursor, int format);
 
+// Threads for mirror_triangle on a large matrix (of at least kFreshPagesBytes), started before
+// its rows are allocated for the reason Pieces gives; none for a smaller one or on one thread.
+class MirrorThreads {
+public:
+    explicit MirrorThreads(size_t matrix_bytes);
+    Pieces *pieces() const { return pieces_.get(); }
+
+private:
+    std::unique_ptr<Pieces> pieces_;
+};
+
 // A complete triangle's other half: dist[l][j] = dist[j][l] for every column the layout reads
-// in row j.
-void mirror_triangle(MSA *msa, int format);
+// in row j, on the threads given (once only) or on this one. The same values for any threads.
+void mirror_triangle(MSA *msa, int format, const MirrorThreads *threads = nullptr);
 
 // Ends the process for row `row` (counted from 1) whose name is empty; the NEXUS distance
 // reader's report (ERROR7) is the default.

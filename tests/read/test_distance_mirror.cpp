@@ -1,0 +1,188 @@
+// The other half of a distance triangle, filled tile by tile (and on several threads for a
+// large matrix): every layout and sizes around the tile's edge equal a plain value-by-value
+// mirror, called directly and read through readphylipd and readnexd, for any MSAKIT_THREADS.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "msakit.h"
+#include "read/phylip_distances.h"
+#include "read_fixture.h"
+#include "records/threads.h"
+#include "support.h"
+
+namespace {
+
+using Matrix = std::vector<std::vector<double>>;
+
+// Sets MSAKIT_THREADS for the life of the object and puts the old setting back.
+class ThreadSetting {
+public:
+    explicit ThreadSetting(int count) {
+        const char *saved = std::getenv("MSAKIT_THREADS");
+        had_ = saved != nullptr;
+        if (had_) saved_ = saved;
+        setenv("MSAKIT_THREADS", std::to_string(count).c_str(), 1);
+    }
+    ~ThreadSetting() {
+        if (had_)
+            setenv("MSAKIT_THREADS", saved_.c_str(), 1);
+        else
+            unsetenv("MSAKIT_THREADS");
+    }
+    ThreadSetting(const ThreadSetting &) = delete;
+    ThreadSetting &operator=(const ThreadSetting &) = delete;
+
+private:
+    bool had_ = false;
+    std::string saved_;
+};
+
+struct Layout {
+    int format;
+    const char *nexus_format;  // the NEXUS FORMAT statement of the layout
+};
+const Layout kTriangles[] = {
+    {MSA_DIST_UPPER, "format triangle=upper nodiagonal;"},
+    {MSA_DIST_UPPER_DIAGONAL, "format triangle=upper;"},
+    {MSA_DIST_LOWER, "format triangle=lower nodiagonal;"},
+    {MSA_DIST_LOWER_DIAGONAL, "format triangle=lower;"},
+};
+
+// Around the tile's edge (32), one taxon, and a large odd size.
+const int kSizes[] = {1, 2, 31, 32, 33, 63, 65, 257};
+const int kThreadCounts[] = {1, 2, 8};
+
+// A value that no two cells share: row i, column j of the read half, written "i.jjjj".
+std::string token_at(int i, int j) {
+    char token[32];
+    std::snprintf(token, sizeof token, "%d.%04d", i, j);
+    return token;
+}
+double value_at(int i, int j) { return std::strtod(token_at(i, j).c_str(), nullptr); }
+
+bool holds(int format, int i, int j, int n) {
+    const msakit::RowColumns columns = msakit::row_columns(format, i, n);
+    return j >= columns.first && j <= columns.last;
+}
+
+// The matrix a layout's file of n taxa stands for: each read value at its place and its
+// mirror, the diagonal 0 unless the layout holds it.
+Matrix expected_matrix(int format, int n) {
+    Matrix m(static_cast<size_t>(n), std::vector<double>(static_cast<size_t>(n), 0.0));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (holds(format, i, j, n)) {
+                m[static_cast<size_t>(i)][static_cast<size_t>(j)] = value_at(i, j);
+                m[static_cast<size_t>(j)][static_cast<size_t>(i)] = value_at(i, j);
+            }
+    return m;
+}
+
+Matrix matrix_of(const MSA *msa) {
+    Matrix m;
+    for (int i = 0; i < msa->seqnum; ++i) m.emplace_back(msa->dist[i], msa->dist[i] + msa->seqnum);
+    return m;
+}
+
+// Where two matrices first differ, for the failure message.
+std::string first_difference(const Matrix &got, const Matrix &want) {
+    if (got.size() != want.size()) return "sizes differ";
+    for (size_t i = 0; i < got.size(); ++i)
+        for (size_t j = 0; j < got[i].size(); ++j)
+            if (got[i][j] != want[i][j])
+                return "row " + std::to_string(i) + " column " + std::to_string(j) + ": " +
+                       std::to_string(got[i][j]) + ", expected " + std::to_string(want[i][j]);
+    return "";
+}
+
+TEST(DistanceMirror, EqualsAPlainMirrorForEveryLayoutSizeAndThreadCount) {
+    for (const Layout &layout : kTriangles)
+        for (const int n : kSizes)
+            for (const int threads : kThreadCounts) {
+                SCOPED_TRACE("layout " + std::to_string(layout.format) + ", " + std::to_string(n) +
+                             " taxa, " + std::to_string(threads) + " threads");
+                const ThreadSetting setting(threads);
+                // Threads as for a large matrix, whatever the size.
+                const msakit::MirrorThreads mirror_threads(msakit::kFreshPagesBytes);
+                MSA *msa = MSAinit();
+                MSAalloc(msa, n, 0, 16);
+                DISTalloc(msa);
+                for (int i = 0; i < n; ++i)
+                    for (int j = 0; j < n; ++j)
+                        if (holds(layout.format, i, j, n)) msa->dist[i][j] = value_at(i, j);
+                msakit::mirror_triangle(msa, layout.format, &mirror_threads);
+                EXPECT_EQ(first_difference(matrix_of(msa), expected_matrix(layout.format, n)), "");
+                MSAdestroy(&msa);
+            }
+}
+
+// A layout's PHYLIP file: the count, then each row's ten-character name and its values.
+std::string phylip_text(int format, int n) {
+    std::string text = std::to_string(n) + "\n";
+    for (int i = 0; i < n; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%-10s", ("t" + std::to_string(i)).c_str());
+        text += name;
+        for (int j = 0; j < n; ++j)
+            if (holds(format, i, j, n)) text += " " + token_at(i, j);
+        text += "\n";
+    }
+    return text;
+}
+
+std::string nexus_text(const Layout &layout, int n) {
+    std::string text = "#NEXUS\nbegin taxa; dimensions ntax=" + std::to_string(n) + "; end;\n" +
+                       "BEGIN DISTANCES;\n" + layout.nexus_format + "\nMATRIX\n";
+    for (int i = 0; i < n; ++i) {
+        text += "t" + std::to_string(i);
+        for (int j = 0; j < n; ++j)
+            if (holds(layout.format, i, j, n)) text += " " + token_at(i, j);
+        text += "\n";
+    }
+    return text + ";\nEND;\n";
+}
+
+void expect_read_matrix(msakit_test::Reader reader, const std::string &text, const Matrix &want) {
+    const msakit_test::ReadResult read(reader, text);
+    ASSERT_EQ(static_cast<size_t>(read->seqnum), want.size());
+    EXPECT_EQ(first_difference(matrix_of(read.get()), want), "");
+}
+
+TEST(DistanceMirror, ReadersFillTheOtherHalfForEveryLayoutAndSize) {
+    for (const Layout &layout : kTriangles)
+        for (const int n : kSizes) {
+            // One taxon in PHYLIP is a square matrix of its diagonal.
+            if (n > 1) {
+                SCOPED_TRACE("readphylipd, layout " + std::to_string(layout.format) + ", " +
+                             std::to_string(n) + " taxa");
+                expect_read_matrix(readphylipd, phylip_text(layout.format, n),
+                                   expected_matrix(layout.format, n));
+            }
+            SCOPED_TRACE("readnexd, layout " + std::to_string(layout.format) + ", " +
+                         std::to_string(n) + " taxa");
+            expect_read_matrix(readnexd, nexus_text(layout, n), expected_matrix(layout.format, n));
+        }
+}
+
+// Past 16 MB of matrix (1,449 taxa) the readers mirror on MSAKIT_THREADS threads.
+TEST(DistanceMirror, LargeMatricesReadTheSameOnAnyThreadCount) {
+    const int n = 1501;
+    const Layout lower = kTriangles[2];
+    const Layout upper = kTriangles[1];
+    const std::string phylip = phylip_text(lower.format, n);
+    const std::string nexus = nexus_text(upper, n);
+    const Matrix lower_matrix = expected_matrix(lower.format, n);
+    const Matrix upper_matrix = expected_matrix(upper.format, n);
+    for (const int threads : kThreadCounts) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const ThreadSetting setting(threads);
+        expect_read_matrix(readphylipd, phylip, lower_matrix);
+        expect_read_matrix(readnexd, nexus, upper_matrix);
+    }
+}
+
+}  // namespace
