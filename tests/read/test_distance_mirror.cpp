@@ -18,29 +18,6 @@ namespace {
 
 using Matrix = std::vector<std::vector<double>>;
 
-// Sets MSAKIT_THREADS for the life of the object and puts the old setting back.
-class ThreadSetting {
-public:
-    explicit ThreadSetting(int count) {
-        const char *saved = std::getenv("MSAKIT_THREADS");
-        had_ = saved != nullptr;
-        if (had_) saved_ = saved;
-        setenv("MSAKIT_THREADS", std::to_string(count).c_str(), 1);
-    }
-    ~ThreadSetting() {
-        if (had_)
-            setenv("MSAKIT_THREADS", saved_.c_str(), 1);
-        else
-            unsetenv("MSAKIT_THREADS");
-    }
-    ThreadSetting(const ThreadSetting &) = delete;
-    ThreadSetting &operator=(const ThreadSetting &) = delete;
-
-private:
-    bool had_ = false;
-    std::string saved_;
-};
-
 struct Layout {
     int format;
     const char *nexus_format;  // the NEXUS FORMAT statement of the layout
@@ -105,7 +82,7 @@ TEST(DistanceMirror, EqualsAPlainMirrorForEveryLayoutSizeAndThreadCount) {
             for (const int threads : kThreadCounts) {
                 SCOPED_TRACE("layout " + std::to_string(layout.format) + ", " + std::to_string(n) +
                              " taxa, " + std::to_string(threads) + " threads");
-                const ThreadSetting setting(threads);
+                const msakit_test::ThreadSetting setting(threads);
                 // Threads as for a large matrix, whatever the size.
                 const msakit::MirrorThreads mirror_threads(msakit::kFreshPagesBytes);
                 MSA *msa = MSAinit();
@@ -179,7 +156,7 @@ TEST(DistanceMirror, LargeMatricesReadTheSameOnAnyThreadCount) {
     const Matrix upper_matrix = expected_matrix(upper.format, n);
     for (const int threads : kThreadCounts) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
-        const ThreadSetting setting(threads);
+        const msakit_test::ThreadSetting setting(threads);
         expect_read_matrix(readphylipd, phylip, lower_matrix);
         expect_read_matrix(readnexd, nexus, upper_matrix);
     }

@@ -8,29 +8,9 @@
 #include <vector>
 
 #include "records/threads.h"
+#include "support.h"
 
 namespace {
-
-// Sets MSAKIT_THREADS for the life of the object and puts the old setting back.
-class ThreadSetting {
-public:
-    explicit ThreadSetting(const std::string &count) {
-        const char *saved = std::getenv("MSAKIT_THREADS");
-        had_ = saved != nullptr;
-        if (had_) saved_ = saved;
-        setenv("MSAKIT_THREADS", count.c_str(), 1);
-    }
-    ~ThreadSetting() {
-        if (had_)
-            setenv("MSAKIT_THREADS", saved_.c_str(), 1);
-        else
-            unsetenv("MSAKIT_THREADS");
-    }
-
-private:
-    bool had_ = false;
-    std::string saved_;
-};
 
 TEST(Pieces, EveryIndexOnceForAnyNumberOfThreads) {
     for (int threads : {1, 2, 3, 8}) {
@@ -54,7 +34,7 @@ TEST(FreshPages, ZeroedRowsStayZeroedAndNothingAroundThemIsWritten) {
     static_assert(kRows * kBytes >= msakit::kFreshPagesBytes);
     for (const char *threads : {"1", "2", "8"}) {
         SCOPED_TRACE(std::string("threads ") + threads);
-        ThreadSetting setting(threads);
+        msakit_test::ThreadSetting setting(threads);
         std::vector<char *> blocks(kRows);
         std::vector<char *> rows(kRows);
         msakit::FreshPages pages(kRows * kBytes);

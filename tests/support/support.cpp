@@ -127,4 +127,21 @@ bool built_with_asan() {
 #endif
 }
 
+ThreadSetting::ThreadSetting(const char *count) {
+    const char *saved = std::getenv("MSAKIT_THREADS");
+    had_ = saved != nullptr;
+    if (had_) saved_ = saved;
+    if (count == nullptr)
+        unsetenv("MSAKIT_THREADS");
+    else
+        setenv("MSAKIT_THREADS", count, 1);
+}
+
+ThreadSetting::~ThreadSetting() {
+    if (had_)
+        setenv("MSAKIT_THREADS", saved_.c_str(), 1);
+    else
+        unsetenv("MSAKIT_THREADS");
+}
+
 }  // namespace msakit_test

@@ -50,4 +50,19 @@ std::uint32_t random_seed(const char *test, std::uint32_t default_seed = 2026122
 // True in builds with AddressSanitizer, where address-space limits cannot be used.
 bool built_with_asan();
 
+// Sets MSAKIT_THREADS for the life of the object (nullptr unsets it: the library's own choice)
+// and puts the old setting back.
+class ThreadSetting {
+public:
+    explicit ThreadSetting(const char *count);
+    explicit ThreadSetting(int count) : ThreadSetting(std::to_string(count).c_str()) {}
+    ~ThreadSetting();
+    ThreadSetting(const ThreadSetting &) = delete;
+    ThreadSetting &operator=(const ThreadSetting &) = delete;
+
+private:
+    bool had_ = false;
+    std::string saved_;
+};
+
 }  // namespace msakit_test

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "support.h"
 #include "write/output.h"
 #include "write/parallel_lines.h"
 
@@ -29,34 +30,6 @@ std::string expected_text() {
     for (int i = 0; i < kItems; ++i) text += item_text(i);
     return text;
 }
-
-// Sets MSAKIT_THREADS for the scope; nullptr unsets it (the threads the host's load leaves).
-class Threads {
-public:
-    explicit Threads(const char *count) {
-        const char *saved = std::getenv("MSAKIT_THREADS");
-        had_ = saved != nullptr;
-        if (had_) saved_ = saved;
-        if (count == nullptr) {
-            unsetenv("MSAKIT_THREADS");
-        } else {
-            setenv("MSAKIT_THREADS", count, 1);
-        }
-    }
-    ~Threads() {
-        if (had_) {
-            setenv("MSAKIT_THREADS", saved_.c_str(), 1);
-        } else {
-            unsetenv("MSAKIT_THREADS");
-        }
-    }
-    Threads(const Threads &) = delete;
-    Threads &operator=(const Threads &) = delete;
-
-private:
-    bool had_ = false;
-    std::string saved_;
-};
 
 // Formats every item into a piece held in memory; slow(i) on a thread other than the calling
 // one sleeps before item i.
@@ -84,7 +57,7 @@ TEST(ParallelPieces, EveryItemOnceAndInOrder) {
     const std::string expected = expected_text();
     for (const char *count : {"1", "2", "4", "8", static_cast<const char *>(nullptr)}) {
         SCOPED_TRACE(std::string("MSAKIT_THREADS=") + (count == nullptr ? "(unset)" : count));
-        const Threads threads(count);
+        const msakit_test::ThreadSetting threads(count);
         EXPECT_TRUE(formatted([](int) { return false; }) == expected);
         // Other threads that stall on some pieces, or on all: the writing takes those over.
         EXPECT_TRUE(formatted([](int i) { return i % 7 == 3; }) == expected);
@@ -95,7 +68,7 @@ TEST(ParallelPieces, EveryItemOnceAndInOrder) {
 TEST(ParallelPieces, AFailedPieceIsThrownOnTheCallingThread) {
     for (const char *count : {"1", "4"}) {
         SCOPED_TRACE(std::string("MSAKIT_THREADS=") + count);
-        const Threads threads(count);
+        const msakit_test::ThreadSetting threads(count);
         msakit::OutputFile out;
         out.collect(1024);
         const msakit::OutputPieces pieces =
