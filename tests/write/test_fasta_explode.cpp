@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "msakit.h"
 #include "write_support.h"
@@ -115,6 +117,57 @@ TEST(FastaExplode, LettersOnLinesOf70) {
         EXPECT_EQ(read_file(dir.file("id.fst")), ">id\n" + c.content) << c.row;
         MSAdestroy(&msa);
     }
+}
+
+// The letters are picked out 16 bytes at a time (by shuffles where the CPU has them): rows of
+// every byte value, of lengths around the block size, and with letters in long runs or alone,
+// against the plain filter of one byte at a time. Seeded; the seed is in every failure.
+TEST(FastaExplode, LettersOfAnyBytesMatchTheBytewiseFilter) {
+    const unsigned seed = 20261221;
+    unsigned state = seed;
+    const auto next = [&state] {
+        state = state * 1103515245U + 12345U;
+        return state >> 16;
+    };
+    std::vector<msakit_test::Row> rows;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 120; ++i) {
+        const size_t length = i < 40 ? static_cast<size_t>(i) : 40 + next() % 400;
+        // Every few rows mostly letters, so that whole blocks of letters occur beside mixed ones.
+        const unsigned letter_share = i % 3 == 0 ? 95 : (i % 3 == 1 ? 60 : 10);
+        std::string row;
+        for (size_t k = 0; k < length; ++k) {
+            unsigned char c;
+            if (next() % 100 < letter_share) {
+                c = static_cast<unsigned char>((next() % 2 == 0 ? 'a' : 'A') + next() % 26);
+            } else {
+                c = static_cast<unsigned char>(1 + next() % 255);  // any byte but NUL
+            }
+            row.push_back(static_cast<char>(c));
+        }
+        std::string letters;
+        for (const char c : row) {
+            if (std::isalpha(static_cast<unsigned char>(c)) != 0 &&
+                static_cast<unsigned char>(c) < 128)
+                letters.push_back(c);
+        }
+        std::string content;
+        for (size_t k = 0; k < letters.size(); k += 70) {
+            content += letters.substr(k, 70);
+            if (letters.size() - k >= 70) content += '\n';
+        }
+        expected.push_back(content + "\n");
+        rows.push_back({"r" + std::to_string(i), row});
+    }
+    MSA *msa = make_record(rows, 440);
+    msakit_test::ScratchDir dir;
+    ASSERT_EQ(msakit_write_explode(msa, 1, dir.path().c_str(), nullptr), MSAKIT_OK);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(read_file(dir.file(rows[i].name + ".fst")),
+                  ">" + rows[i].name + "\n" + expected[i])
+            << "seed " << seed << ", row " << i;
+    }
+    MSAdestroy(&msa);
 }
 
 TEST(FastaExplode, RowsSharingAFileLeaveTheLast) {
