@@ -1,16 +1,28 @@
 // The per-sequence FASTA export: every row to a file of its own, named after one '|'-separated
 // field of its name, holding the whole name and the row's letters on lines of 70.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "msakit.h"
 #include "records/fatal.h"
 #include "records/host.h"
 #include "records/kept_bytes.h"
+#include "records/threads.h"
+#include "write/destination.h"
 #include "write/output.h"
+#include "write/parallel_lines.h"
 
 namespace {
 
@@ -18,6 +30,8 @@ namespace {
 constexpr int kFieldMax = 63;
 constexpr size_t kFieldBytes = 64;
 constexpr int kFastaLine = 70;
+// The first room of another thread's file text; it grows for longer rows.
+constexpr size_t kFileBytesFirst = size_t{64} << 10;
 
 bool is_ascii_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -140,11 +154,8 @@ void write_letters(msakit::OutputFile &out, const char *row, std::string &scratc
     out.put('\n');
 }
 
-}  // namespace
-
-extern "C" {
-
-int scan_fasta_name(const char *name, char **field, int k) {
+// The field scan of scan_fasta_name; the trace only when `trace`.
+int scan_field(const char *name, char *field, int k, bool trace) {
     char buffer[kFieldBytes] = {};
     const char *p = name;
     int i = 0;
@@ -155,11 +166,11 @@ int scan_fasta_name(const char *name, char **field, int k) {
         while (n < kFieldMax && p[n] != '\0' && p[n] != '|') ++n;
         std::memcpy(buffer, p, static_cast<size_t>(n));
         buffer[n] = '\0';
-        msakit::progress("field[%d] = \"%s\"\n", i, buffer);
+        if (trace) msakit::progress("field[%d] = \"%s\"\n", i, buffer);
         if (i == k) {
-            msakit::progress("** field[%d] = \"%s\"\n", i, buffer);
-            std::memset(*field, 0, kFieldBytes);
-            std::memcpy(*field, buffer, static_cast<size_t>(n));
+            if (trace) msakit::progress("** field[%d] = \"%s\"\n", i, buffer);
+            std::memset(field, 0, kFieldBytes);
+            std::memcpy(field, buffer, static_cast<size_t>(n));
             return n;
         }
         p += n;
@@ -168,8 +179,200 @@ int scan_fasta_name(const char *name, char **field, int k) {
         if (*p != '|') break;
         ++p;
     }
-    std::memset(*field, 0, kFieldBytes);
+    std::memset(field, 0, kFieldBytes);
     return 0;
+}
+
+// A row's file name from its field, the field's trace given on the way.
+void name_row_file(const MSA *msa, int row, int field, char *path) {
+    scan_field(msa->name[row], path, field, true);
+    field_to_file_name(path);
+}
+
+// One row's file as it has always been written: the file at path opened (ERROR103 when it
+// cannot be), the name line and the letters, and the checked close.
+void write_named_file(const MSA *msa, int row, const char *path, msakit::OutputFile &out,
+                      std::string &letters) {
+    if (!out.open(path, "writefasta_explode")) {
+        msakit::fatal_report(msakit::kPerror,
+                             "\n ERROR103: cannot open file \"%s\" for writing in function "
+                             "writefasta_explode(). \n\n",
+                             out.name());
+    }
+    msakit::put_name_line(out, msa->name[row]);
+    write_letters(out, msa->seq[row], letters);
+    out.close();
+}
+
+// Several files are written at once: most of an export's time is the system creating and
+// filling files, which it does on several cores in parallel. Other threads write only files
+// they create (O_EXCL), so nothing that was there is touched out of order. Then this thread
+// goes through the rows in order, giving each row's trace; a row whose file they did not write
+// (the name was there already, or anything failed) it writes itself in its place, unless that
+// fails or lands on a file they made for a later row: then it removes the files made for later
+// rows of the batch and writes the rest one file after the other as a one-thread export does,
+// reports and all. Rows sharing a file name never meet in a batch.
+constexpr size_t kBatchBytes = size_t{32} << 20;
+
+enum class Written : unsigned char { no, whole, failed };  // failed: created, then not written
+
+struct FreshFile {
+    Written written = Written::no;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// Inside an msakit_write_ call a file of the folder may be a FIFO whose reader goes: that is a
+// failed write, never the end of the host.
+bool write_all(int fd, const char *data, size_t count, bool guard_pipe) {
+    while (count > 0) {
+        const ssize_t n =
+            guard_pipe ? msakit::write_without_sigpipe(fd, data, count) : ::write(fd, data, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Lays out the row's file in text, writes it to fd and closes fd; false when anything failed.
+// Reports nothing.
+bool fill_and_close(int fd, bool guard_pipe, const MSA *msa, int row, msakit::OutputFile &text,
+                    std::string &letters) {
+    bool ok = true;
+    try {
+        text.clear();
+        msakit::put_name_line(text, msa->name[row]);
+        write_letters(text, msa->seq[row], letters);
+    } catch (const std::bad_alloc &) {
+        ok = false;
+    }
+    ok = ok && write_all(fd, text.data(), text.size(), guard_pipe);
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
+int open_in(int folder, const char *path, int flags) {
+    int fd;
+    do {
+        fd = ::openat(folder, path, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Creates path in folder and writes the row's file there, from another thread. A file just
+// created is a regular file, never a FIFO: its write needs no guard.
+FreshFile write_fresh_file(int folder, const char *path, const MSA *msa, int row,
+                           msakit::OutputFile &text, std::string &letters) {
+    FreshFile file;
+    const int fd = open_in(folder, path, O_EXCL);
+    if (fd < 0) return file;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) {
+        file.device = status.st_dev;
+        file.inode = status.st_ino;
+    }
+    const bool ok = fill_and_close(fd, false, msa, row, text, letters);
+    file.written = ok ? Written::whole : Written::failed;
+    return file;
+}
+
+size_t row_file_bytes(const MSA *msa, int row) {
+    const size_t columns = static_cast<size_t>(msa->seqlen > 0 ? msa->seqlen : 0);
+    return std::strlen(msa->name[row]) + columns + columns / kFastaLine + 3;
+}
+
+// Writes the files of rows first .. (the returned row - 1), as a one-thread export leaves them.
+int write_batch(const MSA *msa, int field, int first, int folder, bool guard_pipe, char *path,
+                msakit::OutputFile &out, std::string &letters) {
+    std::vector<std::string> paths;
+    std::unordered_set<std::string> seen;
+    size_t bytes = 0;
+    int end = first;
+    for (; end < msa->seqnum && bytes < kBatchBytes; ++end) {
+        scan_field(msa->name[end], path, field, false);
+        field_to_file_name(path);
+        if (!seen.insert(path).second) break;
+        paths.emplace_back(path);
+        bytes += row_file_bytes(msa, end);
+    }
+    const int count = end - first;
+    if (bytes < msakit::kParallelOutputBytes) {
+        for (int row = first; row < end; ++row) {
+            name_row_file(msa, row, field, path);
+            write_named_file(msa, row, path, out, letters);
+        }
+        return end;
+    }
+    std::vector<FreshFile> fresh(static_cast<size_t>(count));
+    msakit::run_in_parallel(count, bytes, [&](int from, int to) {
+        msakit::OutputFile text;
+        std::string scratch;
+        try {
+            text.collect(kFileBytesFirst);
+        } catch (const std::bad_alloc &) {
+            return;  // these rows go back to the calling thread
+        }
+        for (int i = from; i < to; ++i) {
+            fresh[static_cast<size_t>(i)] = write_fresh_file(
+                folder, paths[static_cast<size_t>(i)].c_str(), msa, first + i, text, scratch);
+        }
+    });
+    msakit::OutputFile text;
+    text.collect(kFileBytesFirst);
+    // The row's file written here, in its place; false when it failed or its file is one made
+    // for a later row.
+    const auto write_in_place = [&](int i) {
+        const int fd = open_in(folder, paths[static_cast<size_t>(i)].c_str(), O_TRUNC);
+        if (fd < 0) return false;
+        struct stat status {};
+        bool later_file = ::fstat(fd, &status) != 0;
+        for (int later = i + 1; later < count && !later_file; ++later) {
+            const FreshFile &file = fresh[static_cast<size_t>(later)];
+            later_file = file.written != Written::no && file.device == status.st_dev &&
+                         file.inode == status.st_ino;
+        }
+        if (later_file) {
+            ::close(fd);
+            return false;
+        }
+        return fill_and_close(fd, guard_pipe, msa, first + i, text, letters);
+    };
+    for (int i = 0; i < count; ++i) {
+        name_row_file(msa, first + i, field, path);
+        if (fresh[static_cast<size_t>(i)].written == Written::whole || write_in_place(i)) continue;
+        for (int later = i + 1; later < count; ++later) {
+            if (fresh[static_cast<size_t>(later)].written != Written::no)
+                ::unlinkat(folder, paths[static_cast<size_t>(later)].c_str(), 0);
+        }
+        write_named_file(msa, first + i, path, out, letters);
+        for (int row = first + i + 1; row < end; ++row) {
+            name_row_file(msa, row, field, path);
+            write_named_file(msa, row, path, out, letters);
+        }
+        break;
+    }
+    return end;
+}
+
+// The folder the files go to when other threads may write them: the current directory, or the
+// folder an msakit_write_explode call gave; kNoFolder for any other destination, or one thread.
+constexpr int kNoFolder = -1;
+int folder_for_threads(const MSA *msa) {
+    if (msakit::work_threads() < 2 || msa->seqnum < 2) return kNoFolder;
+    const msakit::OutputDestination *destination = msakit::current_destination();
+    if (destination == nullptr) return AT_FDCWD;
+    if (destination->kind == msakit::OutputDestination::Kind::folder) return destination->fd;
+    return kNoFolder;
+}
+
+}  // namespace
+
+extern "C" {
+
+int scan_fasta_name(const char *name, char **field, int k) {
+    return scan_field(name, *field, k, true);
 }
 
 void writefasta_explode(MSA *msa, int field) {
@@ -179,18 +382,15 @@ void writefasta_explode(MSA *msa, int field) {
     std::string letters;
     // One output file for every row, so its 1 MB buffer is taken once, not once per row.
     msakit::OutputFile out;
-    for (int r = 0; r < msa->seqnum; ++r) {
-        scan_fasta_name(msa->name[r], &path, field);
-        field_to_file_name(path);
-        if (!out.open(path, "writefasta_explode")) {
-            msakit::fatal_report(msakit::kPerror,
-                                 "\n ERROR103: cannot open file \"%s\" for writing in function "
-                                 "writefasta_explode(). \n\n",
-                                 out.name());
+    const int folder = folder_for_threads(msa);
+    for (int row = 0; row < msa->seqnum;) {
+        if (folder == kNoFolder) {
+            name_row_file(msa, row, field, path);
+            write_named_file(msa, row, path, out, letters);
+            ++row;
+        } else {
+            row = write_batch(msa, field, row, folder, folder != AT_FDCWD, path, out, letters);
         }
-        msakit::put_name_line(out, msa->name[r]);
-        write_letters(out, msa->seq[r], letters);
-        out.close();
     }
 }
 
