@@ -359,8 +359,12 @@ int write_batch(const MSA *msa, int field, int first, int folder, bool guard_pip
 // The folder the files go to when other threads may write them: the current directory, or the
 // folder an msakit_write_explode call gave; kNoFolder for any other destination, or one thread.
 constexpr int kNoFolder = -1;
+// Each other thread holds one file's text at a time: rows longer than this are written one
+// file after the other, so that the threads never hold several copies of very long rows.
+constexpr int kThreadedColumnsMost = 4 << 20;
 int folder_for_threads(const MSA *msa) {
-    if (msakit::work_threads() < 2 || msa->seqnum < 2) return kNoFolder;
+    if (msakit::work_threads() < 2 || msa->seqnum < 2 || msa->seqlen > kThreadedColumnsMost)
+        return kNoFolder;
     const msakit::OutputDestination *destination = msakit::current_destination();
     if (destination == nullptr) return AT_FDCWD;
     if (destination->kind == msakit::OutputDestination::Kind::folder) return destination->fd;
