@@ -3,7 +3,7 @@
 // triangle, 3,160 for PHYLIP's square), into memory (msakit_write_memory) and into a file
 // (msakit_write_path, in /dev/shm when it exists), in MB/s of output written. With
 // MSAKIT_BENCH_LARGE=1 the same on 1 GB (50,000 rows). writefasta_explode writes one file per
-// row into a scratch folder.
+// row into a scratch folder, replacing the files of the pass before or into an empty folder.
 #include <benchmark/benchmark.h>
 
 #include <linux/perf_event.h>
@@ -145,26 +145,37 @@ void bench_file(benchmark::State &state, const char *format, MSA *msa) {
                             static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
-void bench_explode(benchmark::State &state) {
+// writefasta_explode of the 100 MB alignment: 5,000 files of 20 KB. With fresh, every pass
+// writes into an empty folder (as the tool's explode does, into its private folder), the
+// files of the pass before removed outside the timing; else the same files are replaced.
+void bench_explode(benchmark::State &state, bool fresh) {
     MSA *msa = dna_alignment(kRows);
     const std::string root = scratch_root();
     if (!root.empty()) setenv("TMPDIR", root.c_str(), 1);
     msakit_bench::ScratchFolder scratch;
+    const std::filesystem::path folder = std::filesystem::path(scratch.path()) / "files";
+    std::filesystem::create_directory(folder);
     int64_t written = 0;
     {
         // The export traces every field on stdout.
         msakit_bench::QuietStdout quiet;
         const InstructionCount instructions;
         for (auto _ : state) {
+            if (fresh) {
+                state.PauseTiming();
+                std::filesystem::remove_all(folder);
+                std::filesystem::create_directory(folder);
+                state.ResumeTiming();
+            }
             msakit_error err = MSAKIT_ERROR_INIT;
-            if (msakit_write_explode(msa, 1, scratch.path().c_str(), &err) != MSAKIT_OK) {
+            if (msakit_write_explode(msa, 1, folder.c_str(), &err) != MSAKIT_OK) {
                 report_failure(state, err);
                 return;
             }
         }
         instructions.report(state);
     }
-    for (const auto &entry : std::filesystem::directory_iterator(scratch.path()))
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
         written += static_cast<int64_t>(entry.file_size());
     state.SetBytesProcessed(state.iterations() * written);
 }
@@ -233,7 +244,10 @@ void register_write_benchmarks() {
         add(std::string("BM_write/") + format + "/file",
             [format](benchmark::State &state) { bench_file(state, format, distances(format)); });
     }
-    add("BM_write/fasta_explode/files", bench_explode);
+    add("BM_write/fasta_explode/files",
+        [](benchmark::State &state) { bench_explode(state, false); });
+    add("BM_write/fasta_explode/fresh_files",
+        [](benchmark::State &state) { bench_explode(state, true); });
     add("BM_write/sink_alone/memory",
         [](benchmark::State &state) { bench_sink_alone(state, false); });
     add("BM_write/sink_alone/file", [](benchmark::State &state) { bench_sink_alone(state, true); });

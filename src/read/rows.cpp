@@ -11,6 +11,7 @@
 
 #include "read/text.h"
 #include "records/fatal.h"
+#include "records/kept_bytes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -71,35 +72,6 @@ unsigned nul_bits(__m128i v) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
 }
 
-// For each pattern of kept bytes among eight (a bit per byte), the places of the kept bytes in
-// order, as shuffle indices.
-struct KeptPlaces {
-    uint64_t places[256];
-};
-constexpr KeptPlaces kept_places() {
-    KeptPlaces table{};
-    for (unsigned pattern = 0; pattern < 256; ++pattern) {
-        uint64_t places = 0;
-        unsigned count = 0;
-        for (unsigned bit = 0; bit < 8; ++bit)
-            if ((pattern >> bit & 1u) != 0) places |= uint64_t{bit} << (8 * count++);
-        table.places[pattern] = places;
-    }
-    return table;
-}
-constexpr KeptPlaces kKeptPlaces = kept_places();
-
-// The bytes of v whose bits are set in keep (eight of them), moved to the front and stored at
-// out (eight bytes written); returns how many.
-__attribute__((target("ssse3,popcnt"))) unsigned store_kept_half(__m128i v, unsigned keep,
-                                                                 unsigned offset, char *out) {
-    const __m128i places =
-        _mm_add_epi8(_mm_cvtsi64_si128(static_cast<long long>(kKeptPlaces.places[keep])),
-                     _mm_set1_epi8(static_cast<char>(offset)));
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(v, places));
-    return static_cast<unsigned>(__builtin_popcount(keep));
-}
-
 __attribute__((target("ssse3,popcnt"))) size_t copy_without_blanks_ssse3(const char *src, size_t n,
                                                                          const char *text_end,
                                                                          char *out, size_t *taken) {
@@ -142,13 +114,7 @@ size_t copy_residues_without_blanks(const char *src, size_t n, const char *text_
     size_t kept = 0;
     size_t i = 0;
 #if defined(__SSE2__)
-    // Asked once; the CPU model is read first in case a host loads a file before constructors
-    // have run.
-    static const bool shuffles = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-    }();
-    if (shuffles) {
+    if (have_byte_shuffles()) {
         kept = copy_without_blanks_ssse3(src, n, text_end, out, &i);
         if (kept == kNulMet) return kNulMet;
     }

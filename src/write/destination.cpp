@@ -109,6 +109,8 @@ OutputDestination *claim_destination() {
     return destination;
 }
 
+OutputDestination *current_destination() { return t_destination; }
+
 namespace {
 
 int open_directly(const char *path) {

@@ -57,6 +57,8 @@ private:
 // extension. An exact path, a descriptor or a buffer takes one file: the next file opened on
 // this thread in the same scope goes to its base name again.
 OutputDestination *claim_destination();
+// The destination the next file opened on this thread would go to, leaving it in place.
+OutputDestination *current_destination();
 
 // A file being written in place of `path`: created in path's folder under a fresh name that
 // nothing else uses (O_EXCL), with the mode open(O_CREAT, 0666) gives there (the umask and a

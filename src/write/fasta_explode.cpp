@@ -1,14 +1,28 @@
 // The per-sequence FASTA export: every row to a file of its own, named after one '|'-separated
 // field of its name, holding the whole name and the row's letters on lines of 70.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "msakit.h"
 #include "records/fatal.h"
 #include "records/host.h"
+#include "records/kept_bytes.h"
+#include "records/threads.h"
+#include "write/destination.h"
 #include "write/output.h"
+#include "write/parallel_lines.h"
 
 namespace {
 
@@ -16,6 +30,8 @@ namespace {
 constexpr int kFieldMax = 63;
 constexpr size_t kFieldBytes = 64;
 constexpr int kFastaLine = 70;
+// The first room of another thread's file text; it grows for longer rows.
+constexpr size_t kFileBytesFirst = size_t{64} << 10;
 
 bool is_ascii_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -29,27 +45,117 @@ void field_to_file_name(char *path) {
     std::strcat(path, ".fst");
 }
 
+// Bytes looked at together when the letters are picked out of a row: a block of only letters
+// moves whole, one with anything else byte by byte (or by shuffles, below).
+constexpr size_t kLetterBlock = 16;
+
+// True when block[0, kLetterBlock) holds ASCII letters only. Folding the case bit maps the
+// letters, and nothing else, onto 'a' .. 'z'; no branch, so the loop runs on vectors.
+bool block_is_letters(const char *block) {
+    unsigned char other = 0;
+    for (size_t i = 0; i < kLetterBlock; ++i) {
+        const unsigned char folded = static_cast<unsigned char>(block[i]) | 0x20U;
+        other |= static_cast<unsigned char>(static_cast<unsigned char>(folded - 'a') > 25);
+    }
+    return other == 0;
+}
+
+// The length of the run of letters that starts row[0, length).
+size_t leading_letters(const char *row, size_t length) {
+    size_t k = 0;
+    while (k + kLetterBlock <= length && block_is_letters(row + k)) k += kLetterBlock;
+    while (k < length && is_ascii_letter(static_cast<unsigned char>(row[k]))) ++k;
+    return k;
+}
+
+// Appends the letters of text[0, count) to out, every other byte dropped; out's end.
+char *keep_letters(const char *text, size_t count, char *out) {
+    for (size_t k = 0; k < count; ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[k]);
+        *out = static_cast<char>(c);
+        out += is_ascii_letter(c) ? 1 : 0;
+    }
+    return out;
+}
+
+#if defined(__SSE2__)
+// Rows with gaps every few columns have a non-letter in nearly every block: there the letters
+// of each half block are moved to its front by one byte shuffle, from a table of the kept
+// bytes' places for each of the 256 patterns of letters among eight bytes.
+// (writefasta_explode of 5,000 x 20,000 with a gap every 11th column: 0.24 G user
+// instructions and 0.11 G cycles, against 1.25 G and 0.38 G with a test per byte.)
+
+// A bit per byte of v, set for the ASCII letters.
+unsigned letter_bits(__m128i v) {
+    const __m128i folded = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(folded, _mm_set1_epi8(25)), folded);
+    return static_cast<unsigned>(_mm_movemask_epi8(letter));
+}
+
+// The letters of text[0, count) gathered at out (which has 16 bytes of room past what is kept)
+// for every whole block; *taken receives the bytes looked at, out's new end is returned.
+__attribute__((target("ssse3,popcnt"))) char *keep_letters_ssse3(const char *text, size_t count,
+                                                                 char *out, size_t *taken) {
+    size_t k = 0;
+    for (; k + kLetterBlock <= count; k += kLetterBlock) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + k));
+        const unsigned keep = letter_bits(v);
+        if (keep == 0xffffU) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
+            out += kLetterBlock;
+            continue;
+        }
+        out += msakit::store_kept_half(v, keep & 0xffU, 0, out);
+        out += msakit::store_kept_half(v, keep >> 8, 8, out);
+    }
+    *taken = k;
+    return out;
+}
+
+#endif
+
+// The letters of row[from, length) appended at out (16 bytes of room past them); out's end.
+char *gather_letters(const char *row, size_t from, size_t length, char *out) {
+    size_t k = from;
+#if defined(__SSE2__)
+    if (msakit::have_byte_shuffles()) {
+        size_t taken = 0;
+        out = keep_letters_ssse3(row + k, length - k, out, &taken);
+        k += taken;
+    }
+#endif
+    for (; k + kLetterBlock <= length; k += kLetterBlock) {
+        if (block_is_letters(row + k)) {
+            std::memcpy(out, row + k, kLetterBlock);
+            out += kLetterBlock;
+        } else {
+            out = keep_letters(row + k, kLetterBlock, out);
+        }
+    }
+    return keep_letters(row + k, length - k, out);
+}
+
 // The row's letters, every other byte dropped, on lines of 70; each full line ends with a line
-// end and the row with one more. The letters are gathered first (branch-free, into scratch)
-// and then laid out in lines.
+// end and the row with one more. A row of letters only is laid out as it stands; another has
+// its letters gathered into scratch first.
 void write_letters(msakit::OutputFile &out, const char *row, std::string &scratch) {
     const size_t length = std::strlen(row);
-    scratch.resize(length);
-    size_t count = 0;
-    for (size_t k = 0; k < length; ++k) {
-        const unsigned char c = static_cast<unsigned char>(row[k]);
-        scratch[count] = static_cast<char>(c);
-        count += is_ascii_letter(c) ? 1 : 0;
+    const size_t run = leading_letters(row, length);
+    const char *letters = row;
+    size_t count = length;
+    if (run < length) {
+        scratch.resize(length + kLetterBlock);
+        char *const first = scratch.data();
+        std::memcpy(first, row, run);
+        letters = first;
+        count = static_cast<size_t>(gather_letters(row, run, length, first + run) - first);
     }
-    out.pieces(scratch.data(), 0, static_cast<long long>(count), kFastaLine, '\n');
+    out.pieces(letters, 0, static_cast<long long>(count), kFastaLine, '\n');
     out.put('\n');
 }
 
-}  // namespace
-
-extern "C" {
-
-int scan_fasta_name(const char *name, char **field, int k) {
+// The field scan of scan_fasta_name; the trace only when `trace`.
+int scan_field(const char *name, char *field, int k, bool trace) {
     char buffer[kFieldBytes] = {};
     const char *p = name;
     int i = 0;
@@ -60,11 +166,11 @@ int scan_fasta_name(const char *name, char **field, int k) {
         while (n < kFieldMax && p[n] != '\0' && p[n] != '|') ++n;
         std::memcpy(buffer, p, static_cast<size_t>(n));
         buffer[n] = '\0';
-        msakit::progress("field[%d] = \"%s\"\n", i, buffer);
+        if (trace) msakit::progress("field[%d] = \"%s\"\n", i, buffer);
         if (i == k) {
-            msakit::progress("** field[%d] = \"%s\"\n", i, buffer);
-            std::memset(*field, 0, kFieldBytes);
-            std::memcpy(*field, buffer, static_cast<size_t>(n));
+            if (trace) msakit::progress("** field[%d] = \"%s\"\n", i, buffer);
+            std::memset(field, 0, kFieldBytes);
+            std::memcpy(field, buffer, static_cast<size_t>(n));
             return n;
         }
         p += n;
@@ -73,8 +179,204 @@ int scan_fasta_name(const char *name, char **field, int k) {
         if (*p != '|') break;
         ++p;
     }
-    std::memset(*field, 0, kFieldBytes);
+    std::memset(field, 0, kFieldBytes);
     return 0;
+}
+
+// A row's file name from its field, the field's trace given on the way.
+void name_row_file(const MSA *msa, int row, int field, char *path) {
+    scan_field(msa->name[row], path, field, true);
+    field_to_file_name(path);
+}
+
+// One row's file as it has always been written: the file at path opened (ERROR103 when it
+// cannot be), the name line and the letters, and the checked close.
+void write_named_file(const MSA *msa, int row, const char *path, msakit::OutputFile &out,
+                      std::string &letters) {
+    if (!out.open(path, "writefasta_explode")) {
+        msakit::fatal_report(msakit::kPerror,
+                             "\n ERROR103: cannot open file \"%s\" for writing in function "
+                             "writefasta_explode(). \n\n",
+                             out.name());
+    }
+    msakit::put_name_line(out, msa->name[row]);
+    write_letters(out, msa->seq[row], letters);
+    out.close();
+}
+
+// Several files are written at once: most of an export's time is the system creating and
+// filling files, which it does on several cores in parallel. Other threads write only files
+// they create (O_EXCL), so nothing that was there is touched out of order. Then this thread
+// goes through the rows in order, giving each row's trace; a row whose file they did not write
+// (the name was there already, or anything failed) it writes itself in its place, unless that
+// fails or lands on a file they made for a later row: then it removes the files made for later
+// rows of the batch and writes the rest one file after the other as a one-thread export does,
+// reports and all. Rows sharing a file name never meet in a batch.
+constexpr size_t kBatchBytes = size_t{32} << 20;
+
+enum class Written : unsigned char { no, whole, failed };  // failed: created, then not written
+
+struct FreshFile {
+    Written written = Written::no;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// Inside an msakit_write_ call a file of the folder may be a FIFO whose reader goes: that is a
+// failed write, never the end of the host.
+bool write_all(int fd, const char *data, size_t count, bool guard_pipe) {
+    while (count > 0) {
+        const ssize_t n =
+            guard_pipe ? msakit::write_without_sigpipe(fd, data, count) : ::write(fd, data, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Lays out the row's file in text, writes it to fd and closes fd; false when anything failed.
+// Reports nothing.
+bool fill_and_close(int fd, bool guard_pipe, const MSA *msa, int row, msakit::OutputFile &text,
+                    std::string &letters) {
+    bool ok = true;
+    try {
+        text.clear();
+        msakit::put_name_line(text, msa->name[row]);
+        write_letters(text, msa->seq[row], letters);
+    } catch (const std::bad_alloc &) {
+        ok = false;
+    }
+    ok = ok && write_all(fd, text.data(), text.size(), guard_pipe);
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
+int open_in(int folder, const char *path, int flags) {
+    int fd;
+    do {
+        fd = ::openat(folder, path, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Creates path in folder and writes the row's file there, from another thread. A file just
+// created is a regular file, never a FIFO: its write needs no guard.
+FreshFile write_fresh_file(int folder, const char *path, const MSA *msa, int row,
+                           msakit::OutputFile &text, std::string &letters) {
+    FreshFile file;
+    const int fd = open_in(folder, path, O_EXCL);
+    if (fd < 0) return file;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) {
+        file.device = status.st_dev;
+        file.inode = status.st_ino;
+    }
+    const bool ok = fill_and_close(fd, false, msa, row, text, letters);
+    file.written = ok ? Written::whole : Written::failed;
+    return file;
+}
+
+size_t row_file_bytes(const MSA *msa, int row) {
+    const size_t columns = static_cast<size_t>(msa->seqlen > 0 ? msa->seqlen : 0);
+    return std::strlen(msa->name[row]) + columns + columns / kFastaLine + 3;
+}
+
+// Writes the files of rows first .. (the returned row - 1), as a one-thread export leaves them.
+int write_batch(const MSA *msa, int field, int first, int folder, bool guard_pipe, char *path,
+                msakit::OutputFile &out, std::string &letters) {
+    std::vector<std::string> paths;
+    std::unordered_set<std::string> seen;
+    size_t bytes = 0;
+    int end = first;
+    for (; end < msa->seqnum && bytes < kBatchBytes; ++end) {
+        scan_field(msa->name[end], path, field, false);
+        field_to_file_name(path);
+        if (!seen.insert(path).second) break;
+        paths.emplace_back(path);
+        bytes += row_file_bytes(msa, end);
+    }
+    const int count = end - first;
+    if (bytes < msakit::kParallelOutputBytes) {
+        for (int row = first; row < end; ++row) {
+            name_row_file(msa, row, field, path);
+            write_named_file(msa, row, path, out, letters);
+        }
+        return end;
+    }
+    std::vector<FreshFile> fresh(static_cast<size_t>(count));
+    msakit::run_in_parallel(count, bytes, [&](int from, int to) {
+        msakit::OutputFile text;
+        std::string scratch;
+        try {
+            text.collect(kFileBytesFirst);
+        } catch (const std::bad_alloc &) {
+            return;  // these rows go back to the calling thread
+        }
+        for (int i = from; i < to; ++i) {
+            fresh[static_cast<size_t>(i)] = write_fresh_file(
+                folder, paths[static_cast<size_t>(i)].c_str(), msa, first + i, text, scratch);
+        }
+    });
+    msakit::OutputFile text;
+    text.collect(kFileBytesFirst);
+    // The row's file written here, in its place; false when it failed or its file is one made
+    // for a later row.
+    const auto write_in_place = [&](int i) {
+        const int fd = open_in(folder, paths[static_cast<size_t>(i)].c_str(), O_TRUNC);
+        if (fd < 0) return false;
+        struct stat status {};
+        bool later_file = ::fstat(fd, &status) != 0;
+        for (int later = i + 1; later < count && !later_file; ++later) {
+            const FreshFile &file = fresh[static_cast<size_t>(later)];
+            later_file = file.written != Written::no && file.device == status.st_dev &&
+                         file.inode == status.st_ino;
+        }
+        if (later_file) {
+            ::close(fd);
+            return false;
+        }
+        return fill_and_close(fd, guard_pipe, msa, first + i, text, letters);
+    };
+    for (int i = 0; i < count; ++i) {
+        name_row_file(msa, first + i, field, path);
+        if (fresh[static_cast<size_t>(i)].written == Written::whole || write_in_place(i)) continue;
+        for (int later = i + 1; later < count; ++later) {
+            if (fresh[static_cast<size_t>(later)].written != Written::no)
+                ::unlinkat(folder, paths[static_cast<size_t>(later)].c_str(), 0);
+        }
+        write_named_file(msa, first + i, path, out, letters);
+        for (int row = first + i + 1; row < end; ++row) {
+            name_row_file(msa, row, field, path);
+            write_named_file(msa, row, path, out, letters);
+        }
+        break;
+    }
+    return end;
+}
+
+// The folder the files go to when other threads may write them: the current directory, or the
+// folder an msakit_write_explode call gave; kNoFolder for any other destination, or one thread.
+constexpr int kNoFolder = -1;
+// Each other thread holds one file's text at a time: rows longer than this are written one
+// file after the other, so that the threads never hold several copies of very long rows.
+constexpr int kThreadedColumnsMost = 4 << 20;
+int folder_for_threads(const MSA *msa) {
+    if (msakit::work_threads() < 2 || msa->seqnum < 2 || msa->seqlen > kThreadedColumnsMost)
+        return kNoFolder;
+    const msakit::OutputDestination *destination = msakit::current_destination();
+    if (destination == nullptr) return AT_FDCWD;
+    if (destination->kind == msakit::OutputDestination::Kind::folder) return destination->fd;
+    return kNoFolder;
+}
+
+}  // namespace
+
+extern "C" {
+
+int scan_fasta_name(const char *name, char **field, int k) {
+    return scan_field(name, *field, k, true);
 }
 
 void writefasta_explode(MSA *msa, int field) {
@@ -82,19 +384,17 @@ void writefasta_explode(MSA *msa, int field) {
     const msakit::HeapPath heap_path(104, "writefasta_explode");
     char *path = heap_path.get();
     std::string letters;
-    for (int r = 0; r < msa->seqnum; ++r) {
-        scan_fasta_name(msa->name[r], &path, field);
-        field_to_file_name(path);
-        msakit::OutputFile out;
-        if (!out.open(path, "writefasta_explode")) {
-            msakit::fatal_report(msakit::kPerror,
-                                 "\n ERROR103: cannot open file \"%s\" for writing in function "
-                                 "writefasta_explode(). \n\n",
-                                 out.name());
+    // One output file for every row, so its 1 MB buffer is taken once, not once per row.
+    msakit::OutputFile out;
+    const int folder = folder_for_threads(msa);
+    for (int row = 0; row < msa->seqnum;) {
+        if (folder == kNoFolder) {
+            name_row_file(msa, row, field, path);
+            write_named_file(msa, row, path, out, letters);
+            ++row;
+        } else {
+            row = write_batch(msa, field, row, folder, folder != AT_FDCWD, path, out, letters);
         }
-        msakit::put_name_line(out, msa->name[r]);
-        write_letters(out, msa->seq[r], letters);
-        out.close();
     }
 }
 

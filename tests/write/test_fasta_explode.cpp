@@ -4,10 +4,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "msakit.h"
 #include "write_support.h"
@@ -117,12 +123,165 @@ TEST(FastaExplode, LettersOnLinesOf70) {
     }
 }
 
+// The letters are picked out 16 bytes at a time (by shuffles where the CPU has them): rows of
+// every byte value, of lengths around the block size, and with letters in long runs or alone,
+// against the plain filter of one byte at a time. Seeded; the seed is in every failure.
+TEST(FastaExplode, LettersOfAnyBytesMatchTheBytewiseFilter) {
+    const unsigned seed = 20261221;
+    unsigned state = seed;
+    const auto next = [&state] {
+        state = state * 1103515245U + 12345U;
+        return state >> 16;
+    };
+    std::vector<msakit_test::Row> rows;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 120; ++i) {
+        const size_t length = i < 40 ? static_cast<size_t>(i) : 40 + next() % 400;
+        // Every few rows mostly letters, so that whole blocks of letters occur beside mixed ones.
+        const unsigned letter_share = i % 3 == 0 ? 95 : (i % 3 == 1 ? 60 : 10);
+        std::string row;
+        for (size_t k = 0; k < length; ++k) {
+            unsigned char c;
+            if (next() % 100 < letter_share) {
+                c = static_cast<unsigned char>((next() % 2 == 0 ? 'a' : 'A') + next() % 26);
+            } else {
+                c = static_cast<unsigned char>(1 + next() % 255);  // any byte but NUL
+            }
+            row.push_back(static_cast<char>(c));
+        }
+        std::string letters;
+        for (const char c : row) {
+            if (std::isalpha(static_cast<unsigned char>(c)) != 0 &&
+                static_cast<unsigned char>(c) < 128)
+                letters.push_back(c);
+        }
+        std::string content;
+        for (size_t k = 0; k < letters.size(); k += 70) {
+            content += letters.substr(k, 70);
+            if (letters.size() - k >= 70) content += '\n';
+        }
+        expected.push_back(content + "\n");
+        rows.push_back({"r" + std::to_string(i), row});
+    }
+    MSA *msa = make_record(rows, 440);
+    msakit_test::ScratchDir dir;
+    ASSERT_EQ(msakit_write_explode(msa, 1, dir.path().c_str(), nullptr), MSAKIT_OK);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(read_file(dir.file(rows[i].name + ".fst")),
+                  ">" + rows[i].name + "\n" + expected[i])
+            << "seed " << seed << ", row " << i;
+    }
+    MSAdestroy(&msa);
+}
+
 TEST(FastaExplode, RowsSharingAFileLeaveTheLast) {
     MSA *msa = make_record({{"a|same", "AAA"}, {"b|same", "CCC"}, {"c|other", "GGG"}}, 3);
     msakit_test::ScratchDir dir;
     EXPECT_EQ(explode_in(dir, msa, 2).exit_code, 0);
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"same.fst", "other.fst"}));
     EXPECT_EQ(read_file(dir.file("same.fst")), ">b|same\nCCC\n");
+    MSAdestroy(&msa);
+}
+
+// A record large enough for several files to be written at once (6 MB): 300 rows, named so
+// that some share a file, with a gap every 11th column.
+MSA *large_record() {
+    std::vector<msakit_test::Row> rows;
+    const std::string bases = "ACGTacgt";
+    for (int i = 0; i < 300; ++i) {
+        std::string row(20000, '-');
+        for (size_t k = 0; k < row.size(); ++k)
+            if (k % 11 != 10) row[k] = bases[(k * 7 + static_cast<size_t>(i)) % bases.size()];
+        // Rows 5 and 290 share "s5.fst", as do rows 7 and 8 ("s7.fst"): rows of one file are
+        // never written at once, so rows 8 .. 289 are (5.6 MB).
+        const int file = i == 290 ? 5 : (i == 8 ? 7 : i);
+        rows.push_back({"x|s" + std::to_string(file) + "|row" + std::to_string(i), row});
+    }
+    return make_record(rows, 20000);
+}
+
+std::map<std::string, std::string> contents_of(const msakit_test::ScratchDir &dir) {
+    std::map<std::string, std::string> contents;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        contents[name] = entry.is_symlink() ? "-> " + std::filesystem::read_symlink(entry).string()
+                         : entry.is_directory() ? "(folder)"
+                                                : read_file(entry.path().string());
+    }
+    return contents;
+}
+
+// What an export in a child with MSAKIT_THREADS=threads leaves: its result and the folder's files.
+struct Export {
+    msakit_test::ChildResult result;
+    std::map<std::string, std::string> files;
+};
+Export explode_with_threads(MSA *msa, const char *threads,
+                            const std::function<void(const msakit_test::ScratchDir &)> &prepare) {
+    msakit_test::ScratchDir dir;
+    prepare(dir);
+    Export e;
+    e.result = run_in_child([&] {
+        setenv("MSAKIT_THREADS", threads, 1);
+        if (chdir(dir.path().c_str()) != 0) _exit(99);
+        writefasta_explode(msa, 2);
+    });
+    e.files = contents_of(dir);
+    return e;
+}
+
+// Several files are written at once on large records; whatever the threads, the same files,
+// the same traces in the same order, and the same report for the first row that fails, with
+// the files of the rows before it written and none of the rows after it.
+TEST(FastaExplode, SameFilesAndReportsWhateverTheThreads) {
+    MSA *msa = large_record();
+    const auto none = [](const msakit_test::ScratchDir &) {};
+    // An existing file is replaced in row order, a link to a file not yet there leads the row's
+    // text to it before the row of that name replaces it, and a folder in the way stops the
+    // export at its row.
+    const auto existing = [](const msakit_test::ScratchDir &dir) {
+        std::FILE *f = std::fopen(dir.file("s40.fst").c_str(), "w");
+        std::fputs("old\n", f);
+        std::fclose(f);
+        std::filesystem::create_symlink("s60.fst", dir.file("s50.fst"));
+    };
+    const auto folder_in_the_way = [&](const msakit_test::ScratchDir &dir) {
+        existing(dir);
+        std::filesystem::create_directory(dir.file("s150.fst"));
+    };
+    const std::function<void(const msakit_test::ScratchDir &)> setups[] = {none, existing,
+                                                                           folder_in_the_way};
+    for (size_t setup = 0; setup < 3; ++setup) {
+        const Export one = explode_with_threads(msa, "1", setups[setup]);
+        EXPECT_EQ(one.result.exit_code, setup == 2 ? 1 : 0) << setup;
+        for (const char *threads : {"2", "8"}) {
+            const Export many = explode_with_threads(msa, threads, setups[setup]);
+            EXPECT_EQ(many.result.exit_code, one.result.exit_code) << setup << " " << threads;
+            EXPECT_EQ(many.result.out, one.result.out) << setup << " " << threads;
+            EXPECT_EQ(many.result.err, one.result.err) << setup << " " << threads;
+            EXPECT_TRUE(many.files == one.files) << setup << " " << threads;
+        }
+        if (setup == 0) {
+            EXPECT_EQ(one.files.size(), 298U);  // 300 rows, two pairs sharing a file
+            EXPECT_EQ(one.files.at("s5.fst").substr(0, 13), ">x|s5|row290\n");
+            EXPECT_EQ(one.files.at("s7.fst").substr(0, 11), ">x|s7|row8\n");
+        }
+        if (setup == 1) {
+            EXPECT_EQ(one.files.at("s50.fst"), "-> s60.fst");
+            EXPECT_EQ(one.files.at("s60.fst").substr(0, 12), ">x|s60|row60");
+            EXPECT_EQ(one.files.at("s40.fst").substr(0, 12), ">x|s40|row40");
+        }
+        if (setup == 2) {
+            EXPECT_EQ(one.result.err,
+                      "\n ERROR: Is a directory\n"
+                      "\n ERROR103: cannot open file \"s150.fst\" for writing in function "
+                      "writefasta_explode(). \n\n");
+            EXPECT_EQ(one.files.count("s149.fst"), 1U);
+            EXPECT_EQ(one.files.count("s151.fst"), 0U);
+            EXPECT_NE(one.result.out.find("** field[2] = \"s150\"\n"), std::string::npos);
+            EXPECT_EQ(one.result.out.find("\"s151\""), std::string::npos);
+        }
+    }
     MSAdestroy(&msa);
 }
 
