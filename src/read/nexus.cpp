@@ -537,7 +537,8 @@ bool name_ends_in_lead(std::string_view token, const char *quoted, const char *a
     return token.empty() || (token[0] != '\'' && token[0] != '"');
 }
 
-void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor) {
+void read_matrix(const char *path, MSA *msa, const Header &h, const FileText &file,
+                 TextCursor &cursor) {
     if (h.nchar == 0) {
         read_names_only(path, msa, h, cursor);
         return;
@@ -548,7 +549,15 @@ void read_matrix(const char *path, MSA *msa, const Header &h, TextCursor &cursor
     std::vector<size_t> name_length(static_cast<size_t>(h.ntax), 0);
     std::vector<RowLead> leads(static_cast<size_t>(h.ntax));
     char quoted[kNexusNameMax + 1];
+    // The mapped text's pages go back behind the block before the one being read: a row's
+    // lead-in is compared with the bytes of an earlier block (the few pages that takes come
+    // back from the page cache).
+    const auto offset = [&] { return static_cast<size_t>(cursor.rest().data() - file.data()); };
+    PagesBehind behind(file, offset());
+    size_t block_start = offset();
     for (int block = 0; filled.back() < h.nchar; ++block) {
+        behind.passed(block_start);
+        block_start = offset();
         for (int r = 0; r < h.ntax; ++r) {
             int l = filled[static_cast<size_t>(r)];
             const int before = l;
@@ -610,11 +619,14 @@ void read_nexus_text(FileText &loaded, const char *path, MSA *msa) {
         const size_t rows = static_cast<size_t>(h.ntax);
         const bool fits = rows <= text.text.size() / row_bytes;
         FreshPages pages(fits ? rows * row_bytes : 0);
+        // The header's passes brought the whole mapped text in: it goes back before the rows
+        // take their pages, so that the two are never resident together.
+        text.text.release_pages(0, text.text.size());
         MSAalloc(msa, h.ntax, h.nchar, kNexusNameCapacity);
         pages.touch(msa->seq, rows, row_bytes);
         const char *all = text.text.data();
         TextCursor cursor(h.matrix, text.text.size() - static_cast<size_t>(h.matrix - all));
-        read_matrix(path, msa, h, cursor);
+        read_matrix(path, msa, h, text.text, cursor);
         msa->seqnum = msa->maxseqnum;
         msa->seqlen = msa->maxseqlen;
     });

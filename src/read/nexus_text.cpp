@@ -100,12 +100,20 @@ bool holds(const char *bytes, size_t from, size_t to, unsigned char c) {
 // line does not close is an ordinary byte, and so is every later quote of its kind on that line.
 // Text is moved down with memmove only once a comment has been dropped, so a file without
 // comments is not copied at all.
-size_t drop_comments(char *bytes, size_t size, std::vector<QuotedSpan> *quoted) {
+size_t drop_comments(FileText &file, std::vector<QuotedSpan> *quoted) {
+    const char *const bytes = file.data();
+    const size_t size = file.size();
     std::array<size_t, 2> plain_until = {0, 0};  // quotes ('\'', '"') before this are ordinary
     size_t kept = 0;
     size_t at = 0;
+    // The text is asked for as rewritten only once a comment has been dropped: an untouched
+    // mapped text can still give its pages back as it is read.
+    char *moved = nullptr;
     auto keep = [&](size_t run) {
-        if (kept != at) std::memmove(bytes + kept, bytes + at, run);
+        if (kept != at) {
+            if (moved == nullptr) moved = file.edit_data();
+            std::memmove(moved + kept, moved + at, run);
+        }
         kept += run;
         at += run;
     };
@@ -205,8 +213,7 @@ bool in_quoted_span(const NexusText &text, size_t offset, size_t *span_end) {
 void take_nexus_text(FileText &loaded, NexusText *text) {
     FileText &file = text->text;
     file = std::move(loaded);
-    char *bytes = file.edit_data();
-    file.truncate(drop_comments(bytes, file.size(), &text->quoted));
+    file.truncate(drop_comments(file, &text->quoted));
     if (file.size() == 0)
         fatal_report(nullptr, "\n ERROR332: NEXUS file does not contain data \n\n");
 }
