@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -220,8 +221,11 @@ bool field_may_hold_a_value(const char *p, int length, const char *end) {
 // only for the report) the names go to a scratch buffer and the values nowhere.
 class MatrixReading {
 public:
-    MatrixReading(MSA *msa, int n, const char *begin, const char *end, Reading reading)
-        : msa_(msa), n_(n), begin_(begin), end_(end), reading_(reading) {
+    // file, when given, is the mapped text the rows lie in: its pages go back behind each row
+    // read (a later reading reads them again from the page cache).
+    MatrixReading(MSA *msa, int n, const char *begin, const char *end, Reading reading,
+                  const FileText *file = nullptr)
+        : msa_(msa), n_(n), begin_(begin), end_(end), reading_(reading), file_(file) {
         if (msa_ == nullptr) scratch_name_.resize(kPhylipDistNameMax + 2);
     }
 
@@ -232,8 +236,11 @@ public:
     int run(RowFailure *failure) {
         const int n = n_;
         const char *p = next_filled_line(begin_, end_);
+        std::optional<PagesBehind> behind;
+        if (file_ != nullptr) behind.emplace(*file_, static_cast<size_t>(p - file_->data()));
         int j = 0;
         for (; j < n; ++j) {
+            if (behind) behind->passed(static_cast<size_t>(p - file_->data()));
             if (p == end_) return fail(failure, RowFailure::Kind::kMissingRows, j, p);
             if (is_space(static_cast<unsigned char>(*p)))  // a continuation line without a row
                 return fail(failure, RowFailure::Kind::kNoName, j, p);
@@ -373,6 +380,7 @@ private:
     const char *begin_;
     const char *end_;
     Reading reading_;
+    const FileText *file_;
     bool doubtful_ = false;
     DecimalLayout layout_;  // of the last short value
 };
@@ -552,7 +560,8 @@ struct RowsCensus {
 // matrix allocated) by the first reading that fits, and prints its layout code. Without a
 // record the text is known to fit no reading (RowsCensus): the readings only find the report.
 void read_phylip_matrix(const char *path, const char *text, const char *begin, const char *end,
-                        int n, MSA *msa, const MirrorThreads *mirror_threads = nullptr) {
+                        int n, MSA *msa, const MirrorThreads *mirror_threads = nullptr,
+                        const FileText *file = nullptr) {
     if (n == 0) {  // nothing behind the count line is read
         print_format(MSA_DIST_SQUARE);
         return;
@@ -576,7 +585,7 @@ void read_phylip_matrix(const char *path, const char *text, const char *begin, c
         for (int k = 0; k < layouts; ++k) {
             const Reading reading{pass.names, kLayouts[k], pass.unindented_wraps};
             RowFailure failure;
-            MatrixReading attempt(msa, n, begin, end, reading);
+            MatrixReading attempt(msa, n, begin, end, reading, file);
             const int rows = attempt.run(&failure);
             if (failure.kind == RowFailure::Kind::kNone && !attempt.doubtful()) {
                 if (msa != nullptr && reading.format != MSA_DIST_SQUARE)
@@ -874,11 +883,14 @@ void msakit::read_phylip_distances_text(FileText &file, const char *path, MSA *m
         const size_t row_bytes = taxa * sizeof(double);
         const MirrorThreads mirror_threads(row_bytes * taxa);
         FreshPages pages(row_bytes * taxa);
+        // The census brought the whole mapped text in: it goes back before the matrix takes its
+        // pages, and each reading gives back what it passes.
+        file.release_pages(0, file.size());
         MSAalloc(msa, n, 0, count_to_int(name_capacity, "readphylipd"));
         msa->seqlen = msa->maxseqlen;
         DISTalloc(msa);
         pages.touch(msa->dist, taxa, row_bytes);
-        read_phylip_matrix(path, text, rows, end, n, msa, &mirror_threads);
+        read_phylip_matrix(path, text, rows, end, n, msa, &mirror_threads, &file);
     });
 }
 

@@ -115,6 +115,19 @@ std::string stockholm_text(size_t rows, size_t columns) {
     return "# STOCKHOLM 1.0\n\n" + named_blocks(rows_of(rows, columns), columns) + "//\n";
 }
 
+// A square PHYLIP distance matrix, names in the ten-character field.
+std::string distance_text(size_t taxa) {
+    std::string text = std::to_string(taxa) + "\n";
+    for (size_t r = 0; r < taxa; ++r) {
+        std::string name = "t" + std::to_string(r);
+        name.resize(10, ' ');
+        text += name;
+        for (size_t c = 0; c < taxa; ++c) text += (r + c) % 7 == 0 ? " 0.25" : " 0.10";
+        text += "\n";
+    }
+    return text;
+}
+
 struct Rows {
     std::vector<std::string> names;
     std::vector<std::string> rows;
@@ -194,6 +207,7 @@ TEST(PageRelease, ReadersLeaveLittleOfALargeFileResident) {
         {"PHYLIP", msakit::read_phylip_text, phylip_text(2000, 9600), 2},
         {"MSF", msakit::read_msf_text, msf_text(2000, 9600), 1},
         {"Stockholm", msakit::read_stockholm_text, stockholm_text(2000, 9600), 1},
+        {"PHYLIP distances", msakit::read_phylip_distances_text, distance_text(2000), 1},
     };
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     for (const Case &c : cases) {
