@@ -258,7 +258,7 @@ TEST(DistanceNumbers, WritersGiveTheSameBytesOnAnyNumberOfThreads) {
             for (const char *threads : {"1", "2", "3", "8"}) {
                 SCOPED_TRACE(std::string(nexus ? "nexus" : "phylip") + ", " + std::to_string(taxa) +
                              " taxa on " + threads + " threads, seed " + std::to_string(seed));
-                setenv("MSAKIT_THREADS", threads, 1);
+                const msakit_test::ThreadSetting setting(threads);
                 char *data = nullptr;
                 size_t size = 0;
                 ASSERT_EQ(msakit_write_memory(msa, nexus ? "nexus-distances" : "phylip-distances",
@@ -275,5 +275,4 @@ TEST(DistanceNumbers, WritersGiveTheSameBytesOnAnyNumberOfThreads) {
         }
         MSAdestroy(&msa);
     }
-    unsetenv("MSAKIT_THREADS");
 }
