@@ -18,6 +18,7 @@
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
+#include "records/records.h"
 #include "records/threads.h"
 
 namespace msakit {
@@ -129,71 +130,78 @@ bool decimal_value(const char *p, const char *end, const char **token_end, doubl
 // after the last row the ';' that ends the matrix. Rows may run over several lines; a word that
 // is no number at the start of a line, where a value is still wanted, is taken for the next
 // row's name (the row is short), and a number behind a full row on its line is one value too
-// many. Into the record (names and matrix allocated, the triangles' other half filled at the
-// end, on mirror_threads when given), or without one (msa null) to find the report before
-// storage is sized for n taxa.
+// many. Into the record (names and matrix allocated, the triangles' other half filled as the
+// rows are read, on mirror_threads when given), or without one (msa null) to find the report
+// before storage is sized for n taxa.
 void read_checked_matrix(const char *path, const char *text, const char *end, int n, int format,
                          MSA *msa, const MirrorThreads *mirror_threads = nullptr) {
     char scratch[kNexusNameCapacity + 2];
     TextCursor cursor(text, static_cast<size_t>(end - text));
     cursor.skip_space();
     DecimalLayout layout;  // of the last short value
-    for (int j = 0; j < n; ++j) {
-        char *name = msa != nullptr ? msa->name[j] : scratch;
-        read_folded_row_name(cursor, name);
-        if (name[0] == '\0') report_unnamed_distance_row(j + 1);
-        const RowColumns columns = row_columns(format, j, n);
-        const int expected = columns.count();
-        auto report_count = [&](int seen) {
-            fatal_report(nullptr,
-                         "\n ERROR146: NEXUS file \"%s\": row %d (\"%s\") of its DISTANCES matrix "
-                         "holds %d values, expected %d for a %s of %d taxa \n\n",
-                         path, j + 1, name, seen, expected, layout_name(format), n);
-        };
-        const char *p = cursor.rest().data();
-        double *row = msa != nullptr ? msa->dist[j] : nullptr;
-        bool line_end = false;
-        for (int k = 0; k < expected;) {
-            p = skip_space_over_lines(p, end, &line_end);
-            // Most values come in runs of one layout of short plain decimals, on one line.
-            const int run = layout.read_run(
-                &p, end, row == nullptr ? nullptr : row + columns.first + k, expected - k);
-            if (run != 0) {
-                k += run;
-                continue;
+    MirroredRows mirrored(msa, format);
+    mirrored.run(mirror_threads, [&](MirroredRows &) {
+        for (int j = 0; j < n; ++j) {
+            char *name = msa != nullptr ? msa->name[j] : scratch;
+            read_folded_row_name(cursor, name);
+            if (name[0] == '\0') report_unnamed_distance_row(j + 1);
+            const RowColumns columns = row_columns(format, j, n);
+            const int expected = columns.count();
+            auto report_count = [&](int seen) {
+                fatal_report(
+                    nullptr,
+                    "\n ERROR146: NEXUS file \"%s\": row %d (\"%s\") of its DISTANCES matrix "
+                    "holds %d values, expected %d for a %s of %d taxa \n\n",
+                    path, j + 1, name, seen, expected, layout_name(format), n);
+            };
+            const char *p = cursor.rest().data();
+            double *row = msa != nullptr ? msa->dist[j] : nullptr;
+            bool line_end = false;
+            for (int k = 0; k < expected;) {
+                p = skip_space_over_lines(p, end, &line_end);
+                // Most values come in runs of one layout of short plain decimals, on one line.
+                const int run = layout.read_run(
+                    &p, end, row == nullptr ? nullptr : row + columns.first + k, expected - k);
+                if (run != 0) {
+                    k += run;
+                    continue;
+                }
+                ScaledDecimal number;
+                const size_t length = short_plain_decimal(p, end, &number);
+                const char *token_end = p + length;
+                double value = number.value();
+                if (length != 0) {
+                    layout.learn(p, length, end);
+                } else if (!decimal_value(p, end, &token_end, &value)) {
+                    if (p == token_end || line_end) report_count(k);  // the row ends short
+                    fatal_report(
+                        nullptr,
+                        "\n ERROR145: NEXUS file \"%s\": value %d of row %d (\"%s\") of its "
+                        "DISTANCES matrix is \"%s\", expected a number \n\n",
+                        path, k + 1, j + 1, name, shown_token(p, token_end).c_str());
+                }
+                if (row != nullptr) row[columns.first + k] = value;
+                p = token_end;
+                ++k;
             }
-            ScaledDecimal number;
-            const size_t length = short_plain_decimal(p, end, &number);
-            const char *token_end = p + length;
-            double value = number.value();
-            if (length != 0) {
-                layout.learn(p, length, end);
-            } else if (!decimal_value(p, end, &token_end, &value)) {
-                if (p == token_end || line_end) report_count(k);  // the row ends short
-                fatal_report(nullptr,
-                             "\n ERROR145: NEXUS file \"%s\": value %d of row %d (\"%s\") of its "
-                             "DISTANCES matrix is \"%s\", expected a number \n\n",
-                             path, k + 1, j + 1, name, shown_token(p, token_end).c_str());
+            if (row != nullptr && (format == MSA_DIST_UPPER || format == MSA_DIST_LOWER))
+                row[j] = 0.0;
+            // Numbers behind the full row on its last line are values too many.
+            int surplus = 0;
+            for (const char *q = skip_space_over_lines(p, end, &line_end); !line_end;
+                 q = skip_space_over_lines(q, end, &line_end)) {
+                const char *token_end = q;
+                double value = 0.0;
+                if (!decimal_value(q, end, &token_end, &value)) break;
+                ++surplus;
+                q = token_end;
             }
-            if (row != nullptr) row[columns.first + k] = value;
-            p = token_end;
-            ++k;
+            if (surplus > 0) report_count(expected + surplus);
+            cursor.advance(static_cast<size_t>(p - cursor.rest().data()));
+            cursor.skip_space();
+            mirrored.row_read(j);
         }
-        if (row != nullptr && (format == MSA_DIST_UPPER || format == MSA_DIST_LOWER)) row[j] = 0.0;
-        // Numbers behind the full row on its last line are values too many.
-        int surplus = 0;
-        for (const char *q = skip_space_over_lines(p, end, &line_end); !line_end;
-             q = skip_space_over_lines(q, end, &line_end)) {
-            const char *token_end = q;
-            double value = 0.0;
-            if (!decimal_value(q, end, &token_end, &value)) break;
-            ++surplus;
-            q = token_end;
-        }
-        if (surplus > 0) report_count(expected + surplus);
-        cursor.advance(static_cast<size_t>(p - cursor.rest().data()));
-        cursor.skip_space();
-    }
+    });
     if (!cursor.at_end() && cursor.peek() != ';') {
         const char *p = cursor.rest().data();
         fatal_report(nullptr,
@@ -201,7 +209,6 @@ void read_checked_matrix(const char *path, const char *text, const char *end, in
                      "the %d that NTAX declares: \"%s\" follows the last one \n\n",
                      path, n, shown_token(p, value_token_end(p, end)).c_str());
     }
-    if (msa != nullptr && format != MSA_DIST_SQUARE) mirror_triangle(msa, format, mirror_threads);
 }
 
 }  // namespace
@@ -300,13 +307,14 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
         msa->maxseqlen = 0;
         msa->isdist = 1;
         // Past the check above the matrix holds what fills the storage, or the storage is small
-        // beside the text: its fresh pages may be handed out on several threads.
+        // beside the text: its rows may be zeroed on several threads (which take their fresh
+        // pages from the system in parallel) rather than by calloc on this one.
         const size_t row_bytes = static_cast<size_t>(ntax) * sizeof(double);
         const MirrorThreads mirror_threads(row_bytes * static_cast<size_t>(ntax));
         FreshPages pages(row_bytes * static_cast<size_t>(ntax));
         MSAalloc(msa, ntax, 0, kNexusNameCapacity);
-        DISTalloc(msa);
-        pages.touch(msa->dist, static_cast<size_t>(ntax), row_bytes);
+        size_distances(msa, RowBytes::kUnset);
+        pages.zero(msa->dist, static_cast<size_t>(ntax), row_bytes);
         read_checked_matrix(path, matrix_text, values_end, ntax, layout, msa, &mirror_threads);
         msa->seqnum = msa->maxseqnum;
         msa->seqlen = msa->maxseqlen;

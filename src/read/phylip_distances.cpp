@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
+#include "records/records.h"
 #include "records/threads.h"
 
 namespace msakit {
@@ -222,10 +224,17 @@ bool field_may_hold_a_value(const char *p, int length, const char *end) {
 class MatrixReading {
 public:
     // file, when given, is the mapped text the rows lie in: its pages go back behind each row
-    // read (a later reading reads them again from the page cache).
+    // read (a later reading reads them again from the page cache). A triangle's other half is
+    // filled as its rows are read, on mirror_threads when given and not taken yet.
     MatrixReading(MSA *msa, int n, const char *begin, const char *end, Reading reading,
-                  const FileText *file = nullptr)
-        : msa_(msa), n_(n), begin_(begin), end_(end), reading_(reading), file_(file) {
+                  const FileText *file = nullptr, const MirrorThreads *mirror_threads = nullptr)
+        : msa_(msa),
+          n_(n),
+          begin_(begin),
+          end_(end),
+          reading_(reading),
+          file_(file),
+          mirror_threads_(mirror_threads) {
         if (msa_ == nullptr) scratch_name_.resize(kPhylipDistNameMax + 2);
     }
 
@@ -239,14 +248,32 @@ public:
         std::optional<PagesBehind> behind;
         if (file_ != nullptr) behind.emplace(*file_, static_cast<size_t>(p - file_->data()));
         int j = 0;
-        for (; j < n; ++j) {
-            if (behind) behind->passed(static_cast<size_t>(p - file_->data()));
-            if (p == end_) return fail(failure, RowFailure::Kind::kMissingRows, j, p);
-            if (is_space(static_cast<unsigned char>(*p)))  // a continuation line without a row
-                return fail(failure, RowFailure::Kind::kNoName, j, p);
-            p = read_row(j, p, failure);
-            if (p == nullptr) return j;
-        }
+        bool stopped = false;
+        MirroredRows mirrored(msa_, reading_.format);
+        // Rows up to `last`; false once a row does not fit.
+        const auto read_rows = [&](int last) {
+            for (; j < last; ++j) {
+                if (behind) behind->passed(static_cast<size_t>(p - file_->data()));
+                if (p == end_) {
+                    fail(failure, RowFailure::Kind::kMissingRows, j, p);
+                    return false;
+                }
+                if (is_space(static_cast<unsigned char>(*p))) {  // a continuation line, no row
+                    fail(failure, RowFailure::Kind::kNoName, j, p);
+                    return false;
+                }
+                p = read_row(j, p, failure);
+                if (p == nullptr) return false;
+                mirrored.row_read(j);
+            }
+            return true;
+        };
+        // The first two rows' value counts tell the layouts apart: only a reading that fits
+        // them takes the mirror threads, which serve one reading.
+        stopped = !read_rows(std::min(n, 2));
+        mirrored.run(stopped ? nullptr : mirror_threads_,
+                     [&](MirroredRows &) { stopped = stopped || !read_rows(n); });
+        if (stopped) return j;
         if (p != end_ && !is_count_line(p, end_))
             return fail(failure, RowFailure::Kind::kExtraRows, j, p);
         failure->kind = RowFailure::Kind::kNone;
@@ -381,6 +408,7 @@ private:
     const char *end_;
     Reading reading_;
     const FileText *file_;
+    const MirrorThreads *mirror_threads_;
     bool doubtful_ = false;
     DecimalLayout layout_;  // of the last short value
 };
@@ -585,11 +613,9 @@ void read_phylip_matrix(const char *path, const char *text, const char *begin, c
         for (int k = 0; k < layouts; ++k) {
             const Reading reading{pass.names, kLayouts[k], pass.unindented_wraps};
             RowFailure failure;
-            MatrixReading attempt(msa, n, begin, end, reading, file);
+            MatrixReading attempt(msa, n, begin, end, reading, file, mirror_threads);
             const int rows = attempt.run(&failure);
             if (failure.kind == RowFailure::Kind::kNone && !attempt.doubtful()) {
-                if (msa != nullptr && reading.format != MSA_DIST_SQUARE)
-                    mirror_triangle(msa, reading.format, mirror_threads);
                 print_format(reading.format);
                 return;
             }
@@ -608,9 +634,7 @@ void read_phylip_matrix(const char *path, const char *text, const char *begin, c
     }
     if (doubtful_fit) {
         RowFailure failure;
-        MatrixReading(msa, n, begin, end, strict_fit).run(&failure);
-        if (msa != nullptr && strict_fit.format != MSA_DIST_SQUARE)
-            mirror_triangle(msa, strict_fit.format, mirror_threads);
+        MatrixReading(msa, n, begin, end, strict_fit, nullptr, mirror_threads).run(&failure);
         print_format(strict_fit.format);
         return;
     }
@@ -676,6 +700,10 @@ int read_row_values(MSA *msa, int j, TextCursor &cursor, const RowColumns &colum
 // 4,950 taxa, lower triangle, one thread: 34 ms with tiles of 32 or 64, 44 ms with 16; 9 ms on
 // 8 threads.
 constexpr int kMirrorTile = 32;
+// Threads that mirror bands while the rows are read: one mirrors faster than a row is read
+// (34 ms against about 90 for the 4,950 taxa); a second takes up a slow one's slack. More
+// would only add cores that each release of the file's pages must interrupt.
+constexpr long long kMirrorHelpers = 2;
 
 // Mirrors rows j0 .. j1 - 1 (row j holds the layout's columns up to last_read(j)) into the
 // other half, tile by tile; the diagonal stays as it is.
@@ -762,13 +790,113 @@ void read_distance_row(MSA *msa, int j, TextCursor &cursor, int format) {
 MirrorThreads::MirrorThreads(size_t matrix_bytes) {
     const int threads = matrix_bytes < kFreshPagesBytes ? 1 : work_threads();
     if (threads > 1) pieces_ = std::make_unique<Pieces>(threads);
+    unused_ = pieces_.get();
 }
 
 void mirror_triangle(MSA *msa, int format, const MirrorThreads *threads) {
     const int n = msa->seqnum;
     mirror_rows(
         msa, format, n, [&](int j) { return row_columns(format, j, n).last; },
-        threads == nullptr ? nullptr : threads->pieces());
+        threads == nullptr ? nullptr : threads->take());
+}
+
+namespace {
+
+// What MirroredRows publishes to its helpers: the rows read whole, and whether the reading
+// has ended (and how).
+constexpr long long kRowsMask = (1ll << 40) - 1;
+constexpr long long kReadingDone = 1ll << 40;
+constexpr long long kReadingFailed = 1ll << 41;
+
+bool is_triangle(int format) {
+    return format == MSA_DIST_UPPER || format == MSA_DIST_UPPER_DIAGONAL ||
+           format == MSA_DIST_LOWER || format == MSA_DIST_LOWER_DIAGONAL;
+}
+
+}  // namespace
+
+void MirroredRows::mirror(int j0, int j1) const {
+    if (j0 >= j1) return;
+    const int n = msa_->seqnum;
+    const int format = format_;
+    mirror_band(msa_->dist, format, n, j0, j1,
+                [&](int j) { return row_columns(format, j, n).last; });
+}
+
+void MirroredRows::row_read(int j) {
+    rows_read_ = j + 1;
+    if (rows_read_ % kMirrorTile != 0) return;
+    if (on_threads_) {
+        published_.store(rows_read_, std::memory_order_release);
+        published_.notify_all();
+    } else if (msa_ != nullptr && is_triangle(format_)) {
+        mirror(mirrored_to_, rows_read_);
+        mirrored_to_ = rows_read_;
+    }
+}
+
+long long MirroredRows::wait_for(int rows) const {
+    long long seen = published_.load(std::memory_order_acquire);
+    while ((seen & kReadingDone) == 0 && (seen & kRowsMask) < rows) {
+        published_.wait(seen, std::memory_order_acquire);
+        seen = published_.load(std::memory_order_acquire);
+    }
+    return seen;
+}
+
+void MirroredRows::run_erased(const MirrorThreads *threads, ReadCall read, const void *context) {
+    if (msa_ == nullptr || !is_triangle(format_)) {
+        read(context, *this);
+        return;
+    }
+    Pieces *pieces = threads == nullptr ? nullptr : threads->take();
+    if (pieces != nullptr && pieces->count() > 1) {
+        run_on(*pieces, read, context);
+        return;
+    }
+    read(context, *this);
+    mirror(mirrored_to_, rows_read_);
+    mirrored_to_ = rows_read_;
+}
+
+// This thread reads; each helper h of H mirrors bands h, h + H, h + 2H, ... as they are read.
+// Bands write disjoint columns of the other half, away from the rows' own halves that the
+// reading writes, so nothing is written twice or read before it is final.
+void MirroredRows::run_on(Pieces &pieces, ReadCall read, const void *context) {
+    const size_t count = std::min<size_t>(pieces.count(), kWorkThreadsMax);
+    const long long helpers =
+        std::min<long long>(static_cast<long long>(count) - 1, kMirrorHelpers);
+    const long long n = msa_->seqnum;
+    on_threads_ = true;
+    std::exception_ptr failure;
+    pieces.read(count, [&](size_t piece, size_t, size_t) {
+        if (piece == 0) {
+            long long end = kReadingDone;
+            try {
+                read(context, *this);
+                end |= rows_read_;
+            } catch (...) {
+                failure = std::current_exception();
+                end |= kReadingFailed;
+            }
+            published_.store(end, std::memory_order_release);
+            published_.notify_all();
+            return;
+        }
+        if (static_cast<long long>(piece) > helpers) return;
+        for (long long band = static_cast<long long>(piece) - 1;; band += helpers) {
+            const long long j0 = band * kMirrorTile;
+            if (j0 >= n) return;
+            const int j1 = static_cast<int>(std::min(n, j0 + kMirrorTile));
+            const long long seen = wait_for(j1);
+            if ((seen & kReadingFailed) != 0) return;
+            const int rows = static_cast<int>(std::min<long long>(j1, seen & kRowsMask));
+            if (rows <= j0) return;
+            mirror(static_cast<int>(j0), rows);
+            if (rows < j1) return;
+        }
+    });
+    if (failure) std::rethrow_exception(failure);
 }
 
 void report_unnamed_distance_row(int row) {
@@ -878,7 +1006,8 @@ void msakit::read_phylip_distances_text(FileText &file, const char *path, MSA *m
         msa->maxseqlen = 0;
         msa->isdist = 1;
         // A matrix that fits holds what fills the storage, or the storage is small beside the
-        // text: its fresh pages may be handed out on several threads.
+        // text: its rows may be zeroed on several threads (which take their fresh pages from
+        // the system in parallel) rather than by calloc on this one.
         const size_t taxa = static_cast<size_t>(n);
         const size_t row_bytes = taxa * sizeof(double);
         const MirrorThreads mirror_threads(row_bytes * taxa);
@@ -888,8 +1017,8 @@ void msakit::read_phylip_distances_text(FileText &file, const char *path, MSA *m
         file.release_pages(0, file.size());
         MSAalloc(msa, n, 0, count_to_int(name_capacity, "readphylipd"));
         msa->seqlen = msa->maxseqlen;
-        DISTalloc(msa);
-        pages.touch(msa->dist, taxa, row_bytes);
+        size_distances(msa, RowBytes::kUnset);
+        pages.zero(msa->dist, taxa, row_bytes);
         read_phylip_matrix(path, text, rows, end, n, msa, &mirror_threads, &file);
     });
 }

@@ -2,8 +2,10 @@
 // same way from PHYLIP and NEXUS distance matrices.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 #include "msakit.h"
 #include "read/text.h"
@@ -28,20 +30,65 @@ const char *layout_name(int format);
 // stored as read; other codes read nothing. Values missing at the end of the text stay 0.
 void read_distance_row(MSA *msa, int j, TextCursor &cursor, int format);
 
-// Threads for mirror_triangle on a large matrix (of at least kFreshPagesBytes), started before
-// its rows are allocated for the reason Pieces gives; none for a smaller one or on one thread.
+// Threads for filling a triangle's other half on a large matrix (of at least
+// kFreshPagesBytes), started before its rows are allocated for the reason Pieces gives; none
+// for a smaller one or on one thread. They serve one mirroring only: take() hands them out
+// once, then null.
 class MirrorThreads {
 public:
     explicit MirrorThreads(size_t matrix_bytes);
-    Pieces *pieces() const { return pieces_.get(); }
+    Pieces *take() const { return std::exchange(unused_, nullptr); }
 
 private:
     std::unique_ptr<Pieces> pieces_;
+    mutable Pieces *unused_ = nullptr;
 };
 
 // A complete triangle's other half: dist[l][j] = dist[j][l] for every column the layout reads
-// in row j, on the threads given (once only) or on this one. The same values for any threads.
+// in row j, on the threads given (if not taken yet) or on this one. The same values for any
+// threads.
 void mirror_triangle(MSA *msa, int format, const MirrorThreads *threads = nullptr);
+
+// The other half of a triangle filled while its rows are read, band by band: a band of rows is
+// mirrored as soon as its last row is read, on this thread while the band is still in cache,
+// or on the mirror threads (if not taken yet) while this thread reads on. run(read) calls
+// read(*this), which reads rows 0, 1, ... in order and calls row_read(j) behind each row j
+// that it read whole; when run returns, every row so read is mirrored (and nothing of a row
+// read in part). A square matrix, or no record, mirrors nothing. Each value is copied once
+// from its final place, so the matrix is the same for any threads. read may report (throw):
+// the threads stop first.
+class MirroredRows {
+public:
+    MirroredRows(MSA *msa, int format) : msa_(msa), format_(format) {}
+    MirroredRows(const MirroredRows &) = delete;
+    MirroredRows &operator=(const MirroredRows &) = delete;
+
+    template <class Read>
+    void run(const MirrorThreads *threads, const Read &read) {
+        run_erased(
+            threads,
+            [](const void *context, MirroredRows &rows) {
+                (*static_cast<const Read *>(context))(rows);
+            },
+            &read);
+    }
+    void row_read(int j);
+
+private:
+    using ReadCall = void (*)(const void *context, MirroredRows &rows);
+    void run_erased(const MirrorThreads *threads, ReadCall read, const void *context);
+    void run_on(Pieces &pieces, ReadCall read, const void *context);
+    void mirror(int j0, int j1) const;
+    // The rows read whole (and, on threads, the reading's end) as the helpers see them.
+    long long wait_for(int rows) const;
+
+    MSA *msa_;
+    int format_;
+    int rows_read_ = 0;    // on the reading thread
+    int mirrored_to_ = 0;  // on this thread: the rows mirrored so far
+    bool on_threads_ = false;
+    std::atomic<long long> published_{0};
+};
 
 // Ends the process for row `row` (counted from 1) whose name is empty; the NEXUS distance
 // reader's report (ERROR7) is the default.

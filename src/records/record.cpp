@@ -1,5 +1,6 @@
 // Creating, sizing and releasing alignment records and arrays of records, and the distance
 // matrix storage. Every release goes through the host's MyFree.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -71,6 +72,21 @@ void msakit::size_record(MSA *msa, int nseq, int seqlen, int namelen, RowBytes r
     }
 }
 
+void msakit::size_distances(MSA *msa, RowBytes rows_start) {
+    msa->isdist = 1;
+    const int n = msa->seqnum < 0 ? 0 : msa->seqnum;
+    msa->dist = zeroed<double *>(static_cast<size_t>(n), "DISTalloc");
+    for (int i = 0; i < n; ++i) {
+        if (rows_start == RowBytes::kZeroed) {
+            msa->dist[i] = zeroed<double>(static_cast<size_t>(n), "DISTalloc");
+        } else if (rows_start == RowBytes::kUnset) {
+            msa->dist[i] = static_cast<double *>(
+                std::malloc(std::max<size_t>(static_cast<size_t>(n), 1) * sizeof(double)));
+            if (msa->dist[i] == nullptr) out_of_memory("DISTalloc");
+        }
+    }
+}
+
 extern "C" {
 
 MSA *MSAinit(void) {
@@ -84,10 +100,7 @@ void MSAalloc(MSA *msa, int nseq, int seqlen, int namelen) {
 }
 
 MSA *DISTalloc(MSA *msa) {
-    msa->isdist = 1;
-    const int n = msa->seqnum < 0 ? 0 : msa->seqnum;
-    msa->dist = zeroed<double *>(static_cast<size_t>(n), "DISTalloc");
-    for (int i = 0; i < n; ++i) msa->dist[i] = zeroed<double>(static_cast<size_t>(n), "DISTalloc");
+    msakit::size_distances(msa, msakit::RowBytes::kZeroed);
     return msa;
 }
 

@@ -66,6 +66,9 @@ void copy_filename(MSA *dst, const MSA *src);
 // seqlen + 2 bytes from malloc). Names are zeroed.
 enum class RowBytes { kZeroed, kUnset, kNone };
 void size_record(MSA *msa, int nseq, int seqlen, int namelen, RowBytes rows_start);
+// DISTalloc (an n x n matrix of seqnum rows, one allocation per row), for readers that have
+// every row zeroed on several threads (FreshPages::zero) instead of by calloc on this one.
+void size_distances(MSA *msa, RowBytes rows_start);
 // A new record sized for rows x columns with the name plan of src's names and src's file
 // name.
 MSA *new_record_like(const MSA *src, int rows, int columns, const NamePlan &plan);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -111,6 +112,19 @@ public:
         if (!worth_it_ || bytes_each == 0) return;
         pieces_.read(count, [&](size_t, size_t first, size_t last) {
             for (size_t i = first; i < last; ++i) touch_buffer(buffers[i], bytes_each);
+        });
+    }
+
+    // Zeroes every byte of every buffer (rows left unset by their allocation), on the threads
+    // when they are worth it, else on this one.
+    template <class T>
+    void zero(T *const *buffers, size_t count, size_t bytes_each) {
+        if (!worth_it_) {
+            for (size_t i = 0; i < count; ++i) std::memset(buffers[i], 0, bytes_each);
+            return;
+        }
+        pieces_.read(count, [&](size_t, size_t first, size_t last) {
+            for (size_t i = first; i < last; ++i) std::memset(buffers[i], 0, bytes_each);
         });
     }
 

@@ -145,20 +145,21 @@ TEST(DistanceMirror, ReadersFillTheOtherHalfForEveryLayoutAndSize) {
         }
 }
 
-// Past 16 MB of matrix (1,449 taxa) the readers mirror on MSAKIT_THREADS threads.
+// Past 16 MB of matrix (1,449 taxa) the readers mirror on MSAKIT_THREADS threads, band by band
+// while the rows are read: every triangle, both readers.
 TEST(DistanceMirror, LargeMatricesReadTheSameOnAnyThreadCount) {
     const int n = 1501;
-    const Layout lower = kTriangles[2];
-    const Layout upper = kTriangles[1];
-    const std::string phylip = phylip_text(lower.format, n);
-    const std::string nexus = nexus_text(upper, n);
-    const Matrix lower_matrix = expected_matrix(lower.format, n);
-    const Matrix upper_matrix = expected_matrix(upper.format, n);
-    for (const int threads : kThreadCounts) {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
-        const msakit_test::ThreadSetting setting(threads);
-        expect_read_matrix(readphylipd, phylip, lower_matrix);
-        expect_read_matrix(readnexd, nexus, upper_matrix);
+    for (const Layout &layout : kTriangles) {
+        const std::string phylip = phylip_text(layout.format, n);
+        const std::string nexus = nexus_text(layout, n);
+        const Matrix want = expected_matrix(layout.format, n);
+        for (const int threads : kThreadCounts) {
+            SCOPED_TRACE("layout " + std::to_string(layout.format) + ", " +
+                         std::to_string(threads) + " threads");
+            const msakit_test::ThreadSetting setting(threads);
+            expect_read_matrix(readphylipd, phylip, want);
+            expect_read_matrix(readnexd, nexus, want);
+        }
     }
 }
 
