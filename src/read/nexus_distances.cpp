@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -133,15 +134,21 @@ bool decimal_value(const char *p, const char *end, const char **token_end, doubl
 // many. Into the record (names and matrix allocated, the triangles' other half filled as the
 // rows are read, on mirror_threads when given), or without one (msa null) to find the report
 // before storage is sized for n taxa.
+// file, when given, is the mapped text the matrix lies in: its pages go back behind each row.
 void read_checked_matrix(const char *path, const char *text, const char *end, int n, int format,
-                         MSA *msa, const MirrorThreads *mirror_threads = nullptr) {
+                         MSA *msa, const MirrorThreads *mirror_threads = nullptr,
+                         const FileText *file = nullptr) {
     char scratch[kNexusNameCapacity + 2];
     TextCursor cursor(text, static_cast<size_t>(end - text));
     cursor.skip_space();
+    const size_t text_offset = file != nullptr ? static_cast<size_t>(text - file->data()) : 0;
+    std::optional<PagesBehind> behind;
+    if (file != nullptr) behind.emplace(*file, text_offset + cursor.tell());
     DecimalLayout layout;  // of the last short value
     MirroredRows mirrored(msa, format);
     mirrored.run(mirror_threads, [&](MirroredRows &) {
         for (int j = 0; j < n; ++j) {
+            if (behind) behind->passed(text_offset + cursor.tell());
             char *name = msa != nullptr ? msa->name[j] : scratch;
             read_folded_row_name(cursor, name);
             if (name[0] == '\0') report_unnamed_distance_row(j + 1);
@@ -312,10 +319,14 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
         const size_t row_bytes = static_cast<size_t>(ntax) * sizeof(double);
         const MirrorThreads mirror_threads(row_bytes * static_cast<size_t>(ntax));
         FreshPages pages(row_bytes * static_cast<size_t>(ntax));
+        // The keyword searches brought the text up to the matrix's end in: it goes back before
+        // the matrix takes its pages, and the reading gives back what it passes.
+        text.text.release_pages(0, text.text.size());
         MSAalloc(msa, ntax, 0, kNexusNameCapacity);
         size_distances(msa, RowBytes::kUnset);
         pages.zero(msa->dist, static_cast<size_t>(ntax), row_bytes);
-        read_checked_matrix(path, matrix_text, values_end, ntax, layout, msa, &mirror_threads);
+        read_checked_matrix(path, matrix_text, values_end, ntax, layout, msa, &mirror_threads,
+                            &text.text);
         msa->seqnum = msa->maxseqnum;
         msa->seqlen = msa->maxseqlen;
     });

@@ -2,6 +2,7 @@
 // rewritten text and the terminator stay, and the A2M and CLUSTAL readers leave little of a
 // multi-MiB file resident while their rows equal those read from a copy in memory.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -128,6 +129,18 @@ std::string distance_text(size_t taxa) {
     return text;
 }
 
+// The same matrix as a NEXUS DISTANCES block, the full square, one row a line.
+std::string nexus_distance_text(size_t taxa) {
+    std::string text = "#NEXUS\nbegin taxa;\n dimensions ntax=" + std::to_string(taxa) +
+                       ";\nend;\nbegin distances;\n format triangle=both;\n matrix\n";
+    for (size_t r = 0; r < taxa; ++r) {
+        text += "t" + std::to_string(r);
+        for (size_t c = 0; c < taxa; ++c) text += (r + c) % 7 == 0 ? " 0.25" : " 0.10";
+        text += "\n";
+    }
+    return text + ";\nend;\n";
+}
+
 struct Rows {
     std::vector<std::string> names;
     std::vector<std::string> rows;
@@ -233,5 +246,93 @@ TEST(PageRelease, ReadersLeaveLittleOfALargeFileResident) {
         EXPECT_TRUE(from_file.rows == from_memory.rows);
         // The mapped text still reads as the file.
         EXPECT_TRUE(mapped.view() == c.text);
+    }
+}
+
+namespace {
+
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM"), or -1.
+long status_bytes(const char *field) {
+    std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(field) + ":";
+    for (std::string line; std::getline(status, line);) {
+        long kb = 0;
+        if (line.rfind(prefix, 0) == 0 &&
+            std::sscanf(line.c_str() + prefix.size(), "%ld", &kb) == 1)
+            return kb * 1024;
+    }
+    return -1;
+}
+
+// Sets the peak resident set back to the resident set now; false where the system refuses.
+bool reset_peak_resident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+}  // namespace
+
+// How much the resident set peaks above where it stands, while a child process runs load (a
+// fresh child each time, so that two loads start from the same memory); -1 where the system
+// keeps no resettable peak.
+template <class Load>
+long peak_growth_in_child(const Load &load) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        long growth = -1;
+        const long before = status_bytes("VmRSS");
+        if (before >= 0 && reset_peak_resident()) {
+            load();
+            growth = status_bytes("VmHWM") - before;
+        }
+        const ssize_t written = write(pipe_ends[1], &growth, sizeof growth);
+        _exit(written == sizeof growth ? 0 : 1);
+    }
+    close(pipe_ends[1]);
+    long growth = -1;
+    if (read(pipe_ends[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return growth;
+}
+
+// The distance readers give the mapped file's pages back before the matrix takes its own, then
+// behind the rows they read: loading a 20 MB matrix file from its mapping peaks no higher than
+// loading it from a copy already in memory, give or take a release step, never by the file.
+TEST(PageRelease, DistanceReadersPeakAtTheMatrixAlone) {
+    struct Case {
+        const char *title;
+        msakit::ReaderCore core;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"PHYLIP distances", msakit::read_phylip_distances_text, distance_text(2000)},
+        {"NEXUS distances", msakit::read_nexus_distances_text, nexus_distance_text(2000)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        msakit_test::ScratchDir dir;
+        const std::string path = dir.file("input");
+        msakit_test::write_file(path, c.text);
+        FileText copied;
+        copied.load_memory(c.text.data(), c.text.size(), path.c_str(), "test", nullptr);
+        const auto load_from = [&](FileText &text) {
+            MSA *msa = MSAinit();
+            c.core(text, path.c_str(), msa);
+            MSAdestroy(&msa);
+        };
+        const long from_memory = peak_growth_in_child([&] { load_from(copied); });
+        const long from_file = peak_growth_in_child([&] {
+            FileText mapped;
+            if (mapped.load(path.c_str(), "test") && mapped.mapped()) load_from(mapped);
+        });
+        if (from_memory < 0 || from_file < 0) GTEST_SKIP() << "no resettable peak resident set";
+        EXPECT_LE(from_file, from_memory + static_cast<long>(2 * msakit::kReleaseStepBytes))
+            << "of a " << c.text.size() << "-byte file, from memory " << from_memory;
     }
 }
