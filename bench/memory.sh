@@ -8,8 +8,8 @@
 #
 # The files: large ordinary inputs (a 100 MB alignment of 5,000 x 20,000 as A2M and as CLUSTAL,
 # a million short FASTA rows, a million rows x 100 columns, a 10,000-taxon PHYLIP distance
-# matrix) and small hostile ones (many short rows, one very long name, counts declared far
-# beyond what the file holds). Printed: a Markdown table of the file's size, the peak resident
+# matrix, square and lower triangle, a 5,000-taxon NEXUS DISTANCES block) and small hostile
+# ones (many short rows, one very long name, counts declared far beyond what the file holds). Printed: a Markdown table of the file's size, the peak resident
 # memory (MB, /usr/bin/time %M) of msakit_load_only (the tool's read call and nothing else), of
 # msakit info and of msakit convert (to CLUSTAL, from CLUSTAL to A2M, distances to NEXUS), each
 # also as a multiple of the file's size, whether all stay within 50 MB plus 40 times the file's
@@ -66,6 +66,19 @@ elif case == "distances":  # 10,000 taxa, square, 0 on the diagonal
     for i in range(taxa):
         values = base[: 5 * i] + "0.00 " + base[5 * i + 5 :]
         out.write("%-10s%s\n" % ("t%d" % i, values.rstrip()))
+elif case == "distances_lower":  # 10,000 taxa, lower triangle without diagonal
+    taxa = 10000
+    out.write("%d\n" % taxa)
+    for i in range(taxa):
+        out.write("%-10s%s\n" % ("t%d" % i, " 0.10" * i))
+elif case == "distances_nexus":  # 5,000 taxa, lower triangle with diagonal, a DISTANCES block
+    taxa = 5000
+    out.write("#NEXUS\nbegin taxa;\n    dimensions ntax=%d;\n    taxlabels\n" % taxa)
+    out.writelines("        t%d\n" % i for i in range(taxa))
+    out.write("    ;\nend;\nbegin distances;\n    format triangle=lower;\n    matrix\n")
+    for i in range(taxa):
+        out.write("        t%d%s 0.00\n" % (i, " 0.10" * i))
+    out.write("    ;\nend;\n")
 elif case == "dup_rows":  # 500,000 rows ">r\nA\n"
     out.write(">r\nA\n" * 500000)
 elif case == "reads":  # 200,000 reads of 50 bp
@@ -123,6 +136,8 @@ cases=(
     "short_rows|short_rows.fa|10^6 short FASTA rows (>rN, A)|clustal"
     "rows_x100|rows_x100.a2m|10^6 rows x 100 columns, A2M|clustal"
     "distances|distances.dist|10,000-taxon PHYLIP distance matrix, square|nexus"
+    "distances_lower|distances_lower.dist|10,000-taxon PHYLIP distance matrix, lower triangle|nexus"
+    "distances_nexus|distances.nex|5,000-taxon NEXUS DISTANCES block, lower triangle|nexus"
     "dup_rows|dup_rows.fa|500,000 short FASTA rows, one name (>r, A)|clustal"
     "reads|reads.fa|200,000 reads of 50 bp|clustal"
     "msf_long_name|long_name.msf|MSF, one 100 KB name among 20,000 rows|clustal"

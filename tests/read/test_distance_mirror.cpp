@@ -164,3 +164,38 @@ TEST(DistanceMirror, LargeMatricesReadTheSameOnAnyThreadCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text with the first occurrence of `token` (between blanks) replaced by "x".
+std::string with_bad_value(std::string text, const std::string &token) {
+    const size_t at = text.find(" " + token + " ");
+    text.replace(at + 1, token.size(), "x");
+    return text;
+}
+
+}  // namespace
+
+// A large matrix refused far into its rows while the bands already read are being mirrored on
+// threads: the report of the checked call, for any thread count.
+TEST(DistanceMirror, LargeMatricesRefusedMidwayReportOnAnyThreadCount) {
+    const int n = 1501;
+    const Layout lower = kTriangles[2];
+    const std::string bad = token_at(1000, 5);
+    const std::string phylip = with_bad_value(phylip_text(lower.format, n), bad);
+    const std::string nexus = with_bad_value(nexus_text(lower, n), bad);
+    for (const int threads : kThreadCounts) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const msakit_test::ThreadSetting setting(threads);
+        msakit_test::expect_checked_refusal(
+            "phylip-distances", phylip, "big.dist",
+            "\n ERROR163: PHYLIP distance file \"%s\": value 6 of row 1001 (\"t1000\", line "
+            "1002) is \"x\", expected a number \n\n",
+            163);
+        msakit_test::expect_checked_refusal(
+            "nexus-distances", nexus, "big.nex",
+            "\n ERROR145: NEXUS file \"%s\": value 6 of row 1001 (\"t1000\") of its DISTANCES "
+            "matrix is \"x\", expected a number \n\n",
+            145);
+    }
+}
