@@ -113,10 +113,10 @@ void BM_load_bytes_only(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_reada2m)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_reada2m2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_readaln)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_readphylip)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_readmsf)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_getmsa_clustal)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_load_bytes_only)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_reada2m)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_reada2m2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_readaln)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_readphylip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_readmsf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_getmsa_clustal)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_load_bytes_only)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -103,8 +103,9 @@ inline bool with_large_cases() {
     return large != nullptr && std::string(large) == "1";
 }
 
-// Reading the file at path with read, once per iteration, in MB/s of file; the readers' progress
-// lines go to /dev/null.
+// Reading the file at path with read, once per iteration, in MB/s of file over wall-clock time
+// (registered with real time: the work of a reader's helper threads counts); the readers'
+// progress lines go to /dev/null.
 inline void bench_file_reader(benchmark::State &state, const std::string &path,
                               void (*read)(const char *, MSA *)) {
     const auto bytes = static_cast<int64_t>(std::filesystem::file_size(path));
@@ -126,10 +127,13 @@ inline void bench_file_reader(benchmark::State &state, const std::string &path,
 inline void register_file_reader(const char *name, std::function<std::string()> make,
                                  void (*read)(const char *, MSA *)) {
     auto path = std::make_shared<std::string>();
-    benchmark::RegisterBenchmark(name, [make, read, path](benchmark::State &state) {
-        if (path->empty()) *path = make();
-        bench_file_reader(state, *path, read);
-    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name,
+                                 [make, read, path](benchmark::State &state) {
+                                     if (path->empty()) *path = make();
+                                     bench_file_reader(state, *path, read);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
 
 }  // namespace msakit_bench
