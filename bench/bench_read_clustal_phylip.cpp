@@ -35,7 +35,8 @@ void write_sequential_phylip(const MSA *msa, const std::string &path) {
 
 // Interleaved PHYLIP with strict names, as the PHYLIP programs read it: each name in a field of
 // ten characters glued to the residues, later blocks without names. Only the strict interleaved
-// reading fits, so the rows are read twice: once judging every reading, once storing.
+// reading fits: the reader tells so from the first block and stores its rows in the one pass
+// that judges it against the relaxed reading.
 void write_strict_phylip(const MSA *msa, const std::string &path) {
     FILE *out = std::fopen(path.c_str(), "w");
     if (out == nullptr) std::abort();

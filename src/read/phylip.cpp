@@ -19,6 +19,7 @@
 // instructions there against 0.93 G now; 1.0 G against 0.67 G for the same rows interleaved.)
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -334,6 +335,18 @@ public:
     size_t end() const { return end_; }
     size_t last_line() const { return last_line_; }
     const std::vector<size_t> &lengths() const { return lengths_; }
+    // Whether the lines taken so far look like this reading's file, for a guess from the first
+    // lines: the reading goes on, and an interleaved one gave every row of each block alike
+    // (the rows behind the current line stand at one length, those ahead of it at another),
+    // the first row holding residues. A reading that takes whole lines as names fails here.
+    bool plausible() const {
+        if (abandoned_) return false;
+        if (reading_.layout == Layout::sequential) return true;
+        if (declared_ > 0 && lengths_[0] == 0) return false;
+        for (size_t r = 1; r < n_; ++r)
+            if (r != row_ && lengths_[r] != lengths_[r - 1]) return false;
+        return true;
+    }
 
 private:
     // The line that starts row r: its name, then its first residues.
@@ -478,16 +491,19 @@ const char *line_feed_or_end(const char *p, const char *end) {
 // Feeds the lines that hold a token to every reading that still wants them, in one pass: each
 // line is found and its residues counted once for all of them. Blank lines (between blocks or
 // rows, or after the count line) are passed over. A reading ends once it has its last row;
-// those that do not end before the lines run out end there.
-void feed_lines(const RowText &text, RowReading *const *readings, size_t count) {
+// those that do not end before the lines run out end there. A trial feeds only the lines that
+// start within the first `limit` bytes.
+void feed_lines(const RowText &text, RowReading *const *readings, size_t count,
+                size_t limit = SIZE_MAX) {
     const std::string_view rest = text.cursor.rest();
     const char *const start = rest.data();
     const char *const end = start + rest.size();
+    const char *const stop = limit < rest.size() ? start + limit : end;
     const auto *const text_end = reinterpret_cast<const unsigned char *>(end);
     size_t line_number = 1;  // the count line has been read
     bool wanted = true;
     PagesBehind behind(text.file, text.offset);
-    for (const char *p = start; wanted && p < end;) {
+    for (const char *p = start; wanted && p < stop;) {
         behind.passed(text.offset + static_cast<size_t>(p - start));
         // A line runs to its line feed, included; it ends at its first NUL for the readings.
         const char *const line_end = line_feed_or_end(p, end);
@@ -557,30 +573,42 @@ RowReading read_rows(const RowText &text, size_t n, size_t declared, Reading rea
                  path, static_cast<int>(n), static_cast<int>(declared), static_cast<int>(line));
 }
 
+// The readings kReadings[first .. last) that the layout allows, in order, the one at `stored`
+// storing its rows into msa (none with msa null), and the index of each in kReadings.
+struct JudgedReadings {
+    JudgedReadings(size_t n, size_t declared, bool interleaving, size_t first, size_t last,
+                   MSA *msa, size_t stored) {
+        own.reserve(kReadingCount);
+        for (size_t k = first; k < last; ++k) {
+            if (kReadings[k].layout == Layout::interleaved && !interleaving) continue;
+            own.emplace_back(kReadings[k], n, declared, k == stored ? msa : nullptr, true);
+            readings.push_back(&own.back());
+            which.push_back(k);
+        }
+    }
+    JudgedReadings(const JudgedReadings &) = delete;
+    JudgedReadings &operator=(const JudgedReadings &) = delete;
+    std::vector<RowReading> own;  // `readings` points into it
+    std::vector<RowReading *> readings;
+    std::vector<size_t> which;
+};
+
 // The readings kReadings[first .. last) the layout allows, judged in one pass (the one at
 // `stored` storing its rows into msa as it goes); the first of them in order of preference that
 // fits and uses the whole file, or kReadingCount. *relaxed_interleaved_fits tells whether the
 // relaxed interleaved reading, when judged, fits without using the whole file.
 size_t judge_readings(const RowText &text, size_t n, size_t declared, MSA *msa, bool interleaving,
                       size_t first, size_t last, size_t stored, bool *relaxed_interleaved_fits) {
-    std::vector<RowReading> readings;
-    readings.reserve(kReadingCount);
-    std::vector<RowReading *> judged;
-    std::vector<size_t> which;
-    for (size_t k = first; k < last; ++k) {
-        if (kReadings[k].layout == Layout::interleaved && !interleaving) continue;
-        readings.emplace_back(kReadings[k], n, declared, k == stored ? msa : nullptr, true);
-        judged.push_back(&readings.back());
-        which.push_back(k);
-    }
+    JudgedReadings judged(n, declared, interleaving, first, last, msa, stored);
     // The storing reading is fed each line first, and counts its residues for the others.
-    std::vector<RowReading *> fed = judged;
-    for (size_t j = 0; j < which.size(); ++j)
-        if (which[j] == stored) std::swap(fed[0], fed[j]);
+    std::vector<RowReading *> fed = judged.readings;
+    for (size_t j = 0; j < judged.which.size(); ++j)
+        if (judged.which[j] == stored) std::swap(fed[0], fed[j]);
     feed_lines(text, fed.data(), fed.size());
-    for (size_t j = 0; j < judged.size(); ++j) {
-        if (which[j] == kRelaxedInterleavedIndex) *relaxed_interleaved_fits = judged[j]->fits();
-        if (fits_whole(text, *judged[j])) return which[j];
+    for (size_t j = 0; j < judged.readings.size(); ++j) {
+        if (judged.which[j] == kRelaxedInterleavedIndex)
+            *relaxed_interleaved_fits = judged.readings[j]->fits();
+        if (fits_whole(text, *judged.readings[j])) return judged.which[j];
     }
     return kReadingCount;
 }
@@ -614,23 +642,75 @@ void store_rows(const char *path, const RowText &text, size_t n, size_t declared
     if (winner != stored) read_rows(text, n, declared, kReadings[winner], msa, true);
 }
 
+// Whether the two name rules take different residues from a row line: the residues between
+// the end of the first word (where a relaxed name ends) and column ten (where a strict one
+// does). A strict name glued to its residues, or a relaxed name longer than ten characters,
+// does; a name padded to the field with blanks does not. A line too short for the field is
+// no strict name line: the strict readings end there anyway.
+bool name_rules_differ(std::string_view line) {
+    const std::string_view body = line_body(line);
+    if (body.size() < kStrictNameWidth) return false;
+    const size_t relaxed_from = first_token(line).size();
+    const size_t low = relaxed_from < kStrictNameWidth ? relaxed_from : kStrictNameWidth;
+    const size_t high = relaxed_from < kStrictNameWidth ? kStrictNameWidth : relaxed_from;
+    for (size_t i = low; i < high && i < body.size(); ++i)
+        if (is_residue(static_cast<unsigned char>(body[i]))) return true;
+    return false;
+}
+
+// A trial of the readings walks the first block and the next line of an interleaved file (the
+// first rows of a sequential one): 2n + 2 row lines, within the larger of a MiB and a 64th of
+// the text.
+constexpr size_t kTrialBytes = size_t{1} << 20;
+constexpr size_t kTrialShare = 64;
+
+// The readings the layout allows, judged on the first lines of the text only (no rows stored):
+// the first in order of preference that uses the whole file, when one ends there already, or
+// else the first that still looks right (plausible()); `fallback` when none does.
+size_t trial_reading(const RowText &text, size_t n, size_t declared, bool interleaving,
+                     size_t fallback) {
+    JudgedReadings judged(n, declared, interleaving, 0, kReadingCount, nullptr, kReadingCount);
+    const size_t rest = text.cursor.rest().size();
+    const size_t bytes = rest / kTrialShare > kTrialBytes ? rest / kTrialShare : kTrialBytes;
+    TextCursor cursor = text.cursor;
+    std::string_view line;
+    for (size_t row_lines = 0; row_lines < 2 * n + 2 && cursor.rest().size() + bytes > rest &&
+                               take_line(cursor, text.has_nul, &line);)
+        if (!first_token(line).empty()) ++row_lines;
+    feed_lines(text, judged.readings.data(), judged.readings.size(), rest - cursor.rest().size());
+    for (size_t j = 0; j < judged.readings.size(); ++j) {
+        const RowReading &reading = *judged.readings[j];
+        if (reading.ended() ? fits_whole(text, reading) : reading.plausible())
+            return judged.which[j];
+    }
+    return fallback;
+}
+
 // The reading to store while all are judged. Sequential files as PRANK and HMMER write them
 // continue a row on lines of residues alone, and interleaved files start every line of the
 // first block with a name and then residues: a second row line of one word says sequential.
+// Where the name rules take different residues from the first block (from the first line, for
+// a file that looks sequential), strict names glued to their residues (PHYLIP's own programs,
+// seqret) or long relaxed ones, the readings are tried on the first lines of the text instead.
 // A wrong guess costs passes, never a wrong row.
-size_t likely_reading(const RowText &text, bool interleaving) {
-    if (!interleaving) return kRelaxedSequentialIndex;
-    TextCursor cursor = text.cursor;
-    std::string_view line;
-    size_t row_lines = 0;
-    while (row_lines < 2 && take_line(cursor, text.has_nul, &line)) {
-        if (first_token(line).empty()) continue;
-        ++row_lines;
+size_t likely_reading(const RowText &text, size_t n, size_t declared, bool interleaving,
+                      bool first_block_names_differ, bool first_line_names_differ) {
+    size_t likely = kRelaxedSequentialIndex;
+    if (interleaving) {
+        TextCursor cursor = text.cursor;
+        std::string_view line;
+        size_t row_lines = 0;
+        while (row_lines < 2 && take_line(cursor, text.has_nul, &line)) {
+            if (first_token(line).empty()) continue;
+            ++row_lines;
+        }
+        size_t pos = 0;
+        next_token(line, &pos);
+        if (row_lines < 2 || !next_token(line, &pos).empty()) likely = kRelaxedInterleavedIndex;
     }
-    if (row_lines < 2) return kRelaxedInterleavedIndex;
-    size_t pos = 0;
-    next_token(line, &pos);
-    return next_token(line, &pos).empty() ? kRelaxedSequentialIndex : kRelaxedInterleavedIndex;
+    const bool names_differ =
+        likely == kRelaxedInterleavedIndex ? first_block_names_differ : first_line_names_differ;
+    return names_differ ? trial_reading(text, n, declared, interleaving, likely) : likely;
 }
 
 }  // namespace
@@ -664,8 +744,12 @@ void read_phylip_text(FileText &file, const char *path, MSA *msa) {
     // The header's row count is checked before storage is sized from it: every row needs a
     // line of its own. The same lines tell whether the first block continues rows on indented
     // lines, which rules out the interleaved readings before any residue is read.
+    // They tell too whether the name rules take different residues from the first row line, and
+    // from any line of the first block, for the guess of the reading.
     size_t row_lines = 0;
     bool continuation_in_first_block = false;
+    bool first_line_names_differ = false;
+    bool first_block_names_differ = false;
     {
         TextCursor counter = cursor;
         std::string_view line;
@@ -673,6 +757,10 @@ void read_phylip_text(FileText &file, const char *path, MSA *msa) {
             if (first_token(line).empty()) continue;
             if (row_lines > 0 && is_blank(static_cast<unsigned char>(line[0])))
                 continuation_in_first_block = true;
+            if (!first_block_names_differ && name_rules_differ(line)) {
+                first_block_names_differ = true;
+                first_line_names_differ = row_lines == 0;
+            }
             ++row_lines;
         }
     }
@@ -702,7 +790,9 @@ void read_phylip_text(FileText &file, const char *path, MSA *msa) {
         FreshPages pages(rows * (length + 2));
         size_record(msa, n, declared, kPhylipNameCapacity, RowBytes::kUnset);
         pages.touch(msa->seq, rows, length + 2);
-        store_rows(path, text, rows, length, msa, interleaving, likely_reading(text, interleaving));
+        store_rows(path, text, rows, length, msa, interleaving,
+                   likely_reading(text, rows, length, interleaving, first_block_names_differ,
+                                  first_line_names_differ));
         for (size_t r = 0; r < rows; ++r) {
             msa->seq[r][length] = '\0';
             msa->seq[r][length + 1] = '\0';
