@@ -17,6 +17,9 @@
 // win stores its rows: a file is read once when that guess holds, two or three times otherwise.
 // (Walked one by one, the readings took a 100 MB sequential file four times over: 3.3 G
 // instructions there against 0.93 G now; 1.0 G against 0.67 G for the same rows interleaved.)
+// Strict names glued to their residues are guessed from the first block, where the two name
+// rules take different residues from its lines: the same rows in that layout took 1.38 G
+// instructions, read twice, against 0.83 G read once.
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -124,6 +127,30 @@ size_t count_residues(const unsigned char *p, size_t size, const unsigned char *
     return count;
 }
 
+// The bytes at p, of size, up to and including the residue that makes `room` (at least 1) of
+// them, counted a chunk at a time; without the line end when they hold fewer (a line that ends
+// its row exactly), size when those hold fewer too.
+[[gnu::noinline]] size_t bytes_holding(const unsigned char *p, size_t size, size_t room,
+                                       const unsigned char *text_end) {
+    size_t body = size;
+    while (body > 0 && (p[body - 1] == '\n' || p[body - 1] == '\r')) --body;
+    if (body <= room) return body;
+    size_t seen = 0;
+    unsigned char pad[2 * kChunk];
+    const unsigned char *chunk = nullptr;
+    for (size_t i = 0; i < size; i += kChunk) {
+        unsigned mask = chunk_mask(p, i, size, text_end, pad, &chunk);
+        const size_t bits = mask_bits(mask);
+        if (seen + bits < room) {
+            seen += bits;
+            continue;
+        }
+        for (size_t drop = room - seen; drop > 1; --drop) mask &= mask - 1;
+        return i + static_cast<size_t>(__builtin_ctz(mask)) + 1;
+    }
+    return size;
+}
+
 // Moves the residues of one chunk (mask) to row, each run as one 16-byte copy from chunk, which
 // has two chunks of readable bytes; returns their count. The copy is of a fixed size, one load
 // and one store, where a copy of the run's own length becomes a chain of branches; the bytes it
@@ -177,6 +204,14 @@ size_t copy_residues(const unsigned char *p, size_t size, const unsigned char *t
 }
 
 bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// Whether a line holds a token, a byte that is no white space: most lines answer at their first
+// byte, where taking the first word out walks the whole of a line that is one word.
+bool holds_token(std::string_view line) {
+    for (const char c : line)
+        if (!is_space(static_cast<unsigned char>(c))) return true;
+    return false;
+}
 
 // The line without its line end (LF, or CR LF).
 std::string_view line_body(std::string_view line) {
@@ -383,14 +418,8 @@ private:
         p += from;
         // The part of the line that can still fill the row: the residues it holds reach at most
         // the declared length, so the copy stays inside the row buffer.
-        size_t fill = 0;
         const size_t room = declared_ - length;
-        if (size <= room) {
-            fill = size;
-        } else {
-            size_t seen = 0;
-            while (fill < size && seen < room) seen += is_residue(p[fill++]);
-        }
+        const size_t fill = size <= room ? size : bytes_holding(p, size, room, line.text_end());
         const size_t copied =
             copy_residues(p, fill, line.text_end(), row + length, row + declared_ + 2);
         if (from == 0 && fill == size) line.note_residues(copied);
@@ -516,13 +545,7 @@ void feed_lines(const RowText &text, RowReading *const *readings, size_t count,
                     0, static_cast<size_t>(static_cast<const char *>(nul) - line.data()));
         }
         ++line_number;
-        bool holds_token = false;
-        for (const char c : line)
-            if (!is_space(static_cast<unsigned char>(c))) {
-                holds_token = true;
-                break;
-            }
-        if (!holds_token) continue;
+        if (!holds_token(line)) continue;
         RowLine row_line(line, text_end);
         wanted = false;
         for (size_t k = 0; k < count; ++k) {
@@ -676,7 +699,7 @@ size_t trial_reading(const RowText &text, size_t n, size_t declared, bool interl
     std::string_view line;
     for (size_t row_lines = 0; row_lines < 2 * n + 2 && cursor.rest().size() + bytes > rest &&
                                take_line(cursor, text.has_nul, &line);)
-        if (!first_token(line).empty()) ++row_lines;
+        if (holds_token(line)) ++row_lines;
     feed_lines(text, judged.readings.data(), judged.readings.size(), rest - cursor.rest().size());
     for (size_t j = 0; j < judged.readings.size(); ++j) {
         const RowReading &reading = *judged.readings[j];
@@ -700,10 +723,8 @@ size_t likely_reading(const RowText &text, size_t n, size_t declared, bool inter
         TextCursor cursor = text.cursor;
         std::string_view line;
         size_t row_lines = 0;
-        while (row_lines < 2 && take_line(cursor, text.has_nul, &line)) {
-            if (first_token(line).empty()) continue;
-            ++row_lines;
-        }
+        while (row_lines < 2 && take_line(cursor, text.has_nul, &line))
+            if (holds_token(line)) ++row_lines;
         size_t pos = 0;
         next_token(line, &pos);
         if (row_lines < 2 || !next_token(line, &pos).empty()) likely = kRelaxedInterleavedIndex;
@@ -754,7 +775,7 @@ void read_phylip_text(FileText &file, const char *path, MSA *msa) {
         TextCursor counter = cursor;
         std::string_view line;
         while (row_lines < static_cast<size_t>(n) && counter.next_piece(kNoWidth, &line)) {
-            if (first_token(line).empty()) continue;
+            if (!holds_token(line)) continue;
             if (row_lines > 0 && is_blank(static_cast<unsigned char>(line[0])))
                 continuation_in_first_block = true;
             if (!first_block_names_differ && name_rules_differ(line)) {
@@ -784,15 +805,17 @@ void read_phylip_text(FileText &file, const char *path, MSA *msa) {
         const bool interleaving = !continuation_in_first_block;
         if (declared > 0 && rows > file.size() / length)
             report_no_fit(path, text, rows, length, interleaving);
+        // The guess comes first: the storage of a trial of the readings is given back before
+        // the rows take theirs.
+        const size_t likely = likely_reading(text, rows, length, interleaving,
+                                             first_block_names_differ, first_line_names_differ);
         // Every byte of the rows is written below (the residues of the reading that wins, then
         // both terminators), so they are not zeroed first: that would be one more pass over
         // memory the size of the alignment.
         FreshPages pages(rows * (length + 2));
         size_record(msa, n, declared, kPhylipNameCapacity, RowBytes::kUnset);
         pages.touch(msa->seq, rows, length + 2);
-        store_rows(path, text, rows, length, msa, interleaving,
-                   likely_reading(text, rows, length, interleaving, first_block_names_differ,
-                                  first_line_names_differ));
+        store_rows(path, text, rows, length, msa, interleaving, likely);
         for (size_t r = 0; r < rows; ++r) {
             msa->seq[r][length] = '\0';
             msa->seq[r][length + 1] = '\0';
