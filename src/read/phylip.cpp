@@ -290,8 +290,8 @@ struct RowText {
 };
 
 // A line that holds a token, as the readings take it. Its residues are counted once, when first
-// asked for, and every reading takes its part of the line from that count: the residues behind
-// a name field are the line's less those of the field.
+// asked for, and every reading takes its part of the line from that count where it can: the
+// residues behind a name field are the line's less those of the field.
 class RowLine {
 public:
     RowLine(std::string_view line, const unsigned char *text_end)
@@ -306,16 +306,21 @@ public:
         total_ = total;
         counted_ = true;
     }
-    // The residues of the line from index `from` on.
+    // The residues of the line from index `from` on. The part behind a name is counted on its
+    // own, unless the line's count is there and the name is the shorter part: a name that takes
+    // the whole line costs one count of nothing.
     size_t residues_from(size_t from) {
-        if (from == 0 && counted_) return total_;
-        if (!counted_) {
-            total_ = count_residues(bytes(), line_.size(), text_end_);
-            counted_ = true;
+        if (from == 0) {
+            if (!counted_) {
+                total_ = count_residues(bytes(), line_.size(), text_end_);
+                counted_ = true;
+            }
+            return total_;
         }
-        if (from == 0) return total_;
         if (from >= line_.size()) return 0;
-        return total_ - count_residues(bytes(), from, text_end_);
+        const size_t rest = line_.size() - from;
+        if (counted_ && from < rest) return total_ - count_residues(bytes(), from, text_end_);
+        return count_residues(bytes() + from, rest, text_end_);
     }
 
 private:
