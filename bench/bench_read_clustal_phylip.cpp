@@ -1,7 +1,7 @@
 // readaln (as writealn and as clustalw write CLUSTAL) and readphylip (interleaved, sequential
-// and with strict names) on generated DNA alignments of 100 MB (5,000 rows x 20,000 columns),
-// directly and through getmsa, in MB/s of file read. With MSAKIT_BENCH_LARGE=1 the same cases
-// run on 1 GB files (50,000 rows) as well.
+// and with strict names, interleaved and sequential) on generated DNA alignments of 100 MB (5,000
+// rows x 20,000 columns), directly and through getmsa, in MB/s of file read. With
+// MSAKIT_BENCH_LARGE=1 the same cases run on 1 GB files (50,000 rows) as well.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -51,6 +51,21 @@ void write_strict_phylip(const MSA *msa, const std::string &path) {
     if (std::fclose(out) != 0) std::abort();
 }
 
+// Sequential PHYLIP with strict names: each name in a field of ten characters glued to the
+// row's first residues, the row continued on lines of 60. Names run into the residues from row
+// 1,000 on (taxon_1000), past what the reader tries on the first lines: it guesses the relaxed
+// sequential reading, and reads the rows again by the strict one.
+void write_strict_sequential_phylip(const MSA *msa, const std::string &path) {
+    FILE *out = std::fopen(path.c_str(), "w");
+    if (out == nullptr) std::abort();
+    std::fprintf(out, " %d %d\n", msa->seqnum, msa->seqlen);
+    for (int i = 0; i < msa->seqnum; ++i) {
+        std::fprintf(out, "%-10.10s", msa->name[i]);
+        for (int c = 0; c < msa->seqlen; c += 60) std::fprintf(out, "%.60s\n", msa->seq[i] + c);
+    }
+    if (std::fclose(out) != 0) std::abort();
+}
+
 // CLUSTAL as clustalw writes it: names padded to one width, each row line followed by the
 // running residue count, a conservation line after each block.
 void write_clustal_with_counts(const MSA *msa, const std::string &path) {
@@ -77,6 +92,7 @@ public:
         writephylip(msa, 0, kColumns, base.c_str());
         write_sequential_phylip(msa, folder_.file("dna_sequential.phy"));
         write_strict_phylip(msa, folder_.file("dna_strict.phy"));
+        write_strict_sequential_phylip(msa, folder_.file("dna_strict_sequential.phy"));
         MSAdestroy(&msa);
     }
     std::string path(const char *name) const { return folder_.file(name); }
@@ -129,6 +145,7 @@ const Case kCases[] = {
     {"readphylip_interleaved", "dna.phy", readphylip},
     {"readphylip_sequential", "dna_sequential.phy", readphylip},
     {"readphylip_strict", "dna_strict.phy", readphylip},
+    {"readphylip_strict_sequential", "dna_strict_sequential.phy", readphylip},
     {"getmsa_clustal", "dna.aln", nullptr},
     {"getmsa_phylip_interleaved", "dna.phy", nullptr},
     {"getmsa_phylip_sequential", "dna_sequential.phy", nullptr},

@@ -810,16 +810,17 @@ void read_phylip_text(FileText &file, const char *path, MSA *msa) {
         const bool interleaving = !continuation_in_first_block;
         if (declared > 0 && rows > file.size() / length)
             report_no_fit(path, text, rows, length, interleaving);
-        // The guess comes first: the storage of a trial of the readings is given back before
-        // the rows take theirs.
-        const size_t likely = likely_reading(text, rows, length, interleaving,
-                                             first_block_names_differ, first_line_names_differ);
         // Every byte of the rows is written below (the residues of the reading that wins, then
         // both terminators), so they are not zeroed first: that would be one more pass over
         // memory the size of the alignment.
         FreshPages pages(rows * (length + 2));
         size_record(msa, n, declared, kPhylipNameCapacity, RowBytes::kUnset);
         pages.touch(msa->seq, rows, length + 2);
+        // The guess is made once the rows hold their memory. With the trial's storage taken and
+        // freed before them, a loop of reads of a 100 MB strict file faulted the rows in afresh
+        // on every read: 2.4 times the kernel time of the same rows interleaved.
+        const size_t likely = likely_reading(text, rows, length, interleaving,
+                                             first_block_names_differ, first_line_names_differ);
         store_rows(path, text, rows, length, msa, interleaving, likely);
         for (size_t r = 0; r < rows; ++r) {
             msa->seq[r][length] = '\0';
