@@ -1,7 +1,7 @@
 // readaln (as writealn and as clustalw write CLUSTAL) and readphylip (interleaved, sequential
-// and with strict names) on generated DNA alignments of 100 MB (5,000 rows x 20,000 columns),
-// directly and through getmsa, in MB/s of file read. With MSAKIT_BENCH_LARGE=1 the same cases
-// run on 1 GB files (50,000 rows) as well.
+// and with strict names, interleaved and sequential) on generated DNA alignments of 100 MB (5,000
+// rows x 20,000 columns), directly and through getmsa, in MB/s of file read. With
+// MSAKIT_BENCH_LARGE=1 the same cases run on 1 GB files (50,000 rows) as well.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,14 +20,17 @@ constexpr int kColumns = 20000;
 constexpr int kRows = 5000;
 constexpr int kLargeRows = 50000;
 
-// Sequential PHYLIP, as PRANK and HMMER write it: each row whole, over lines of 60 residues,
-// the name on the row's first line.
-void write_sequential_phylip(const MSA *msa, const std::string &path) {
+// Sequential PHYLIP: each row whole, over lines of 60 residues, the name on the row's first line
+// as `name_field` prints it. As PRANK and HMMER write it, the field ends in a blank. With strict
+// names glued to the row's first residues (no blank), names run into the residues from row
+// 1,000 on (taxon_1000), past what the reader tries on the first lines: it guesses the relaxed
+// sequential reading, and reads the rows again by the strict one.
+void write_sequential_phylip(const MSA *msa, const std::string &path, const char *name_field) {
     FILE *out = std::fopen(path.c_str(), "w");
     if (out == nullptr) std::abort();
     std::fprintf(out, " %d %d\n", msa->seqnum, msa->seqlen);
     for (int i = 0; i < msa->seqnum; ++i) {
-        std::fprintf(out, "%-10.10s ", msa->name[i]);
+        std::fprintf(out, name_field, msa->name[i]);
         for (int c = 0; c < msa->seqlen; c += 60) std::fprintf(out, "%.60s\n", msa->seq[i] + c);
     }
     if (std::fclose(out) != 0) std::abort();
@@ -35,7 +38,8 @@ void write_sequential_phylip(const MSA *msa, const std::string &path) {
 
 // Interleaved PHYLIP with strict names, as the PHYLIP programs read it: each name in a field of
 // ten characters glued to the residues, later blocks without names. Only the strict interleaved
-// reading fits, so the rows are read twice: once judging every reading, once storing.
+// reading fits: the reader tells so from the first block and stores its rows in the one pass
+// that judges it against the relaxed reading.
 void write_strict_phylip(const MSA *msa, const std::string &path) {
     FILE *out = std::fopen(path.c_str(), "w");
     if (out == nullptr) std::abort();
@@ -74,8 +78,9 @@ public:
         writealn(msa, 0, kColumns, base.c_str());
         write_clustal_with_counts(msa, folder_.file("dna_counts.aln"));
         writephylip(msa, 0, kColumns, base.c_str());
-        write_sequential_phylip(msa, folder_.file("dna_sequential.phy"));
+        write_sequential_phylip(msa, folder_.file("dna_sequential.phy"), "%-10.10s ");
         write_strict_phylip(msa, folder_.file("dna_strict.phy"));
+        write_sequential_phylip(msa, folder_.file("dna_strict_sequential.phy"), "%-10.10s");
         MSAdestroy(&msa);
     }
     std::string path(const char *name) const { return folder_.file(name); }
@@ -128,6 +133,7 @@ const Case kCases[] = {
     {"readphylip_interleaved", "dna.phy", readphylip},
     {"readphylip_sequential", "dna_sequential.phy", readphylip},
     {"readphylip_strict", "dna_strict.phy", readphylip},
+    {"readphylip_strict_sequential", "dna_strict_sequential.phy", readphylip},
     {"getmsa_clustal", "dna.aln", nullptr},
     {"getmsa_phylip_interleaved", "dna.phy", nullptr},
     {"getmsa_phylip_sequential", "dna_sequential.phy", nullptr},

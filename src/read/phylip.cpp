@@ -17,8 +17,12 @@
 // win stores its rows: a file is read once when that guess holds, two or three times otherwise.
 // (Walked one by one, the readings took a 100 MB sequential file four times over: 3.3 G
 // instructions there against 0.93 G now; 1.0 G against 0.67 G for the same rows interleaved.)
+// Strict names glued to their residues are guessed from the first block, where the two name
+// rules take different residues from its lines: the same rows in that layout took 1.38 G
+// instructions, read twice, against 0.83 G read once.
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -123,6 +127,30 @@ size_t count_residues(const unsigned char *p, size_t size, const unsigned char *
     return count;
 }
 
+// The bytes at p, of size, up to and including the residue that makes `room` (at least 1) of
+// them, counted a chunk at a time; without the line end when they hold fewer (a line that ends
+// its row exactly), size when those hold fewer too.
+[[gnu::noinline]] size_t bytes_holding(const unsigned char *p, size_t size, size_t room,
+                                       const unsigned char *text_end) {
+    size_t body = size;
+    while (body > 0 && (p[body - 1] == '\n' || p[body - 1] == '\r')) --body;
+    if (body <= room) return body;
+    size_t seen = 0;
+    unsigned char pad[2 * kChunk];
+    const unsigned char *chunk = nullptr;
+    for (size_t i = 0; i < size; i += kChunk) {
+        unsigned mask = chunk_mask(p, i, size, text_end, pad, &chunk);
+        const size_t bits = mask_bits(mask);
+        if (seen + bits < room) {
+            seen += bits;
+            continue;
+        }
+        for (size_t drop = room - seen; drop > 1; --drop) mask &= mask - 1;
+        return i + static_cast<size_t>(__builtin_ctz(mask)) + 1;
+    }
+    return size;
+}
+
 // Moves the residues of one chunk (mask) to row, each run as one 16-byte copy from chunk, which
 // has two chunks of readable bytes; returns their count. The copy is of a fixed size, one load
 // and one store, where a copy of the run's own length becomes a chain of branches; the bytes it
@@ -176,6 +204,14 @@ size_t copy_residues(const unsigned char *p, size_t size, const unsigned char *t
 }
 
 bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// Whether a line holds a token, a byte that is no white space: most lines answer at their first
+// byte, where taking the first word out walks the whole of a line that is one word.
+bool holds_token(std::string_view line) {
+    for (const char c : line)
+        if (!is_space(static_cast<unsigned char>(c))) return true;
+    return false;
+}
 
 // The line without its line end (LF, or CR LF).
 std::string_view line_body(std::string_view line) {
@@ -254,8 +290,8 @@ struct RowText {
 };
 
 // A line that holds a token, as the readings take it. Its residues are counted once, when first
-// asked for, and every reading takes its part of the line from that count: the residues behind
-// a name field are the line's less those of the field.
+// asked for, and every reading takes its part of the line from that count where it can: the
+// residues behind a name field are the line's less those of the field.
 class RowLine {
 public:
     RowLine(std::string_view line, const unsigned char *text_end)
@@ -270,16 +306,21 @@ public:
         total_ = total;
         counted_ = true;
     }
-    // The residues of the line from index `from` on.
+    // The residues of the line from index `from` on. The part behind a name is counted on its
+    // own, unless the line's count is there and the name is the shorter part: a name that takes
+    // the whole line costs one count of nothing.
     size_t residues_from(size_t from) {
-        if (from == 0 && counted_) return total_;
-        if (!counted_) {
-            total_ = count_residues(bytes(), line_.size(), text_end_);
-            counted_ = true;
+        if (from == 0) {
+            if (!counted_) {
+                total_ = count_residues(bytes(), line_.size(), text_end_);
+                counted_ = true;
+            }
+            return total_;
         }
-        if (from == 0) return total_;
         if (from >= line_.size()) return 0;
-        return total_ - count_residues(bytes(), from, text_end_);
+        const size_t rest = line_.size() - from;
+        if (counted_ && from < rest) return total_ - count_residues(bytes(), from, text_end_);
+        return count_residues(bytes() + from, rest, text_end_);
     }
 
 private:
@@ -334,6 +375,18 @@ public:
     size_t end() const { return end_; }
     size_t last_line() const { return last_line_; }
     const std::vector<size_t> &lengths() const { return lengths_; }
+    // Whether the lines taken so far look like this reading's file, for a guess from the first
+    // lines: the reading goes on, and an interleaved one gave every row of each block alike
+    // (the rows behind the current line stand at one length, those ahead of it at another),
+    // the first row holding residues. A reading that takes whole lines as names fails here.
+    bool plausible() const {
+        if (abandoned_) return false;
+        if (reading_.layout == Layout::sequential) return true;
+        if (declared_ > 0 && lengths_[0] == 0) return false;
+        for (size_t r = 1; r < n_; ++r)
+            if (r != row_ && lengths_[r] != lengths_[r - 1]) return false;
+        return true;
+    }
 
 private:
     // The line that starts row r: its name, then its first residues.
@@ -370,14 +423,8 @@ private:
         p += from;
         // The part of the line that can still fill the row: the residues it holds reach at most
         // the declared length, so the copy stays inside the row buffer.
-        size_t fill = 0;
         const size_t room = declared_ - length;
-        if (size <= room) {
-            fill = size;
-        } else {
-            size_t seen = 0;
-            while (fill < size && seen < room) seen += is_residue(p[fill++]);
-        }
+        const size_t fill = size <= room ? size : bytes_holding(p, size, room, line.text_end());
         const size_t copied =
             copy_residues(p, fill, line.text_end(), row + length, row + declared_ + 2);
         if (from == 0 && fill == size) line.note_residues(copied);
@@ -478,16 +525,19 @@ const char *line_feed_or_end(const char *p, const char *end) {
 // Feeds the lines that hold a token to every reading that still wants them, in one pass: each
 // line is found and its residues counted once for all of them. Blank lines (between blocks or
 // rows, or after the count line) are passed over. A reading ends once it has its last row;
-// those that do not end before the lines run out end there.
-void feed_lines(const RowText &text, RowReading *const *readings, size_t count) {
+// those that do not end before the lines run out end there. A trial feeds only the lines that
+// start within the first `limit` bytes.
+void feed_lines(const RowText &text, RowReading *const *readings, size_t count,
+                size_t limit = SIZE_MAX) {
     const std::string_view rest = text.cursor.rest();
     const char *const start = rest.data();
     const char *const end = start + rest.size();
+    const char *const stop = limit < rest.size() ? start + limit : end;
     const auto *const text_end = reinterpret_cast<const unsigned char *>(end);
     size_t line_number = 1;  // the count line has been read
     bool wanted = true;
     PagesBehind behind(text.file, text.offset);
-    for (const char *p = start; wanted && p < end;) {
+    for (const char *p = start; wanted && p < stop;) {
         behind.passed(text.offset + static_cast<size_t>(p - start));
         // A line runs to its line feed, included; it ends at its first NUL for the readings.
         const char *const line_end = line_feed_or_end(p, end);
@@ -500,13 +550,7 @@ void feed_lines(const RowText &text, RowReading *const *readings, size_t count) 
                     0, static_cast<size_t>(static_cast<const char *>(nul) - line.data()));
         }
         ++line_number;
-        bool holds_token = false;
-        for (const char c : line)
-            if (!is_space(static_cast<unsigned char>(c))) {
-                holds_token = true;
-                break;
-            }
-        if (!holds_token) continue;
+        if (!holds_token(line)) continue;
         RowLine row_line(line, text_end);
         wanted = false;
         for (size_t k = 0; k < count; ++k) {
@@ -557,30 +601,42 @@ RowReading read_rows(const RowText &text, size_t n, size_t declared, Reading rea
                  path, static_cast<int>(n), static_cast<int>(declared), static_cast<int>(line));
 }
 
+// The readings kReadings[first .. last) that the layout allows, in order, the one at `stored`
+// storing its rows into msa (none with msa null), and the index of each in kReadings.
+struct JudgedReadings {
+    JudgedReadings(size_t n, size_t declared, bool interleaving, size_t first, size_t last,
+                   MSA *msa, size_t stored) {
+        own.reserve(kReadingCount);
+        for (size_t k = first; k < last; ++k) {
+            if (kReadings[k].layout == Layout::interleaved && !interleaving) continue;
+            own.emplace_back(kReadings[k], n, declared, k == stored ? msa : nullptr, true);
+            readings.push_back(&own.back());
+            which.push_back(k);
+        }
+    }
+    JudgedReadings(const JudgedReadings &) = delete;
+    JudgedReadings &operator=(const JudgedReadings &) = delete;
+    std::vector<RowReading> own;  // `readings` points into it
+    std::vector<RowReading *> readings;
+    std::vector<size_t> which;
+};
+
 // The readings kReadings[first .. last) the layout allows, judged in one pass (the one at
 // `stored` storing its rows into msa as it goes); the first of them in order of preference that
 // fits and uses the whole file, or kReadingCount. *relaxed_interleaved_fits tells whether the
 // relaxed interleaved reading, when judged, fits without using the whole file.
 size_t judge_readings(const RowText &text, size_t n, size_t declared, MSA *msa, bool interleaving,
                       size_t first, size_t last, size_t stored, bool *relaxed_interleaved_fits) {
-    std::vector<RowReading> readings;
-    readings.reserve(kReadingCount);
-    std::vector<RowReading *> judged;
-    std::vector<size_t> which;
-    for (size_t k = first; k < last; ++k) {
-        if (kReadings[k].layout == Layout::interleaved && !interleaving) continue;
-        readings.emplace_back(kReadings[k], n, declared, k == stored ? msa : nullptr, true);
-        judged.push_back(&readings.back());
-        which.push_back(k);
-    }
+    JudgedReadings judged(n, declared, interleaving, first, last, msa, stored);
     // The storing reading is fed each line first, and counts its residues for the others.
-    std::vector<RowReading *> fed = judged;
-    for (size_t j = 0; j < which.size(); ++j)
-        if (which[j] == stored) std::swap(fed[0], fed[j]);
+    std::vector<RowReading *> fed = judged.readings;
+    for (size_t j = 0; j < judged.which.size(); ++j)
+        if (judged.which[j] == stored) std::swap(fed[0], fed[j]);
     feed_lines(text, fed.data(), fed.size());
-    for (size_t j = 0; j < judged.size(); ++j) {
-        if (which[j] == kRelaxedInterleavedIndex) *relaxed_interleaved_fits = judged[j]->fits();
-        if (fits_whole(text, *judged[j])) return which[j];
+    for (size_t j = 0; j < judged.readings.size(); ++j) {
+        if (judged.which[j] == kRelaxedInterleavedIndex)
+            *relaxed_interleaved_fits = judged.readings[j]->fits();
+        if (fits_whole(text, *judged.readings[j])) return judged.which[j];
     }
     return kReadingCount;
 }
@@ -614,23 +670,73 @@ void store_rows(const char *path, const RowText &text, size_t n, size_t declared
     if (winner != stored) read_rows(text, n, declared, kReadings[winner], msa, true);
 }
 
+// Whether the two name rules take different residues from a row line: the residues between
+// the end of the first word (where a relaxed name ends) and column ten (where a strict one
+// does). A strict name glued to its residues, or a relaxed name longer than ten characters,
+// does; a name padded to the field with blanks does not. A line too short for the field is
+// no strict name line: the strict readings end there anyway.
+bool name_rules_differ(std::string_view line) {
+    const std::string_view body = line_body(line);
+    if (body.size() < kStrictNameWidth) return false;
+    const size_t relaxed_from = first_token(line).size();
+    const size_t low = relaxed_from < kStrictNameWidth ? relaxed_from : kStrictNameWidth;
+    const size_t high = relaxed_from < kStrictNameWidth ? kStrictNameWidth : relaxed_from;
+    for (size_t i = low; i < high && i < body.size(); ++i)
+        if (is_residue(static_cast<unsigned char>(body[i]))) return true;
+    return false;
+}
+
+// A trial of the readings walks the first block and the next line of an interleaved file (the
+// first rows of a sequential one): 2n + 2 row lines, within the larger of a MiB and a 64th of
+// the text.
+constexpr size_t kTrialBytes = size_t{1} << 20;
+constexpr size_t kTrialShare = 64;
+
+// The readings the layout allows, judged on the first lines of the text only (no rows stored):
+// the first in order of preference that uses the whole file, when one ends there already, or
+// else the first that still looks right (plausible()); `fallback` when none does.
+size_t trial_reading(const RowText &text, size_t n, size_t declared, bool interleaving,
+                     size_t fallback) {
+    JudgedReadings judged(n, declared, interleaving, 0, kReadingCount, nullptr, kReadingCount);
+    const size_t rest = text.cursor.rest().size();
+    const size_t bytes = rest / kTrialShare > kTrialBytes ? rest / kTrialShare : kTrialBytes;
+    TextCursor cursor = text.cursor;
+    std::string_view line;
+    for (size_t row_lines = 0; row_lines < 2 * n + 2 && cursor.rest().size() + bytes > rest &&
+                               take_line(cursor, text.has_nul, &line);)
+        if (holds_token(line)) ++row_lines;
+    feed_lines(text, judged.readings.data(), judged.readings.size(), rest - cursor.rest().size());
+    for (size_t j = 0; j < judged.readings.size(); ++j) {
+        const RowReading &reading = *judged.readings[j];
+        if (reading.ended() ? fits_whole(text, reading) : reading.plausible())
+            return judged.which[j];
+    }
+    return fallback;
+}
+
 // The reading to store while all are judged. Sequential files as PRANK and HMMER write them
 // continue a row on lines of residues alone, and interleaved files start every line of the
 // first block with a name and then residues: a second row line of one word says sequential.
+// Where the name rules take different residues from the first block (from the first line, for
+// a file that looks sequential), strict names glued to their residues (PHYLIP's own programs,
+// seqret) or long relaxed ones, the readings are tried on the first lines of the text instead.
 // A wrong guess costs passes, never a wrong row.
-size_t likely_reading(const RowText &text, bool interleaving) {
-    if (!interleaving) return kRelaxedSequentialIndex;
-    TextCursor cursor = text.cursor;
-    std::string_view line;
-    size_t row_lines = 0;
-    while (row_lines < 2 && take_line(cursor, text.has_nul, &line)) {
-        if (first_token(line).empty()) continue;
-        ++row_lines;
+size_t likely_reading(const RowText &text, size_t n, size_t declared, bool interleaving,
+                      bool first_block_names_differ, bool first_line_names_differ) {
+    size_t likely = kRelaxedSequentialIndex;
+    if (interleaving) {
+        TextCursor cursor = text.cursor;
+        std::string_view line;
+        size_t row_lines = 0;
+        while (row_lines < 2 && take_line(cursor, text.has_nul, &line))
+            if (holds_token(line)) ++row_lines;
+        size_t pos = 0;
+        next_token(line, &pos);
+        if (row_lines < 2 || !next_token(line, &pos).empty()) likely = kRelaxedInterleavedIndex;
     }
-    if (row_lines < 2) return kRelaxedInterleavedIndex;
-    size_t pos = 0;
-    next_token(line, &pos);
-    return next_token(line, &pos).empty() ? kRelaxedSequentialIndex : kRelaxedInterleavedIndex;
+    const bool names_differ =
+        likely == kRelaxedInterleavedIndex ? first_block_names_differ : first_line_names_differ;
+    return names_differ ? trial_reading(text, n, declared, interleaving, likely) : likely;
 }
 
 }  // namespace
@@ -664,15 +770,23 @@ void read_phylip_text(FileText &file, const char *path, MSA *msa) {
     // The header's row count is checked before storage is sized from it: every row needs a
     // line of its own. The same lines tell whether the first block continues rows on indented
     // lines, which rules out the interleaved readings before any residue is read.
+    // They tell too whether the name rules take different residues from the first row line, and
+    // from any line of the first block, for the guess of the reading.
     size_t row_lines = 0;
     bool continuation_in_first_block = false;
+    bool first_line_names_differ = false;
+    bool first_block_names_differ = false;
     {
         TextCursor counter = cursor;
         std::string_view line;
         while (row_lines < static_cast<size_t>(n) && counter.next_piece(kNoWidth, &line)) {
-            if (first_token(line).empty()) continue;
+            if (!holds_token(line)) continue;
             if (row_lines > 0 && is_blank(static_cast<unsigned char>(line[0])))
                 continuation_in_first_block = true;
+            if (!first_block_names_differ && name_rules_differ(line)) {
+                first_block_names_differ = true;
+                first_line_names_differ = row_lines == 0;
+            }
             ++row_lines;
         }
     }
@@ -702,7 +816,12 @@ void read_phylip_text(FileText &file, const char *path, MSA *msa) {
         FreshPages pages(rows * (length + 2));
         size_record(msa, n, declared, kPhylipNameCapacity, RowBytes::kUnset);
         pages.touch(msa->seq, rows, length + 2);
-        store_rows(path, text, rows, length, msa, interleaving, likely_reading(text, interleaving));
+        // The guess is made once the rows hold their memory. With the trial's storage taken and
+        // freed before them, a loop of reads of a 100 MB strict file faulted the rows in afresh
+        // on every read: 2.4 times the kernel time of the same rows interleaved.
+        const size_t likely = likely_reading(text, rows, length, interleaving,
+                                             first_block_names_differ, first_line_names_differ);
+        store_rows(path, text, rows, length, msa, interleaving, likely);
         for (size_t r = 0; r < rows; ++r) {
             msa->seq[r][length] = '\0';
             msa->seq[r][length + 1] = '\0';

@@ -36,21 +36,27 @@ msakit_test::ChildResult read_text_in_child(ReadText read, const std::string &in
 // blocks, residue groups split by blanks, bytes that are no residues, blank lines anywhere, CR
 // LF; then, for some files, a fault: a residue too few or too many, a count off by one, text
 // after the rows, a NUL byte, the file cut short, indented lines.
+//
+// Glued files are strict ones as PHYLIP's own programs and seqret write them, up to a dozen
+// rows: names of exactly ten characters run straight into the residues, shorter ones are
+// padded, some hold blanks or look like residues; the residues start at column 11 on every row,
+// or after a blank, or after a few blanks on some rows.
 class RandomPhylip {
 public:
-    explicit RandomPhylip(std::uint32_t seed) : random_(seed) {}
+    explicit RandomPhylip(std::uint32_t seed, bool glued = false) : random_(seed), glued_(glued) {}
 
     std::string next() {
-        const int n = draw(1, 5);
+        const int n = glued_ ? draw(1, 12) : draw(1, 5);
         const int columns = draw(0, 3) == 0 ? draw(0, 12) : draw(1, 140);
         const bool sequential = draw(0, 1) == 1;
-        const bool strict = draw(0, 2) == 0;
+        const bool strict = glued_ || draw(0, 2) == 0;
+        const int after_field = draw(0, 2);  // glued, one blank, a few blanks on some rows
         const std::string line_end = draw(0, 3) == 0 ? "\r\n" : "\n";
         const size_t width = static_cast<size_t>(draw(1, 70));
         std::vector<std::string> names;
         std::vector<std::string> rows;
         for (int k = 0; k < n; ++k) {
-            names.push_back(name(strict));
+            names.push_back(glued_ ? glued_name() : name(strict));
             std::string row;
             for (int c = 0; c < columns; ++c) row += pick("ACGTacgtNn-?.");
             rows.push_back(row);
@@ -60,7 +66,10 @@ public:
                            blank_lines(line_end);
         auto name_field = [&](int k) {
             const std::string &field = names[static_cast<size_t>(k)];
-            return strict ? field : field + std::string(static_cast<size_t>(draw(1, 4)), ' ');
+            if (!strict) return field + std::string(static_cast<size_t>(draw(1, 4)), ' ');
+            if (!glued_ || after_field == 0) return field;
+            if (after_field == 1) return field + " ";
+            return field + std::string(static_cast<size_t>(draw(0, 1) * draw(1, 3)), ' ');
         };
         if (sequential) {
             const bool indented = draw(0, 3) == 0;
@@ -77,7 +86,7 @@ public:
             for (size_t from = 0; from < static_cast<size_t>(columns) || from == 0; from += width) {
                 if (from > 0) text += blank_lines(line_end);
                 for (int k = 0; k < n; ++k) {
-                    if (from == 0 || draw(0, 3) == 0) text += name_field(k);
+                    if (from == 0 || draw(0, glued_ ? 9 : 3) == 0) text += name_field(k);
                     text += residues(rows[static_cast<size_t>(k)].substr(from, width)) + line_end;
                 }
             }
@@ -101,6 +110,19 @@ private:
         if (draw(0, 1) == 0) name += std::to_string(draw(0, 9));
         if (!strict) return name.find(' ') == std::string::npos || draw(0, 3) == 0 ? name : "n";
         // The field: ten characters, padded with blanks, or cut.
+        name.resize(10, ' ');
+        return name;
+    }
+
+    // A ten-character field: a name that fills it (and so is glued to its residues), one padded
+    // with blanks, one with a blank inside, one of residue letters.
+    std::string glued_name() {
+        static const char *const kNames[] = {"taxon_",     "Homo_sapie", "Homo sapie", "ACGTACGTAC",
+                                             "Mus",        "t",          "a b",        "seq0000001",
+                                             "long_name_", "AC-GT"};
+        std::string name = kNames[draw(0, 9)];
+        if (name == "taxon_")
+            name += std::to_string(draw(0, 1) == 0 ? draw(0, 99) : draw(1000, 9999));
         name.resize(10, ' ');
         return name;
     }
@@ -154,13 +176,14 @@ private:
     }
 
     std::mt19937 random_;
+    bool glued_;
 };
 
-TEST(PhylipWalk, RandomFilesReadAsBefore) {
-    const std::uint32_t seed = msakit_test::random_seed("PhylipWalk.RandomFilesReadAsBefore");
-    RandomPhylip files(seed);
+// Reads `rounds` files of `files` with both readers; returns how many loaded, or -1 after the
+// first that did not read as before.
+int read_as_before(RandomPhylip &files, std::uint32_t seed, int rounds) {
     int loaded = 0;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const std::string input = files.next();
         SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed) +
                      ", input:\n" + input);
@@ -171,11 +194,34 @@ TEST(PhylipWalk, RandomFilesReadAsBefore) {
         EXPECT_EQ(now.out, before.out);
         EXPECT_EQ(now.err, before.err);
         loaded += now.exit_code == 0 ? 1 : 0;
-        if (testing::Test::HasFailure()) break;
+        if (testing::Test::HasFailure()) return -1;
     }
+    return loaded;
+}
+
+TEST(PhylipWalk, RandomFilesReadAsBefore) {
+    const std::uint32_t seed = msakit_test::random_seed("PhylipWalk.RandomFilesReadAsBefore");
+    RandomPhylip files(seed);
+    const int loaded = read_as_before(files, seed, 400);
+    if (loaded < 0) return;
     // The table mixes files that load and files that are refused.
     EXPECT_GT(loaded, 100);
     EXPECT_LT(loaded, 380);
+}
+
+// The strict layouts that the reader guesses from the first lines (and stores in one pass when
+// the guess holds), under many seeds: a guess that fails must cost passes only.
+TEST(PhylipWalk, GluedStrictFilesReadAsBefore) {
+    const std::uint32_t base = msakit_test::random_seed("PhylipWalk.GluedStrictFilesReadAsBefore");
+    int loaded = 0;
+    for (std::uint32_t k = 0; k < 8; ++k) {
+        RandomPhylip files(base + k, true);
+        const int seed_loaded = read_as_before(files, base + k, 60);
+        if (seed_loaded < 0) return;
+        loaded += seed_loaded;
+    }
+    EXPECT_GT(loaded, 120);
+    EXPECT_LT(loaded, 460);
 }
 
 }  // namespace
