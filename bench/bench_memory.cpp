@@ -66,10 +66,13 @@ void measure_load(benchmark::State &state, const std::string &path,
 
 void register_load(const char *name, std::string (*make)(), void (*read)(const char *, MSA *)) {
     auto path = std::make_shared<std::string>();
-    benchmark::RegisterBenchmark(name, [make, read, path](benchmark::State &state) {
-        if (path->empty()) *path = make();
-        measure_load(state, *path, read);
-    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name,
+                                 [make, read, path](benchmark::State &state) {
+                                     if (path->empty()) *path = make();
+                                     measure_load(state, *path, read);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
 
 // 200,000 reads of 50 bases under short names, as a read set loads from FASTA.

@@ -146,13 +146,15 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(
             (std::string("BM_") + c.name + "_100MB").c_str(),
             [c](benchmark::State &state) { bench_reading(state, kRows, c.file, c.reader); })
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         if (with_large)
             benchmark::RegisterBenchmark((std::string("BM_") + c.name + "_1GB").c_str(),
                                          [c](benchmark::State &state) {
                                              bench_reading(state, kLargeRows, c.file, c.reader);
                                          })
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
     }
     return true;
 }();
