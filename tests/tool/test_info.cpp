@@ -48,7 +48,7 @@ const DatatypeCase kDatatypeCases[] = {
     {{"acgt", "ACGT"}, "dna"},          // letters in either case
     {{"ACGT", "AC*T"}, "dna"},          // '*' is another residue, 7 of 8 nucleotides
     {{"HHHH", "ACGT"}, "protein"},      // h is an ambiguity code
-    // Rows of many 16-byte steps: plain a, c, g, t and '-' are counted 16 at a time, anything
+    // Rows of many 16-byte blocks: plain a, c, g, t and '-' are counted 32 at a time, anything
     // else sends the row through the byte table.
     {{std::string(300, 'a') + "CGT-", std::string(300, 'T') + "acg-"}, "dna"},
     {{std::string(4000, 'A') + "E" + std::string(40, 'C')}, "protein"},
