@@ -82,6 +82,7 @@ struct Part {
     ByteClass first_stop = kProtein;
     std::vector<unsigned char> has_residue;  // per column
     std::vector<std::size_t> members;        // live rows for each table of distinct rows
+    std::vector<std::size_t> starts;         // where those rows stand in the shared row order
 };
 
 std::uint64_t class_total(const Part &part, ByteClass cls) {
@@ -345,10 +346,12 @@ void scan_rows(MSA *msa, Part &part, std::vector<std::uint64_t> &hashes,
 // text (over seqlen columns) repeats an earlier live row's, so as many as there are live rows
 // beyond their distinct texts. Rows are split among tables by their hash, so that each table
 // is counted by one thread and equal rows meet in one table; the count is the same for any
-// split. A table is open-addressing, its slots holding a row number and the top half of its
-// hash, so that a probe reads one slot and no other row's hash; the slot of a row a few
-// members ahead is fetched early, as a table for many rows lies beyond the caches (10^6 x 100:
-// 38 M user cycles fewer per count than a table of row numbers).
+// split. Each worker first groups its own rows by table, so that a table's thread reads only
+// its rows (reading every row's hash on every thread cost 10^6 x 100 about 90 M instructions). A
+// table is open-addressing, its slots holding a row number and the top half of its hash, so that a
+// probe reads one slot and no other row's hash; the slot of a row a few members ahead is fetched
+// early, as a table for many rows lies beyond the caches (10^6 x 100: 38 M user cycles fewer per
+// count than a table of row numbers).
 constexpr std::uint64_t kEmptySlot = ~std::uint64_t{0};
 constexpr int kSlotsAhead = 8;
 
@@ -366,8 +369,29 @@ std::size_t table_slots(std::size_t members) {
     return slots;
 }
 
-void count_distinct(const MSA *msa, const std::vector<std::uint64_t> &hashes, std::size_t partition,
-                    std::size_t partitions, DistinctTable &table) {
+// Puts the part's live rows into its own stretch of `order` ([begin, end)), grouped by table
+// in row order, and notes where each group starts (part.starts[p] to part.starts[p + 1]).
+void group_by_table(const MSA *msa, const std::vector<std::uint64_t> &hashes, Part &part,
+                    std::uint32_t *order) {
+    const std::size_t partitions = part.members.size();
+    part.starts[0] = static_cast<std::size_t>(part.begin);
+    for (std::size_t p = 0; p < partitions; ++p)
+        part.starts[p + 1] = part.starts[p] + part.members[p];
+    // The group ends, used as cursors while they fill, then put back.
+    for (int r = part.begin; r < part.end; ++r) {
+        if (msa->deleted[r] != 0) continue;
+        const std::size_t p = partition_of(hashes[static_cast<std::size_t>(r)], partitions);
+        order[part.starts[p + 1] - part.members[p]] = static_cast<std::uint32_t>(r);
+        --part.members[p];
+    }
+    for (std::size_t p = 0; p < partitions; ++p)
+        part.members[p] = part.starts[p + 1] - part.starts[p];
+}
+
+// Counts into `table` the distinct texts among the rows of group `partition` of every part.
+void count_distinct(const MSA *msa, const std::vector<std::uint64_t> &hashes,
+                    const std::vector<Part> &parts, const std::uint32_t *order,
+                    std::size_t partition, DistinctTable &table) {
     const int columns = std::max(msa->seqlen, 0);
     std::fill(table.slots, table.slots + table.mask + 1, kEmptySlot);
     const auto text = [&](int r) {
@@ -378,39 +402,28 @@ void count_distinct(const MSA *msa, const std::vector<std::uint64_t> &hashes, st
                                 : static_cast<std::size_t>(static_cast<const char *>(end) - row));
     };
     const auto tag = [](std::uint64_t hash) { return hash >> 32 << 32; };
-    const auto member = [&](int r) {
-        return msa->deleted[r] == 0 &&
-               partition_of(hashes[static_cast<std::size_t>(r)], partitions) == partition;
-    };
-    // The members ahead whose slots are being fetched, in a ring.
-    int ahead[kSlotsAhead];
-    int queued = 0, next = 0;
-    const auto fetch_next = [&] {
-        while (next < msa->seqnum && !member(next)) ++next;
-        if (next >= msa->seqnum) return false;
-        ahead[queued++ % kSlotsAhead] = next;
-        __builtin_prefetch(&table.slots[hashes[static_cast<std::size_t>(next)] & table.mask]);
-        ++next;
-        return true;
-    };
-    while (queued < kSlotsAhead && fetch_next()) {
-    }
-    for (int taken = 0; taken < queued; ++taken) {
-        const int r = ahead[taken % kSlotsAhead];
-        const std::uint64_t hash = hashes[static_cast<std::size_t>(r)];
-        for (std::size_t slot = hash & table.mask;; slot = (slot + 1) & table.mask) {
-            const std::uint64_t entry = table.slots[slot];
-            if (entry == kEmptySlot) {
-                table.slots[slot] = tag(hash) | static_cast<std::uint32_t>(r);
-                ++table.distinct;
-                break;
+    for (const Part &part : parts) {
+        const std::size_t first = part.starts[partition], last = part.starts[partition + 1];
+        for (std::size_t i = first; i < last; ++i) {
+            if (i + kSlotsAhead < last) {
+                const std::uint64_t ahead = hashes[order[i + kSlotsAhead]];
+                __builtin_prefetch(&table.slots[ahead & table.mask]);
             }
-            const int seen = static_cast<int>(static_cast<std::uint32_t>(entry));
-            if (tag(entry) == tag(hash) && hashes[static_cast<std::size_t>(seen)] == hash &&
-                text(seen) == text(r))
-                break;
+            const int r = static_cast<int>(order[i]);
+            const std::uint64_t hash = hashes[static_cast<std::size_t>(r)];
+            for (std::size_t slot = hash & table.mask;; slot = (slot + 1) & table.mask) {
+                const std::uint64_t entry = table.slots[slot];
+                if (entry == kEmptySlot) {
+                    table.slots[slot] = tag(hash) | static_cast<std::uint32_t>(r);
+                    ++table.distinct;
+                    break;
+                }
+                const int seen = static_cast<int>(static_cast<std::uint32_t>(entry));
+                if (tag(entry) == tag(hash) && hashes[static_cast<std::size_t>(seen)] == hash &&
+                    text(seen) == text(r))
+                    break;
+            }
         }
-        fetch_next();
     }
 }
 
@@ -444,10 +457,10 @@ AlignmentFacts alignment_facts(MSA *msa, int threads, bool with_rows) {
     if (with_rows) facts.rows.resize(static_cast<std::size_t>(rows));
     std::vector<std::uint64_t> hashes(static_cast<std::size_t>(rows));
     std::vector<RowFacts> *row_facts = with_rows ? &facts.rows : nullptr;
-    // Each worker scans its run of rows, waits for the others, then counts the distinct rows
-    // of its share of the hashes in a table of its own (no second set of threads to wake: on a
-    // busy machine that cost 4 ms and more). Everything a worker needs is allocated before it
-    // starts: work on the threads must not throw.
+    // Each worker scans its run of rows and groups them by table, waits for the others, then
+    // counts the distinct rows of its share of the hashes in a table of its own (no second set of
+    // threads to wake: on a busy machine that cost 4 ms and more). Everything a worker needs is
+    // allocated before it starts: work on the threads must not throw.
     std::vector<Part> parts;
     std::vector<DistinctTable> tables;
     {
@@ -458,7 +471,10 @@ AlignmentFacts alignment_facts(MSA *msa, int threads, bool with_rows) {
         for (Part &part : parts) {
             part.has_residue.assign(static_cast<std::size_t>(columns), 0);
             part.members.assign(partitions, 0);
+            part.starts.assign(partitions + 1, 0);
         }
+        const auto order =
+            std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(rows));
         const auto slab = std::make_unique_for_overwrite<std::uint64_t[]>(
             4 * static_cast<std::size_t>(rows) + 16 * partitions);
         std::barrier scanned(static_cast<std::ptrdiff_t>(partitions));
@@ -473,13 +489,14 @@ AlignmentFacts alignment_facts(MSA *msa, int threads, bool with_rows) {
                         part.begin = static_cast<int>(first);
                         part.end = static_cast<int>(last);
                         scan_rows(msa, part, hashes, row_facts);
+                        group_by_table(msa, hashes, part, order.get());
                         scanned.arrive_and_wait();
                         // This table's slots follow those of the tables before it.
                         std::size_t offset = 0;
                         for (std::size_t p = 0; p < piece; ++p) offset += table_slots(members(p));
                         tables[piece].slots = slab.get() + offset;
                         tables[piece].mask = table_slots(members(piece)) - 1;
-                        count_distinct(msa, hashes, piece, partitions, tables[piece]);
+                        count_distinct(msa, hashes, parts, order.get(), piece, tables[piece]);
                     });
     }
     long long dashes = 0;
