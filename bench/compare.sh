@@ -11,7 +11,8 @@
 # /dev/null. Printed: a Markdown table of the median wall seconds and the median peak memory
 # (maximum resident set, MB) of each command, and the ratio msakit / peer of seconds in the same
 # run (below 1: msakit is faster). "load" is msakit reading the file and writing no column
-# (convert --len 0), the yardstick for info. A peer that is not installed is skipped with a
+# (convert --len 0), the yardstick for info, beside msakit_load_only (the library's read call
+# alone) when it is built beside MSAKIT. A peer that is not installed is skipped with a
 # note; a run over TIMEOUT shows "timeout".
 #
 # This is a benchmark, not a test: wall times on a shared machine drift, compare rows of one run.
@@ -25,6 +26,8 @@ if [[ ! -x $MSAKIT ]]; then
     exit 2
 fi
 MSAKIT=$(realpath "$MSAKIT")
+# The library's read call alone (bench/load_only.cpp), built beside the tool.
+LOAD_ONLY=$(dirname "$MSAKIT")/msakit_load_only
 source "$(dirname "$(realpath "$0")")/scratch.sh"
 scratch_folder compare "${@:2:1}"
 PYTHON=/usr/bin/python3
@@ -139,6 +142,7 @@ done
 task
 row "info (A2M)" "msakit info" "$MSAKIT" -q info aln.a2m
 row "info (A2M)" "msakit load" "$MSAKIT" -q convert aln.a2m --to a2m --len 0 -o /dev/null
+[[ -x $LOAD_ONLY ]] && row "info (A2M)" "msakit_load_only" "$LOAD_ONLY" aln.a2m
 have seqkit && row "info (A2M)" "seqkit stats" seqkit stats aln.a2m
 
 task
@@ -151,6 +155,7 @@ row "10⁶ × 100 A2M → CLUSTAL" "msakit convert" "$MSAKIT" -q convert million
 task
 row "info (10⁶ × 100 A2M)" "msakit info" "$MSAKIT" -q info million.a2m
 row "info (10⁶ × 100 A2M)" "msakit load" "$MSAKIT" -q convert million.a2m --to a2m --len 0 -o /dev/null
+[[ -x $LOAD_ONLY ]] && row "info (10⁶ × 100 A2M)" "msakit_load_only" "$LOAD_ONLY" million.a2m
 have seqkit && row "info (10⁶ × 100 A2M)" "seqkit stats" seqkit stats million.a2m
 
 echo

@@ -2,10 +2,14 @@
 // writer declares, its counts those of the edits it stands for, and -j must not change a byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "msakit.h"
 #include "tool_runner.h"
 
 namespace {
@@ -44,7 +48,7 @@ const DatatypeCase kDatatypeCases[] = {
     {{"acgt", "ACGT"}, "dna"},          // letters in either case
     {{"ACGT", "AC*T"}, "dna"},          // '*' is another residue, 7 of 8 nucleotides
     {{"HHHH", "ACGT"}, "protein"},      // h is an ambiguity code
-    // Rows of many 16-byte steps: plain a, c, g, t and '-' are counted 16 at a time, anything
+    // Rows of many 16-byte blocks: plain a, c, g, t and '-' are counted 32 at a time, anything
     // else sends the row through the byte table.
     {{std::string(300, 'a') + "CGT-", std::string(300, 'T') + "acg-"}, "dna"},
     {{std::string(4000, 'A') + "E" + std::string(40, 'C')}, "protein"},
@@ -148,6 +152,108 @@ TEST(Info, ChecksumsAreTheLibrarys) {
         EXPECT_EQ(compared, alphabets.size());
         std::getline(sums, sum);
         EXPECT_EQ(field(info.out, "checksum"), sum) << length;
+    }
+}
+
+// What the library's own calls make of a record: the figures info must print.
+struct LibraryFacts {
+    std::string summary;            // "checksum / all-gap columns / duplicate rows / gap share"
+    std::vector<std::string> rows;  // "length\tresidues\tchecksum"
+    std::string datatype;
+};
+
+LibraryFacts library_facts(const std::string &path) {
+    LibraryFacts facts;
+    MSA *msa = nullptr;
+    msakit_error err = MSAKIT_ERROR_INIT;
+    if (msakit_read_path(path.c_str(), nullptr, &msa, nullptr, &err) != MSAKIT_OK) {
+        ADD_FAILURE() << (err.text != nullptr ? err.text : "");
+        msakit_error_clear(&err);
+        return facts;
+    }
+    long dashes = 0;
+    for (int r = 0; r < msa->seqnum; ++r) {
+        const std::string row = msa->seq[r];
+        const long gaps = static_cast<long>(std::count(row.begin(), row.end(), '-'));
+        dashes += gaps;
+        facts.rows.push_back(std::to_string(row.size()) + "\t" +
+                             std::to_string(static_cast<long>(row.size()) - gaps) + "\t" +
+                             std::to_string(GCGmsfchecksum(msa, r)));
+    }
+    char share[32];
+    std::snprintf(share, sizeof share, "%.4f",
+                  static_cast<double>(dashes) / (static_cast<double>(msa->seqnum) * msa->seqlen));
+    const int checksum = GCGmsfmultichecksum(msa);
+    char *nexus = nullptr;
+    std::size_t size = 0;
+    EXPECT_EQ(msakit_write_memory(msa, "nexus", nullptr, &nexus, &size, &err), MSAKIT_OK);
+    const std::string written(nexus, size);
+    MyFree(nexus);
+    const auto at = written.find("datatype=") + 9;
+    facts.datatype = written.substr(at, written.find(' ', at) - at);
+    const int columns = msa->seqlen;
+    MSAmingap(msa);
+    const int all_gap = columns - msa->seqlen;
+    MSAdeldups(msa);
+    int duplicates = 0;
+    for (int r = 0; r < msa->seqnum; ++r) duplicates += msa->deleted[r] != 0;
+    facts.summary = std::to_string(checksum) + " / " + std::to_string(all_gap) + " / " +
+                    std::to_string(duplicates) + " / " + share;
+    MSAdestroy(&msa);
+    return facts;
+}
+
+// Random records, mostly of plain DNA (counted 32 bytes at a time) with rows of other bytes
+// among them (counted byte by byte), repeated rows, widths around the 16- and 32-byte steps and
+// the 57-column weight cycle, and enough rows for eight workers: info's one pass over the rows
+// gives what the library's checksums, column removal, duplicate marking and NEXUS writer give,
+// for any number of threads.
+TEST(Info, OnePassAgreesWithTheLibrary) {
+    const std::uint32_t seed = msakit_test::random_seed("Info.OnePassAgreesWithTheLibrary");
+    std::mt19937 random(seed);
+    msakit_test::ScratchDir dir;
+    const std::string plain = "ACGTacgt-";
+    const std::vector<std::string> others = {"N", "E", "?", ".", "7", "\xe9", "*", "u", "RY"};
+    for (const int columns : {1, 15, 16, 17, 31, 32, 33, 57, 64, 95, 100, 913}) {
+        const int rows = 2100 + static_cast<int>(random() % 50);
+        std::vector<std::string> texts;
+        std::string a2m;
+        for (int r = 0; r < rows; ++r) {
+            std::string row;
+            if (!texts.empty() && random() % 8 == 0) {
+                row = texts[random() % texts.size()];  // a repeat
+            } else {
+                for (int k = 0; k < columns; ++k) row += plain[random() % plain.size()];
+                if (random() % 6 == 0) {
+                    const std::string &other = others[random() % others.size()];
+                    row.replace(random() % columns, 1, other.substr(0, 1));
+                }
+                if (random() % 50 == 0) row.assign(static_cast<std::size_t>(columns), '-');
+            }
+            texts.push_back(row);
+            a2m += ">r" + std::to_string(r) + "\n" + row + "\n";
+        }
+        msakit_test::write_file(dir.file("random.a2m"), a2m);
+        const LibraryFacts library = library_facts(dir.file("random.a2m"));
+        const auto one = run_tool({"-j", "1", "info", "random.a2m", "--rows"}, dir.path());
+        ASSERT_EQ(one.exit_code, 0) << one.err;
+        EXPECT_EQ(field(one.out, "checksum") + " / " + field(one.out, "all-gap columns") + " / " +
+                      field(one.out, "duplicate rows") + " / " + field(one.out, "gap share"),
+                  library.summary)
+            << "seed " << seed << ", " << columns << " columns";
+        EXPECT_EQ(field(one.out, "datatype"), library.datatype) << "seed " << seed;
+        std::istringstream lines(one.out.substr(one.out.find("checksum\n") + 9));
+        std::string line;
+        std::size_t r = 0;
+        for (; std::getline(lines, line) && r < library.rows.size(); ++r) {
+            ASSERT_EQ(line.substr(line.find('\t') + 1), library.rows[r])
+                << "seed " << seed << ", " << columns << " columns, row " << r;
+        }
+        EXPECT_EQ(r, library.rows.size());
+        for (const char *threads : {"2", "8"}) {
+            const auto more = run_tool({"-j", threads, "info", "random.a2m", "--rows"}, dir.path());
+            EXPECT_EQ(more.out, one.out) << "seed " << seed << ", " << threads << " threads";
+        }
     }
 }
 

@@ -75,7 +75,7 @@ int main(int argc, char **argv) {
     app.add_option_function<long>(
            "-j,--threads", [](long threads) { msakit_tool::set_threads(threads); },
            "threads for the work that runs in parallel (sets MSAKIT_THREADS; default: "
-           "MSAKIT_THREADS, else up to 4 of the machine's cores); the output is the same")
+           "MSAKIT_THREADS, else up to 8 of the machine's cores); the output is the same")
         ->type_name("N");
     app.footer(
         "\nInput formats are detected from the first line, or named with --from: " +

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "cleanup.h"
+#include "records/threads.h"
 
 namespace msakit_tool {
 namespace {
@@ -384,7 +385,7 @@ int worker_threads() {
         }
     }
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : std::min(static_cast<int>(cores), kDefaultThreads);
+    return cores == 0 ? 1 : std::min(static_cast<int>(cores), msakit::kWorkThreadsMax);
 }
 
 CLI::App *add_command(CLI::App &app, const char *name, const char *description,

@@ -142,8 +142,7 @@ std::string read_text(const std::string &path, const std::string &what);
 void set_threads(long threads);
 
 // The threads the tool's own work may use: MSAKIT_THREADS when it holds a whole number of 1 or
-// more, otherwise the machine's cores, at most kDefaultThreads.
-inline constexpr int kDefaultThreads = 4;
+// more, otherwise the machine's cores, at most as many as the library's own work takes.
 int worker_threads();
 
 // The subcommands; each registers its options and the callback that runs it.
