@@ -216,8 +216,9 @@ void write_named_file(const MSA *msa, int row, const char *path, msakit::OutputF
 // (the name was there already, or anything failed) it writes itself in its place, unless that
 // fails or lands on a file they made for a later row: then it removes the files made for later
 // rows of the batch and writes the rest one file after the other as a one-thread export does,
-// reports and all. Rows sharing a file name never meet in a batch. A batch whose first file is
-// there already replaces files (replace_batch): this thread writes them all, in order.
+// reports and all. Rows sharing a file name never meet in a batch. A batch whose first and last
+// files are there already replaces files (replace_batch): this thread writes them all, in
+// order.
 constexpr size_t kBatchBytes = size_t{32} << 20;
 
 enum class Written : unsigned char { no, whole, failed };  // failed: created, then not written
@@ -503,9 +504,10 @@ int write_batch(const MSA *msa, int field, int first, int folder, bool guard_pip
         write_rest_one_after_the_other(msa, field, first, end, path, out, letters);
         return end;
     }
-    // The batch's first file tells whether files are being replaced.
+    // Files are being replaced when the batch's first and last files are there already.
     struct stat there {};
-    if (::fstatat(folder, paths.front().c_str(), &there, 0) == 0) {
+    if (::fstatat(folder, paths.front().c_str(), &there, 0) == 0 &&
+        ::fstatat(folder, paths.back().c_str(), &there, 0) == 0) {
         const int failed =
             replace_batch(msa, field, first, end, folder, guard_pipe, paths, sizes, path, letters);
         if (failed < end)
