@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -331,6 +332,9 @@ void write_rest_one_after_the_other(const MSA *msa, int field, int row, int end,
 // core to spare it works alone rather than wait. A piece's place is used again by the piece
 // `window` after it, so at most `window` pieces are held, in memory that stays in use.
 class TextsAhead {
+    static constexpr std::chrono::microseconds kPatienceLeast{200};
+    static constexpr std::chrono::microseconds kPatienceFirst{2000};
+
 public:
     TextsAhead(const MSA *msa, int first, const msakit::OutputPieces &pieces, int threads)
         : msa_(msa),
@@ -358,18 +362,23 @@ public:
         for (std::thread &helper : helpers_) helper.join();
     }
 
-    // Called by the writing thread as it comes to piece `piece`, in order: true when another
-    // thread has laid out its rows (text() then gives each), false when the writing thread
-    // lays them out itself.
+    // Called by the calling thread as it comes to piece `piece`, in order: true when another
+    // thread has laid out its rows (text() then gives each), false when the calling thread is
+    // to lay them out itself: no other thread has taken the piece, or the one that has is not
+    // done within twice the time a piece takes (a thread of a busy host may not run for
+    // milliseconds), its text then left unread.
     bool reach(int piece) {
         std::unique_lock<std::mutex> held(lock_);
         writing_ = piece;
-        changed_.notify_all();  // the place of the piece before is free
+        changed_.notify_all();  // the place of the piece before may be free
         if (next_ == piece) {
             ++next_;
             return false;
         }
-        changed_.wait(held, [&] { return taken_[static_cast<size_t>(piece)] != Taken::helper; });
+        const auto patience =
+            std::max(kPatienceLeast, laid_out_ == 0 ? kPatienceFirst : 2 * spent_ / laid_out_);
+        changed_.wait_for(held, patience,
+                          [&] { return taken_[static_cast<size_t>(piece)] != Taken::helper; });
         return taken_[static_cast<size_t>(piece)] == Taken::laid_out;
     }
     // The text of `row` (of the piece reached, which another thread laid out).
@@ -394,17 +403,26 @@ private:
             {
                 std::unique_lock<std::mutex> held(lock_);
                 const int count = static_cast<int>(taken_.size());
+                // A place is taken again once the calling thread is past its piece and the
+                // thread laying that piece out is done with it.
                 changed_.wait(held, [&] {
-                    return stopping_ || next_ >= count || next_ < writing_ + window_;
+                    return stopping_ || next_ >= count ||
+                           (next_ < writing_ + window_ &&
+                            (next_ < window_ ||
+                             taken_[static_cast<size_t>(next_ - window_)] != Taken::helper));
                 });
                 if (stopping_ || next_ >= count) return;
                 piece = next_++;
                 taken_[static_cast<size_t>(piece)] = Taken::helper;
             }
+            const auto start = std::chrono::steady_clock::now();
             const bool ok = lay_out_piece(piece, letters);
+            const auto spent = std::chrono::steady_clock::now() - start;
             {
                 const std::lock_guard<std::mutex> held(lock_);
                 taken_[static_cast<size_t>(piece)] = ok ? Taken::laid_out : Taken::failed;
+                spent_ += std::chrono::duration_cast<std::chrono::microseconds>(spent);
+                ++laid_out_;
             }
             changed_.notify_all();
         }
@@ -436,13 +454,18 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     int next_ = 0;     // the first piece no thread has taken
-    int writing_ = 0;  // the piece the writing thread is at
+    int writing_ = 0;  // the piece the calling thread is at
     bool stopping_ = false;
+    std::chrono::microseconds spent_{0};  // by the other threads on the pieces they laid out
+    int laid_out_ = 0;
     std::vector<std::thread> helpers_;
 };
 
-// The other threads that lay out texts ahead of the writing thread: a few keep it busy.
-constexpr int kTextThreadsMost = 3;
+// The other threads that lay out texts ahead of the calling thread. Its opening, writing and
+// closing take about twice the laying out (5,000 files of 20 KB replaced: 75 ms of the calling
+// thread's time, 50 ms of the others'), so two keep it busy; a third only took a core from it
+// on a busy host.
+constexpr int kTextThreadsMost = 2;
 
 // Writes the files of the batch's rows, which are there already (see TextsAhead), up to the
 // first that fails; that row is returned (end when none does), its trace given and its file
