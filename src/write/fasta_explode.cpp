@@ -324,13 +324,25 @@ void write_rest_one_after_the_other(const MSA *msa, int field, int row, int end,
     }
 }
 
+// The other threads that lay out texts ahead of the calling thread. Its opening, writing and
+// closing take about twice the laying out (5,000 files of 20 KB replaced: 75 ms of the calling
+// thread's time, 50 ms of the others'), so two keep it busy; a third only took a core from it
+// on a busy host.
+constexpr int kTextThreadsMost = 2;
+// Small pieces, four per thread ahead: the calling thread lays out little itself while the
+// other threads start, or when one of them is late (bench_write, 100 MB replaced, in the same
+// batch on a busy host: 1,060-1,280 MB/s with pieces of 128 KB, 680-1,100 with pieces of
+// 1 MB, two ahead per thread).
+constexpr size_t kTextPieceBytes = size_t{128} << 10;
+constexpr size_t kRowsPerPieceMost = size_t{1} << 12;  // for rows of a few bytes
+
 // The texts of a batch whose files are there already, from an export before: replacing them
 // on other threads could change a file before an earlier row's failure is known, so the
 // calling thread opens, writes and closes every file in row order, and other threads only lay
-// out the texts, a few pieces of consecutive rows (cut_into_pieces) ahead of it. The calling
-// thread lays out itself a piece that no other thread has taken yet, so on a host with no
-// core to spare it works alone rather than wait. A piece's place is used again by the piece
-// `window` after it, so at most `window` pieces are held, in memory that stays in use.
+// out the texts, a few pieces of consecutive rows ahead of it. The calling thread lays out
+// itself a piece that no other thread has taken yet, so on a host with no core to spare it
+// works alone rather than wait. A piece's place is used again by the piece `window` after it,
+// so at most `window` pieces are held, in memory that stays in use.
 class TextsAhead {
     static constexpr std::chrono::microseconds kPatienceLeast{200};
     static constexpr std::chrono::microseconds kPatienceFirst{2000};
@@ -341,7 +353,7 @@ public:
           first_(first),
           pieces_(pieces),
           taken_(pieces.starts.size() - 1, Taken::no),
-          window_(2 * std::max(threads, 1)),
+          window_(4 * std::max(threads, 1)),
           places_(static_cast<size_t>(window_)) {
         for (int t = 0; t < threads; ++t) {
             try {
@@ -432,7 +444,8 @@ private:
         const int from = pieces_.starts[static_cast<size_t>(piece)];
         const int to = pieces_.starts[static_cast<size_t>(piece) + 1];
         try {
-            if (place.text.data() == nullptr) place.text.collect(msakit::kPieceBytes * 5 / 4);
+            if (place.text.data() == nullptr)
+                place.text.collect(kTextPieceBytes + kTextPieceBytes / 4);
             place.text.clear();
             place.ends.clear();
             for (int row = from; row < to; ++row) {
@@ -461,21 +474,19 @@ private:
     std::vector<std::thread> helpers_;
 };
 
-// The other threads that lay out texts ahead of the calling thread. Its opening, writing and
-// closing take about twice the laying out (5,000 files of 20 KB replaced: 75 ms of the calling
-// thread's time, 50 ms of the others'), so two keep it busy; a third only took a core from it
-// on a busy host.
-constexpr int kTextThreadsMost = 2;
-
 // Writes the files of the batch's rows, which are there already (see TextsAhead), up to the
 // first that fails; that row is returned (end when none does), its trace given and its file
 // name in path, to be written again as the one-thread export writes it once the other threads
 // have stopped.
 int replace_batch(const MSA *msa, int field, int first, int end, int folder, bool guard_pipe,
-                  const std::vector<std::string> &paths, const std::vector<size_t> &sizes,
-                  char *path, std::string &letters) {
-    const msakit::OutputPieces pieces =
-        msakit::cut_into_pieces(end - first, [&](int i) { return sizes[static_cast<size_t>(i)]; });
+                  const std::vector<std::string> &paths, char *path, std::string &letters) {
+    // Pieces of a fixed number of rows of about kTextPieceBytes (the rows differ only in their
+    // names' lengths).
+    msakit::OutputPieces pieces;
+    const int rows_per_piece = static_cast<int>(
+        std::clamp<size_t>(kTextPieceBytes / row_file_bytes(msa, first), 1, kRowsPerPieceMost));
+    for (int i = 0; i < end - first; i += rows_per_piece) pieces.starts.push_back(i);
+    pieces.starts.push_back(end - first);
     TextsAhead ahead(msa, first, pieces, std::min(msakit::work_threads() - 1, kTextThreadsMost));
     msakit::OutputFile text;
     text.collect(kFileBytesFirst);
@@ -509,7 +520,6 @@ int replace_batch(const MSA *msa, int field, int first, int end, int folder, boo
 int write_batch(const MSA *msa, int field, int first, int folder, bool guard_pipe, char *path,
                 msakit::OutputFile &out, std::string &letters) {
     std::vector<std::string> paths;
-    std::vector<size_t> sizes;
     std::unordered_set<std::string> seen;
     size_t bytes = 0;
     int end = first;
@@ -518,8 +528,7 @@ int write_batch(const MSA *msa, int field, int first, int folder, bool guard_pip
         field_to_file_name(path);
         if (!seen.insert(path).second) break;
         paths.emplace_back(path);
-        sizes.push_back(row_file_bytes(msa, end));
-        bytes += sizes.back();
+        bytes += row_file_bytes(msa, end);
     }
     const int count = end - first;
     if (bytes < msakit::kParallelOutputBytes) {
@@ -532,7 +541,7 @@ int write_batch(const MSA *msa, int field, int first, int folder, bool guard_pip
     if (::fstatat(folder, paths.front().c_str(), &there, 0) == 0 &&
         ::fstatat(folder, paths.back().c_str(), &there, 0) == 0) {
         const int failed =
-            replace_batch(msa, field, first, end, folder, guard_pipe, paths, sizes, path, letters);
+            replace_batch(msa, field, first, end, folder, guard_pipe, paths, path, letters);
         if (failed < end)
             write_rest_one_after_the_other(msa, field, failed, end, path, out, letters);
         return end;
