@@ -359,7 +359,7 @@ public:
             try {
                 helpers_.emplace_back([this] { lay_out_pieces(); });
             } catch (const std::system_error &) {
-                break;  // no thread to be had: the writing thread lays out the rest
+                break;  // no thread to be had: the calling thread lays out the rest
             }
         }
     }

@@ -427,6 +427,47 @@ TEST(FastaExplode, ReplacesFilesAsOneThreadDoes) {
     MSAdestroy(&msa);
 }
 
+// The same through msakit_write_explode into a folder, whose files' writes are guarded from
+// SIGPIPE and whose reports name the folder: the failing row's report is given back, the
+// traces come through the progress callback, and the files are the same whatever the threads.
+TEST(FastaExplode, ReplacingIntoAFolderGivesTheFailingRowsReport) {
+    MSA *msa = large_record();
+    std::string expected_files;
+    for (const char *threads : {"1", "2", "8"}) {
+        msakit_test::ScratchDir dir;
+        for (int file = 0; file < 300; ++file)
+            msakit_test::write_file(dir.file("s" + std::to_string(file) + ".fst"), "old\n");
+        std::filesystem::remove(dir.file("s150.fst"));
+        std::filesystem::create_symlink("/dev/full", dir.file("s150.fst"));
+        const auto r = run_in_child([&] {
+            setenv("MSAKIT_THREADS", threads, 1);
+            msakit_set_progress([](const char *line, void *) { std::fputs(line, stdout); },
+                                nullptr);
+            msakit_error err = MSAKIT_ERROR_INIT;
+            const int status = msakit_write_explode(msa, 2, dir.path().c_str(), &err);
+            std::fprintf(stderr, "%d %d %d %s|%s", status, err.status, err.number, err.text,
+                         err.file);
+            msakit_error_clear(&err);
+        });
+        EXPECT_EQ(r.exit_code, 0) << threads;
+        EXPECT_EQ(r.err, std::to_string(MSAKIT_E_IO) + " " + std::to_string(MSAKIT_E_IO) +
+                             " 101 \n ERROR: No space left on device\n\n ERROR101: could not "
+                             "write file \"" +
+                             dir.file("s150.fst") + "\" in function writefasta_explode(). \n\n|" +
+                             dir.path())
+            << threads;
+        EXPECT_NE(r.out.find("** field[2] = \"s150\"\n"), std::string::npos) << threads;
+        EXPECT_EQ(r.out.find("\"s151\""), std::string::npos) << threads;
+        std::string files;
+        for (const auto &[name, text] : contents_of(dir)) files += name + ":" + text + "\n";
+        EXPECT_NE(files.find("s151.fst:old\n"), std::string::npos) << threads;
+        EXPECT_EQ(files.find("s149.fst:old\n"), std::string::npos) << threads;
+        if (expected_files.empty()) expected_files = files;
+        EXPECT_TRUE(files == expected_files) << threads;
+    }
+    MSAdestroy(&msa);
+}
+
 TEST(FastaExplode, OpenFailureIsReported) {
     MSA *msa = make_record({{"x|dir|y", "AC"}}, 2);
     msakit_test::ScratchDir dir;
