@@ -2,6 +2,7 @@
 // field of its name, holding the whole name and the row's letters on lines of 70.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -344,8 +345,8 @@ constexpr size_t kRowsPerPieceMost = size_t{1} << 12;  // for rows of a few byte
 // works alone rather than wait. A piece's place is used again by the piece `window` after it,
 // so at most `window` pieces are held, in memory that stays in use.
 class TextsAhead {
-    static constexpr std::chrono::microseconds kPatienceLeast{200};
-    static constexpr std::chrono::microseconds kPatienceFirst{2000};
+    static constexpr std::chrono::nanoseconds kPatienceLeast{std::chrono::microseconds{20}};
+    static constexpr std::chrono::nanoseconds kPatienceFirst{std::chrono::microseconds{200}};
 
 public:
     TextsAhead(const MSA *msa, int first, const msakit::OutputPieces &pieces, int threads)
@@ -370,27 +371,30 @@ public:
             const std::lock_guard<std::mutex> held(lock_);
             stopping_ = true;
         }
-        changed_.notify_all();
+        room_.notify_all();
         for (std::thread &helper : helpers_) helper.join();
     }
 
     // Called by the calling thread as it comes to piece `piece`, in order: true when another
     // thread has laid out its rows (text() then gives each), false when the calling thread is
     // to lay them out itself: no other thread has taken the piece, or the one that has is not
-    // done within twice the time a piece takes (a thread of a busy host may not run for
-    // milliseconds), its text then left unread.
+    // done within twice the processor time a piece takes (a thread of a busy host may not run
+    // for milliseconds), its text then left unread. So waiting never costs much more than
+    // laying the piece out here.
     bool reach(int piece) {
         std::unique_lock<std::mutex> held(lock_);
         writing_ = piece;
-        changed_.notify_all();  // the place of the piece before may be free
+        // Threads waiting for room are woken once half the places are free, not at every
+        // piece: each wakeup may take this thread's core for a while.
+        if (waiting_ > 0 && next_ + window_ / 2 <= writing_ + window_) room_.notify_all();
         if (next_ == piece) {
             ++next_;
             return false;
         }
         const auto patience =
             std::max(kPatienceLeast, laid_out_ == 0 ? kPatienceFirst : 2 * spent_ / laid_out_);
-        changed_.wait_for(held, patience,
-                          [&] { return taken_[static_cast<size_t>(piece)] != Taken::helper; });
+        done_.wait_for(held, patience,
+                       [&] { return taken_[static_cast<size_t>(piece)] != Taken::helper; });
         return taken_[static_cast<size_t>(piece)] == Taken::laid_out;
     }
     // The text of `row` (of the piece reached, which another thread laid out).
@@ -403,6 +407,12 @@ public:
 
 private:
     enum class Taken : unsigned char { no, helper, laid_out, failed };
+    // The processor time this thread has taken.
+    static std::chrono::nanoseconds processor_time() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds{now.tv_sec} + std::chrono::nanoseconds{now.tv_nsec};
+    }
     struct Place {
         msakit::OutputFile text;
         std::vector<size_t> ends;  // where each row's text ends in text
@@ -416,27 +426,34 @@ private:
                 std::unique_lock<std::mutex> held(lock_);
                 const int count = static_cast<int>(taken_.size());
                 // A place is taken again once the calling thread is past its piece and the
-                // thread laying that piece out is done with it.
-                changed_.wait(held, [&] {
-                    return stopping_ || next_ >= count ||
-                           (next_ < writing_ + window_ &&
-                            (next_ < window_ ||
-                             taken_[static_cast<size_t>(next_ - window_)] != Taken::helper));
-                });
+                // thread laying that piece out is done with it. A thread that finds no room
+                // waits until half the places are free.
+                const auto room = [&](int places) {
+                    return next_ + places <= writing_ + window_ &&
+                           (next_ < window_ ||
+                            taken_[static_cast<size_t>(next_ - window_)] != Taken::helper);
+                };
+                if (!stopping_ && next_ < count && !room(1)) {
+                    ++waiting_;
+                    room_.wait(held, [&] {
+                        return stopping_ || next_ >= count || room(std::max(window_ / 2, 1));
+                    });
+                    --waiting_;
+                }
                 if (stopping_ || next_ >= count) return;
                 piece = next_++;
                 taken_[static_cast<size_t>(piece)] = Taken::helper;
             }
-            const auto start = std::chrono::steady_clock::now();
+            const std::chrono::nanoseconds start = processor_time();
             const bool ok = lay_out_piece(piece, letters);
-            const auto spent = std::chrono::steady_clock::now() - start;
+            const std::chrono::nanoseconds spent = processor_time() - start;
             {
                 const std::lock_guard<std::mutex> held(lock_);
                 taken_[static_cast<size_t>(piece)] = ok ? Taken::laid_out : Taken::failed;
-                spent_ += std::chrono::duration_cast<std::chrono::microseconds>(spent);
+                spent_ += spent;
                 ++laid_out_;
             }
-            changed_.notify_all();
+            done_.notify_one();  // the calling thread may be waiting for it
         }
     }
     bool lay_out_piece(int piece, std::string &letters) {
@@ -465,11 +482,13 @@ private:
     const int window_;
     std::vector<Place> places_;
     std::mutex lock_;
-    std::condition_variable changed_;
-    int next_ = 0;     // the first piece no thread has taken
-    int writing_ = 0;  // the piece the calling thread is at
+    std::condition_variable room_;  // for the other threads: places are free
+    std::condition_variable done_;  // for the calling thread: a piece is laid out
+    int next_ = 0;                  // the first piece no thread has taken
+    int writing_ = 0;               // the piece the calling thread is at
+    int waiting_ = 0;               // other threads waiting for room
     bool stopping_ = false;
-    std::chrono::microseconds spent_{0};  // by the other threads on the pieces they laid out
+    std::chrono::nanoseconds spent_{0};  // by the other threads on the pieces they laid out
     int laid_out_ = 0;
     std::vector<std::thread> helpers_;
 };
