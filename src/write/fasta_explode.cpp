@@ -2,16 +2,23 @@
 // field of its name, holding the whole name and the row's letters on lines of 70.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -211,7 +218,9 @@ void write_named_file(const MSA *msa, int row, const char *path, msakit::OutputF
 // (the name was there already, or anything failed) it writes itself in its place, unless that
 // fails or lands on a file they made for a later row: then it removes the files made for later
 // rows of the batch and writes the rest one file after the other as a one-thread export does,
-// reports and all. Rows sharing a file name never meet in a batch.
+// reports and all. Rows sharing a file name never meet in a batch. A batch whose first and last
+// files are there already replaces files (replace_batch): this thread writes them all, in
+// order.
 constexpr size_t kBatchBytes = size_t{32} << 20;
 
 enum class Written : unsigned char { no, whole, failed };  // failed: created, then not written
@@ -236,18 +245,23 @@ bool write_all(int fd, const char *data, size_t count, bool guard_pipe) {
     return true;
 }
 
+// Appends the row's file to text; false when its memory could not be had. Reports nothing.
+bool lay_out(const MSA *msa, int row, msakit::OutputFile &text, std::string &letters) {
+    try {
+        msakit::put_name_line(text, msa->name[row]);
+        write_letters(text, msa->seq[row], letters);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
 // Lays out the row's file in text, writes it to fd and closes fd; false when anything failed.
 // Reports nothing.
 bool fill_and_close(int fd, bool guard_pipe, const MSA *msa, int row, msakit::OutputFile &text,
                     std::string &letters) {
-    bool ok = true;
-    try {
-        text.clear();
-        msakit::put_name_line(text, msa->name[row]);
-        write_letters(text, msa->seq[row], letters);
-    } catch (const std::bad_alloc &) {
-        ok = false;
-    }
+    text.clear();
+    bool ok = lay_out(msa, row, text, letters);
     ok = ok && write_all(fd, text.data(), text.size(), guard_pipe);
     ok = ::close(fd) == 0 && ok;
     return ok;
@@ -259,6 +273,23 @@ int open_in(int folder, const char *path, int flags) {
         fd = ::openat(folder, path, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// Writes data[0, count) to the file open on fd, whose state was `status` when it was opened
+// (without O_TRUNC), and closes fd; false when anything failed. A file that is there already is
+// written over and then cut to the new length, not emptied on opening: emptying gives back the
+// file's pages and writing takes them again, 40 % of the time of replacing 5,000 files of
+// 20 KB in /dev/shm (perf). The file keeps its links, owner and mode, as with O_TRUNC. A row
+// whose write fails is written again by the one-thread export, which opens with O_TRUNC, so
+// what it leaves is what that leaves. Only a FIFO or a socket can raise SIGPIPE.
+bool write_over_and_close(int fd, const struct stat &status, bool guard_pipe, const char *data,
+                          size_t count) {
+    const bool regular = S_ISREG(status.st_mode);
+    bool ok = write_all(fd, data, count, guard_pipe && !regular);
+    if (ok && regular && status.st_size > static_cast<off_t>(count))
+        ok = ::ftruncate(fd, static_cast<off_t>(count)) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
 }
 
 // Creates path in folder and writes the row's file there, from another thread. A file just
@@ -283,6 +314,227 @@ size_t row_file_bytes(const MSA *msa, int row) {
     return std::strlen(msa->name[row]) + columns + columns / kFastaLine + 3;
 }
 
+// Writes the files of rows row .. end - 1 one after the other, as a one-thread export does,
+// reports and all; row's trace is given and its file name is in path already.
+void write_rest_one_after_the_other(const MSA *msa, int field, int row, int end, char *path,
+                                    msakit::OutputFile &out, std::string &letters) {
+    write_named_file(msa, row, path, out, letters);
+    for (++row; row < end; ++row) {
+        name_row_file(msa, row, field, path);
+        write_named_file(msa, row, path, out, letters);
+    }
+}
+
+// The other threads that lay out texts ahead of the calling thread. Its opening, writing and
+// closing take about twice the laying out (5,000 files of 20 KB replaced: 75 ms of the calling
+// thread's time, 50 ms of the others'), so two keep it busy; a third only took a core from it
+// on a busy host.
+constexpr int kTextThreadsMost = 2;
+// Small pieces, four per thread ahead: the calling thread lays out little itself while the
+// other threads start, or when one of them is late (bench_write, 100 MB replaced, in the same
+// batch on a busy host: 1,060-1,280 MB/s with pieces of 128 KB, 680-1,100 with pieces of
+// 1 MB, two ahead per thread).
+constexpr size_t kTextPieceBytes = size_t{128} << 10;
+constexpr size_t kRowsPerPieceMost = size_t{1} << 12;  // for rows of a few bytes
+
+// The texts of a batch whose files are there already, from an export before: replacing them
+// on other threads could change a file before an earlier row's failure is known, so the
+// calling thread opens, writes and closes every file in row order, and other threads only lay
+// out the texts, a few pieces of consecutive rows ahead of it. The calling thread lays out
+// itself a piece that no other thread has taken yet, so on a host with no core to spare it
+// works alone rather than wait. A piece's place is used again by the piece `window` after it,
+// so at most `window` pieces are held, in memory that stays in use.
+class TextsAhead {
+    static constexpr std::chrono::nanoseconds kPatienceLeast{std::chrono::microseconds{20}};
+    static constexpr std::chrono::nanoseconds kPatienceFirst{std::chrono::microseconds{200}};
+
+public:
+    TextsAhead(const MSA *msa, int first, const msakit::OutputPieces &pieces, int threads)
+        : msa_(msa),
+          first_(first),
+          pieces_(pieces),
+          taken_(pieces.starts.size() - 1, Taken::no),
+          window_(4 * std::max(threads, 1)),
+          places_(static_cast<size_t>(window_)) {
+        for (int t = 0; t < threads; ++t) {
+            try {
+                helpers_.emplace_back([this] { lay_out_pieces(); });
+            } catch (const std::system_error &) {
+                break;  // no thread to be had: the calling thread lays out the rest
+            }
+        }
+    }
+    TextsAhead(const TextsAhead &) = delete;
+    TextsAhead &operator=(const TextsAhead &) = delete;
+    ~TextsAhead() {
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            stopping_ = true;
+        }
+        room_.notify_all();
+        for (std::thread &helper : helpers_) helper.join();
+    }
+
+    // Called by the calling thread as it comes to piece `piece`, in order: true when another
+    // thread has laid out its rows (text() then gives each), false when the calling thread is
+    // to lay them out itself: no other thread has taken the piece, or the one that has is not
+    // done within twice the processor time a piece takes (a thread of a busy host may not run
+    // for milliseconds), its text then left unread. So waiting never costs much more than
+    // laying the piece out here.
+    bool reach(int piece) {
+        std::unique_lock<std::mutex> held(lock_);
+        writing_ = piece;
+        // Threads waiting for room are woken once half the places are free, not at every
+        // piece: each wakeup may take this thread's core for a while.
+        if (waiting_ > 0 && next_ + window_ / 2 <= writing_ + window_) room_.notify_all();
+        if (next_ == piece) {
+            ++next_;
+            return false;
+        }
+        const auto patience =
+            std::max(kPatienceLeast, laid_out_ == 0 ? kPatienceFirst : 2 * spent_ / laid_out_);
+        done_.wait_for(held, patience,
+                       [&] { return taken_[static_cast<size_t>(piece)] != Taken::helper; });
+        return taken_[static_cast<size_t>(piece)] == Taken::laid_out;
+    }
+    // The text of `row` (of the piece reached, which another thread laid out).
+    std::string_view text(int piece, int row) const {
+        const Place &place = places_[static_cast<size_t>(piece % window_)];
+        const size_t k = static_cast<size_t>(row - pieces_.starts[static_cast<size_t>(piece)]);
+        const size_t from = k == 0 ? 0 : place.ends[k - 1];
+        return {place.text.data() + from, place.ends[k] - from};
+    }
+
+private:
+    enum class Taken : unsigned char { no, helper, laid_out, failed };
+    // The processor time this thread has taken.
+    static std::chrono::nanoseconds processor_time() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds{now.tv_sec} + std::chrono::nanoseconds{now.tv_nsec};
+    }
+    struct Place {
+        msakit::OutputFile text;
+        std::vector<size_t> ends;  // where each row's text ends in text
+    };
+
+    void lay_out_pieces() {
+        std::string letters;
+        for (;;) {
+            int piece;
+            {
+                std::unique_lock<std::mutex> held(lock_);
+                const int count = static_cast<int>(taken_.size());
+                // A place is taken again once the calling thread is past its piece and the
+                // thread laying that piece out is done with it. A thread that finds no room
+                // waits until half the places are free.
+                const auto room = [&](int places) {
+                    return next_ + places <= writing_ + window_ &&
+                           (next_ < window_ ||
+                            taken_[static_cast<size_t>(next_ - window_)] != Taken::helper);
+                };
+                if (!stopping_ && next_ < count && !room(1)) {
+                    ++waiting_;
+                    room_.wait(held, [&] {
+                        return stopping_ || next_ >= count || room(std::max(window_ / 2, 1));
+                    });
+                    --waiting_;
+                }
+                if (stopping_ || next_ >= count) return;
+                piece = next_++;
+                taken_[static_cast<size_t>(piece)] = Taken::helper;
+            }
+            const std::chrono::nanoseconds start = processor_time();
+            const bool ok = lay_out_piece(piece, letters);
+            const std::chrono::nanoseconds spent = processor_time() - start;
+            {
+                const std::lock_guard<std::mutex> held(lock_);
+                taken_[static_cast<size_t>(piece)] = ok ? Taken::laid_out : Taken::failed;
+                spent_ += spent;
+                ++laid_out_;
+            }
+            done_.notify_one();  // the calling thread may be waiting for it
+        }
+    }
+    bool lay_out_piece(int piece, std::string &letters) {
+        Place &place = places_[static_cast<size_t>(piece % window_)];
+        const int from = pieces_.starts[static_cast<size_t>(piece)];
+        const int to = pieces_.starts[static_cast<size_t>(piece) + 1];
+        try {
+            if (place.text.data() == nullptr)
+                place.text.collect(kTextPieceBytes + kTextPieceBytes / 4);
+            place.text.clear();
+            place.ends.clear();
+            for (int row = from; row < to; ++row) {
+                if (!lay_out(msa_, first_ + row, place.text, letters)) return false;
+                place.ends.push_back(place.text.size());
+            }
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        return true;
+    }
+
+    const MSA *msa_;
+    const int first_;
+    const msakit::OutputPieces &pieces_;
+    std::vector<Taken> taken_;
+    const int window_;
+    std::vector<Place> places_;
+    std::mutex lock_;
+    std::condition_variable room_;  // for the other threads: places are free
+    std::condition_variable done_;  // for the calling thread: a piece is laid out
+    int next_ = 0;                  // the first piece no thread has taken
+    int writing_ = 0;               // the piece the calling thread is at
+    int waiting_ = 0;               // other threads waiting for room
+    bool stopping_ = false;
+    std::chrono::nanoseconds spent_{0};  // by the other threads on the pieces they laid out
+    int laid_out_ = 0;
+    std::vector<std::thread> helpers_;
+};
+
+// Writes the files of the batch's rows, which are there already (see TextsAhead), up to the
+// first that fails; that row is returned (end when none does), its trace given and its file
+// name in path, to be written again as the one-thread export writes it once the other threads
+// have stopped.
+int replace_batch(const MSA *msa, int field, int first, int end, int folder, bool guard_pipe,
+                  const std::vector<std::string> &paths, char *path, std::string &letters) {
+    // Pieces of a fixed number of rows of about kTextPieceBytes (the rows differ only in their
+    // names' lengths).
+    msakit::OutputPieces pieces;
+    const int rows_per_piece = static_cast<int>(
+        std::clamp<size_t>(kTextPieceBytes / row_file_bytes(msa, first), 1, kRowsPerPieceMost));
+    for (int i = 0; i < end - first; i += rows_per_piece) pieces.starts.push_back(i);
+    pieces.starts.push_back(end - first);
+    TextsAhead ahead(msa, first, pieces, std::min(msakit::work_threads() - 1, kTextThreadsMost));
+    msakit::OutputFile text;
+    text.collect(kFileBytesFirst);
+    for (size_t piece = 0; piece + 1 < pieces.starts.size(); ++piece) {
+        const bool laid_out = ahead.reach(static_cast<int>(piece));
+        for (int i = pieces.starts[piece]; i < pieces.starts[piece + 1]; ++i) {
+            name_row_file(msa, first + i, field, path);
+            const int fd = open_in(folder, paths[static_cast<size_t>(i)].c_str(), 0);
+            struct stat status {};
+            bool ok = fd >= 0 && ::fstat(fd, &status) == 0;
+            std::string_view row_text;
+            if (ok && laid_out) {
+                row_text = ahead.text(static_cast<int>(piece), i);
+            } else if (ok) {
+                text.clear();
+                ok = lay_out(msa, first + i, text, letters);
+                row_text = {text.data(), text.size()};
+            }
+            if (ok) {
+                ok = write_over_and_close(fd, status, guard_pipe, row_text.data(), row_text.size());
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+            if (!ok) return first + i;
+        }
+    }
+    return end;
+}
+
 // Writes the files of rows first .. (the returned row - 1), as a one-thread export leaves them.
 int write_batch(const MSA *msa, int field, int first, int folder, bool guard_pipe, char *path,
                 msakit::OutputFile &out, std::string &letters) {
@@ -299,10 +551,18 @@ int write_batch(const MSA *msa, int field, int first, int folder, bool guard_pip
     }
     const int count = end - first;
     if (bytes < msakit::kParallelOutputBytes) {
-        for (int row = first; row < end; ++row) {
-            name_row_file(msa, row, field, path);
-            write_named_file(msa, row, path, out, letters);
-        }
+        name_row_file(msa, first, field, path);
+        write_rest_one_after_the_other(msa, field, first, end, path, out, letters);
+        return end;
+    }
+    // Files are being replaced when the batch's first and last files are there already.
+    struct stat there {};
+    if (::fstatat(folder, paths.front().c_str(), &there, 0) == 0 &&
+        ::fstatat(folder, paths.back().c_str(), &there, 0) == 0) {
+        const int failed =
+            replace_batch(msa, field, first, end, folder, guard_pipe, paths, path, letters);
+        if (failed < end)
+            write_rest_one_after_the_other(msa, field, failed, end, path, out, letters);
         return end;
     }
     std::vector<FreshFile> fresh(static_cast<size_t>(count));
@@ -324,7 +584,7 @@ int write_batch(const MSA *msa, int field, int first, int folder, bool guard_pip
     // The row's file written here, in its place; false when it failed or its file is one made
     // for a later row.
     const auto write_in_place = [&](int i) {
-        const int fd = open_in(folder, paths[static_cast<size_t>(i)].c_str(), O_TRUNC);
+        const int fd = open_in(folder, paths[static_cast<size_t>(i)].c_str(), 0);
         if (fd < 0) return false;
         struct stat status {};
         bool later_file = ::fstat(fd, &status) != 0;
@@ -333,11 +593,12 @@ int write_batch(const MSA *msa, int field, int first, int folder, bool guard_pip
             later_file = file.written != Written::no && file.device == status.st_dev &&
                          file.inode == status.st_ino;
         }
-        if (later_file) {
+        text.clear();
+        if (later_file || !lay_out(msa, first + i, text, letters)) {
             ::close(fd);
             return false;
         }
-        return fill_and_close(fd, guard_pipe, msa, first + i, text, letters);
+        return write_over_and_close(fd, status, guard_pipe, text.data(), text.size());
     };
     for (int i = 0; i < count; ++i) {
         name_row_file(msa, first + i, field, path);
@@ -346,11 +607,7 @@ int write_batch(const MSA *msa, int field, int first, int folder, bool guard_pip
             if (fresh[static_cast<size_t>(later)].written != Written::no)
                 ::unlinkat(folder, paths[static_cast<size_t>(later)].c_str(), 0);
         }
-        write_named_file(msa, first + i, path, out, letters);
-        for (int row = first + i + 1; row < end; ++row) {
-            name_row_file(msa, row, field, path);
-            write_named_file(msa, row, path, out, letters);
-        }
+        write_rest_one_after_the_other(msa, field, first + i, end, path, out, letters);
         break;
     }
     return end;

@@ -1,6 +1,7 @@
 // The per-sequence FASTA export and its field scanner: file names from a field of the name
 // ('/' made '_'), the whole name and the letters on lines of 70, and the trace on stdout.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -211,23 +212,64 @@ std::map<std::string, std::string> contents_of(const msakit_test::ScratchDir &di
     return contents;
 }
 
+// Each entry's mode, owner and link count, as "<mode> <uid> <links>" (symbolic links
+// themselves, not what they lead to).
+std::map<std::string, std::string> modes_of(const msakit_test::ScratchDir &dir) {
+    std::map<std::string, std::string> modes;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path())) {
+        struct stat status {};
+        if (lstat(entry.path().c_str(), &status) != 0) continue;
+        modes[entry.path().filename().string()] = std::to_string(status.st_mode) + " " +
+                                                  std::to_string(status.st_uid) + " " +
+                                                  std::to_string(status.st_nlink);
+    }
+    return modes;
+}
+
 // What an export in a child with MSAKIT_THREADS=threads leaves: its result and the folder's files.
 struct Export {
     msakit_test::ChildResult result;
     std::map<std::string, std::string> files;
+    std::map<std::string, std::string> modes;
 };
+// The user an export runs as when files must be refused to it: root may write any file, so a
+// child of root's exports as nobody.
+constexpr uid_t kNobody = 65534;
 Export explode_with_threads(MSA *msa, const char *threads,
-                            const std::function<void(const msakit_test::ScratchDir &)> &prepare) {
+                            const std::function<void(const msakit_test::ScratchDir &)> &prepare,
+                            bool as_nobody = false) {
     msakit_test::ScratchDir dir;
     prepare(dir);
+    if (as_nobody && geteuid() == 0) chmod(dir.path().c_str(), 0777);
     Export e;
     e.result = run_in_child([&] {
         setenv("MSAKIT_THREADS", threads, 1);
         if (chdir(dir.path().c_str()) != 0) _exit(99);
+        if (as_nobody && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(98);
         writefasta_explode(msa, 2);
     });
     e.files = contents_of(dir);
+    e.modes = modes_of(dir);
     return e;
+}
+
+// Exports with 1, 2 and 8 threads from the same start and expects the same of all: exit
+// status, traces, report, files, and each file's mode, owner and links. The one-thread export
+// is returned.
+Export same_whatever_the_threads(
+    MSA *msa, const std::function<void(const msakit_test::ScratchDir &)> &prepare,
+    const std::string &what, bool as_nobody = false) {
+    const Export one = explode_with_threads(msa, "1", prepare, as_nobody);
+    for (const char *threads : {"2", "8"}) {
+        const Export many = explode_with_threads(msa, threads, prepare, as_nobody);
+        EXPECT_EQ(many.result.exit_code, one.result.exit_code) << what << " " << threads;
+        EXPECT_EQ(many.result.out, one.result.out) << what << " " << threads;
+        EXPECT_EQ(many.result.err, one.result.err) << what << " " << threads;
+        EXPECT_TRUE(many.files == one.files) << what << " " << threads;
+        EXPECT_TRUE(many.modes == one.modes) << what << " " << threads;
+    }
+    return one;
 }
 
 // Several files are written at once on large records; whatever the threads, the same files,
@@ -249,11 +291,22 @@ TEST(FastaExplode, SameFilesAndReportsWhateverTheThreads) {
         existing(dir);
         std::filesystem::create_directory(dir.file("s150.fst"));
     };
-    const std::function<void(const msakit_test::ScratchDir &)> setups[] = {none, existing,
-                                                                           folder_in_the_way};
-    for (size_t setup = 0; setup < 3; ++setup) {
+    // Writing into a device that is full fails after the file is open.
+    const auto full_in_the_way = [&](const msakit_test::ScratchDir &dir) {
+        existing(dir);
+        std::filesystem::create_symlink("/dev/full", dir.file("s150.fst"));
+    };
+    const std::function<void(const msakit_test::ScratchDir &)> setups[] = {
+        none, existing, folder_in_the_way, full_in_the_way};
+    const char *const reports[] = {
+        "\n ERROR: Is a directory\n"
+        "\n ERROR103: cannot open file \"s150.fst\" for writing in function "
+        "writefasta_explode(). \n\n",
+        "\n ERROR: No space left on device\n"
+        "\n ERROR101: could not write file \"s150.fst\" in function writefasta_explode(). \n\n"};
+    for (size_t setup = 0; setup < 4; ++setup) {
         const Export one = explode_with_threads(msa, "1", setups[setup]);
-        EXPECT_EQ(one.result.exit_code, setup == 2 ? 1 : 0) << setup;
+        EXPECT_EQ(one.result.exit_code, setup >= 2 ? 1 : 0) << setup;
         for (const char *threads : {"2", "8"}) {
             const Export many = explode_with_threads(msa, threads, setups[setup]);
             EXPECT_EQ(many.result.exit_code, one.result.exit_code) << setup << " " << threads;
@@ -271,16 +324,146 @@ TEST(FastaExplode, SameFilesAndReportsWhateverTheThreads) {
             EXPECT_EQ(one.files.at("s60.fst").substr(0, 12), ">x|s60|row60");
             EXPECT_EQ(one.files.at("s40.fst").substr(0, 12), ">x|s40|row40");
         }
-        if (setup == 2) {
-            EXPECT_EQ(one.result.err,
-                      "\n ERROR: Is a directory\n"
-                      "\n ERROR103: cannot open file \"s150.fst\" for writing in function "
-                      "writefasta_explode(). \n\n");
-            EXPECT_EQ(one.files.count("s149.fst"), 1U);
-            EXPECT_EQ(one.files.count("s151.fst"), 0U);
+        if (setup >= 2) {
+            EXPECT_EQ(one.result.err, reports[setup - 2]) << setup;
+            EXPECT_EQ(one.files.count("s149.fst"), 1U) << setup;
+            EXPECT_EQ(one.files.count("s151.fst"), 0U) << setup;
             EXPECT_NE(one.result.out.find("** field[2] = \"s150\"\n"), std::string::npos);
-            EXPECT_EQ(one.result.out.find("\"s151\""), std::string::npos);
+            EXPECT_EQ(one.result.out.find("\"s151\""), std::string::npos) << setup;
         }
+    }
+    MSAdestroy(&msa);
+}
+
+// Every file there already, from an export before or not: old texts longer and shorter than
+// the new ones, a second link to a file, a file of mode 0600, a link to a file of another name.
+// They are replaced in row order as a one-thread export replaces them, links, modes and owners
+// kept, and a row whose file cannot be opened or written stops the export there, with the files
+// of later rows as they were.
+TEST(FastaExplode, ReplacesFilesAsOneThreadDoes) {
+    MSA *msa = large_record();
+    const auto there = [](const msakit_test::ScratchDir &dir) {
+        for (int file = 0; file < 300; ++file) {
+            if (file == 8 || file == 290) continue;  // rows 8 and 290 share the files of 7 and 5
+            const std::string name = dir.file("s" + std::to_string(file) + ".fst");
+            // Every third old file is longer than the new one, the others shorter.
+            msakit_test::write_file(
+                name, std::string(file % 3 == 0 ? 30000 : 100, static_cast<char>('a' + file % 26)));
+        }
+        std::filesystem::create_hard_link(dir.file("s20.fst"), dir.file("second_link"));
+        chmod(dir.file("s30.fst").c_str(), 0600);
+        std::filesystem::remove(dir.file("s60.fst"));
+        std::filesystem::create_symlink("target", dir.file("s60.fst"));
+        msakit_test::write_file(dir.file("target"), "old target\n");
+    };
+    const Export all = same_whatever_the_threads(msa, there, "all there");
+    EXPECT_EQ(all.result.exit_code, 0);
+    EXPECT_EQ(all.files.size(), 300U);  // 298 files, the second link and the link's target
+    EXPECT_EQ(all.files.at("s3.fst").substr(0, 11), ">x|s3|row3\n");
+    EXPECT_EQ(all.files.at("s3.fst").size(), 18453U);  // cut from 30,000 bytes
+    EXPECT_EQ(all.files.at("s100.fst").substr(0, 13), ">x|s100|row10");
+    EXPECT_EQ(all.files.at("second_link"), all.files.at("s20.fst"));
+    EXPECT_EQ(all.modes.at("s20.fst").substr(all.modes.at("s20.fst").size() - 2), " 2");
+    EXPECT_EQ(all.modes.at("s30.fst").substr(0, all.modes.at("s30.fst").find(' ')),
+              std::to_string(S_IFREG | 0600));
+    EXPECT_EQ(all.files.at("s60.fst"), "-> target");
+    EXPECT_EQ(all.files.at("target").substr(0, 13), ">x|s60|row60\n");
+
+    // Row 150's file cannot be opened (a folder there, a file the export may not write) or
+    // cannot be written (a full device): the report is row 150's, files before it are
+    // replaced, files after it keep their old text.
+    struct Failure {
+        const char *what;
+        std::function<void(const msakit_test::ScratchDir &)> in_the_way;
+        bool as_nobody;
+        const char *err;
+    } failures[] = {
+        {"a folder",
+         [](const msakit_test::ScratchDir &dir) {
+             std::filesystem::remove(dir.file("s150.fst"));
+             std::filesystem::create_directory(dir.file("s150.fst"));
+         },
+         false,
+         "\n ERROR: Is a directory\n"
+         "\n ERROR103: cannot open file \"s150.fst\" for writing in function "
+         "writefasta_explode(). \n\n"},
+        {"a read-only file",
+         [](const msakit_test::ScratchDir &dir) {
+             chmod(dir.file("s150.fst").c_str(), 0444);
+             if (geteuid() == 0) {
+                 // nobody owns the other files, so that only row 150's is refused
+                 for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+                     if (entry.path().filename() != "s150.fst")
+                         lchown(entry.path().c_str(), kNobody, kNobody);
+             }
+         },
+         true,
+         "\n ERROR: Permission denied\n"
+         "\n ERROR103: cannot open file \"s150.fst\" for writing in function "
+         "writefasta_explode(). \n\n"},
+        {"a full device",
+         [](const msakit_test::ScratchDir &dir) {
+             std::filesystem::remove(dir.file("s150.fst"));
+             std::filesystem::create_symlink("/dev/full", dir.file("s150.fst"));
+         },
+         false,
+         "\n ERROR: No space left on device\n"
+         "\n ERROR101: could not write file \"s150.fst\" in function "
+         "writefasta_explode(). \n\n"},
+    };
+    for (const Failure &failure : failures) {
+        const auto prepare = [&](const msakit_test::ScratchDir &dir) {
+            there(dir);
+            failure.in_the_way(dir);
+        };
+        const Export one = same_whatever_the_threads(msa, prepare, failure.what, failure.as_nobody);
+        EXPECT_EQ(one.result.exit_code, 1) << failure.what;
+        EXPECT_EQ(one.result.err, failure.err) << failure.what;
+        EXPECT_EQ(one.files.at("s149.fst").substr(0, 14), ">x|s149|row149") << failure.what;
+        EXPECT_EQ(one.files.at("s151.fst"), std::string(100, 'a' + 151 % 26)) << failure.what;
+        EXPECT_EQ(one.files.at("s153.fst"), std::string(30000, 'a' + 153 % 26)) << failure.what;
+        EXPECT_EQ(one.result.out.find("\"s151\""), std::string::npos) << failure.what;
+    }
+    MSAdestroy(&msa);
+}
+
+// The same through msakit_write_explode into a folder, whose files' writes are guarded from
+// SIGPIPE and whose reports name the folder: the failing row's report is given back, the
+// traces come through the progress callback, and the files are the same whatever the threads.
+TEST(FastaExplode, ReplacingIntoAFolderGivesTheFailingRowsReport) {
+    MSA *msa = large_record();
+    std::string expected_files;
+    for (const char *threads : {"1", "2", "8"}) {
+        msakit_test::ScratchDir dir;
+        for (int file = 0; file < 300; ++file)
+            msakit_test::write_file(dir.file("s" + std::to_string(file) + ".fst"), "old\n");
+        std::filesystem::remove(dir.file("s150.fst"));
+        std::filesystem::create_symlink("/dev/full", dir.file("s150.fst"));
+        const auto r = run_in_child([&] {
+            setenv("MSAKIT_THREADS", threads, 1);
+            msakit_set_progress([](const char *line, void *) { std::fputs(line, stdout); },
+                                nullptr);
+            msakit_error err = MSAKIT_ERROR_INIT;
+            const int status = msakit_write_explode(msa, 2, dir.path().c_str(), &err);
+            std::fprintf(stderr, "%d %d %d %s|%s", status, err.status, err.number, err.text,
+                         err.file);
+            msakit_error_clear(&err);
+        });
+        EXPECT_EQ(r.exit_code, 0) << threads;
+        EXPECT_EQ(r.err, std::to_string(MSAKIT_E_IO) + " " + std::to_string(MSAKIT_E_IO) +
+                             " 101 \n ERROR: No space left on device\n\n ERROR101: could not "
+                             "write file \"" +
+                             dir.file("s150.fst") + "\" in function writefasta_explode(). \n\n|" +
+                             dir.path())
+            << threads;
+        EXPECT_NE(r.out.find("** field[2] = \"s150\"\n"), std::string::npos) << threads;
+        EXPECT_EQ(r.out.find("\"s151\""), std::string::npos) << threads;
+        std::string files;
+        for (const auto &[name, text] : contents_of(dir)) files += name + ":" + text + "\n";
+        EXPECT_NE(files.find("s151.fst:old\n"), std::string::npos) << threads;
+        EXPECT_EQ(files.find("s149.fst:old\n"), std::string::npos) << threads;
+        if (expected_files.empty()) expected_files = files;
+        EXPECT_TRUE(files == expected_files) << threads;
     }
     MSAdestroy(&msa);
 }
