@@ -49,8 +49,8 @@ MSA *literal_deldups(MSA *msa) {
 
 void BM_DeldupsFast(benchmark::State &state) { deldups(state, MSAdeldups); }
 void BM_DeldupsLiteral(benchmark::State &state) { deldups(state, literal_deldups); }
-BENCHMARK(BM_DeldupsFast)->Arg(5'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeldupsLiteral)->Arg(5'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeldupsFast)->Arg(5'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeldupsLiteral)->Arg(5'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Names as alignments carry them: species names that agree in their first ten characters in
 // groups of 1 to 30, strain names with digits, and accessions that stay distinct.
@@ -90,8 +90,12 @@ MSA *literal_fixnames(MSA *msa) {
 
 void BM_FixnamesphyFast(benchmark::State &state) { fixnames(state, MSAfixnamesphy); }
 void BM_FixnamesphyLiteral(benchmark::State &state) { fixnames(state, literal_fixnames); }
-BENCHMARK(BM_FixnamesphyFast)->Arg(5'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FixnamesphyLiteral)->Arg(5'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FixnamesphyFast)
+    ->Arg(5'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FixnamesphyLiteral)->Arg(5'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // rows x columns over "ACGT" with scattered gaps; every tenth column is a gap in all rows, so
 // MSAdelgap drops a tenth of the columns and moves the rest.
@@ -139,8 +143,13 @@ BENCHMARK(BM_DelgapFast)
     ->Args({10'000, 10'000})
     ->Args({100'000, 10'000})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(3);
-BENCHMARK(BM_DelgapLiteral)->Args({10'000, 10'000})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DelgapLiteral)
+    ->Args({10'000, 10'000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_Multichecksum(benchmark::State &state) {
     MSA *msa = gappy(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -151,7 +160,11 @@ void BM_Multichecksum(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1));
     MSAdestroy(&msa);
 }
-BENCHMARK(BM_Multichecksum)->Args({100'000, 10'000})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Multichecksum)
+    ->Args({100'000, 10'000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // MSAdeldups at the same size: rows cut from one random pattern at different offsets, a third of
 // them copies of earlier rows, so every comparison of equal hashes reads a whole row.
@@ -182,7 +195,11 @@ void BM_DeldupsWide(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1));
     MSAdestroy(&msa);
 }
-BENCHMARK(BM_DeldupsWide)->Args({100'000, 10'000})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeldupsWide)
+    ->Args({100'000, 10'000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // The yardstick of the three edits above: loading the same record (the MSAdelgap one, named)
 // from its A2M file (1 GB), which the first iteration brings into the page cache.
@@ -199,6 +216,10 @@ void BM_LoadForEdits(benchmark::State &state) {
     const std::string path = base + ".a2m";
     msakit_bench::bench_file_reader(state, path, reada2m);
 }
-BENCHMARK(BM_LoadForEdits)->Args({100'000, 10'000})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadForEdits)
+    ->Args({100'000, 10'000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
