@@ -1,14 +1,17 @@
 // The block loop that the CLUSTAL, PHYLIP and PSI-BLAST writers share: a window laid out in
 // blocks of 60 columns, one line per written row, and what each format puts around a line; the
-// name field, which MSF's matrix lines use too.
+// name field, which MSF's matrix lines use too, and the cut of blocks into runs of rows for
+// formatting apart, which MSF and NEXUS use too.
 #pragma once
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "msakit.h"
 #include "write/output.h"
+#include "write/parallel_lines.h"
 
 namespace msakit {
 
@@ -37,6 +40,10 @@ void prefetch_block_ahead(const MSA *msa, const std::vector<int> &lengths, int r
 // the field always parts a name from its residues. A whitespace character inside a name is
 // written as '_', so that the file reads back as one name per row. Names without whitespace
 // that fit the layout's width come out exactly as the fixed field writes them.
+//
+// Short heads of a record of few rows are kept padded, one per row, and copied whole; with
+// many rows every line's head is made from the record's name as the line is written, so that
+// the field costs no memory that grows with the rows.
 class NameField {
 public:
     NameField(const MSA *msa, const int *marks, size_t layout_width, const char *after_name = "");
@@ -53,24 +60,60 @@ public:
             for (size_t k = 0; k < stride_; k += kHeadStep) std::memcpy(p + k, from + k, kHeadStep);
             return p + width_ + after_.size();
         }
-        const size_t from = offset_[static_cast<size_t>(row)];
-        const size_t length = offset_[static_cast<size_t>(row) + 1] - from;
-        std::memcpy(p, names_.data() + from, length);
-        std::memset(p + length, ' ', width_ - length);
-        std::memcpy(p + width_, after_.data(), after_.size());
-        return p + width_ + after_.size();
+        return make_head(p, row);
     }
 
 private:
     static constexpr size_t kHeadStep = 16;
-    // Heads up to this long are kept padded, one per row.
+    // Heads up to this long are kept padded, one per row, while all of them take no more than
+    // kHeadTableBytes.
     static constexpr size_t kPaddedHeadMost = 64;
+    static constexpr size_t kHeadTableBytes = size_t{2} << 20;
+    // The head made from the record's name.
+    char *make_head(char *p, int row) const;
+    const MSA *msa_;
     std::string heads_;  // per row: its head, padded with blanks to stride_ bytes (short heads)
     size_t stride_ = 0;
-    std::string names_;           // the written names, cleaned, one after another
-    std::vector<size_t> offset_;  // per row: where its name starts in names_ (rows + 1 entries)
     std::string after_;
     size_t width_ = 0;
+    bool blanks_in_names_ = false;  // some written name holds whitespace, to be written as '_'
+};
+
+// The lines of a blocked writer's output cut for formatting apart, with nothing that holds a
+// whole block: every block is cut into the same runs of rows, each run holding about
+// kPieceBytes of lines (the whole block when it is no larger). A part is one block's run of
+// rows; the parts are numbered block by block, run by run.
+class BlockParts {
+public:
+    // line_bytes: the most bytes a written row's line takes in a block.
+    BlockParts(const MSA *msa, const int *marks, const std::vector<int> &lengths, int blocks,
+               size_t line_bytes);
+    int count() const { return blocks_ * runs_; }
+    // Every block is one part (a part number is its block).
+    bool whole_blocks() const { return runs_ == 1; }
+    int block(int part) const { return part / runs_; }
+    int first_row(int part) const { return row_starts_[static_cast<size_t>(part % runs_)]; }
+    int end_row(int part) const { return row_starts_[static_cast<size_t>(part % runs_) + 1]; }
+    bool starts_block(int part) const { return part % runs_ == 0; }
+    bool ends_block(int part) const { return part % runs_ == runs_ - 1; }
+    // The shortest written row before the part's rows (CLUSTAL's block ends at the first row
+    // that ended before it); LLONG_MAX for a block's first run.
+    long long shortest_before(int part) const {
+        return shortest_before_[static_cast<size_t>(part % runs_)];
+    }
+    // The parts cut into pieces, block b's lines being about block_bytes(b) bytes.
+    template <class BlockBytes>
+    OutputPieces pieces(BlockBytes &&block_bytes) const {
+        return cut_into_pieces(count(), [&](int part) {
+            return std::forward<BlockBytes>(block_bytes)(block(part)) / static_cast<size_t>(runs_);
+        });
+    }
+
+private:
+    std::vector<int> row_starts_;  // the first row of every run, then the row count
+    std::vector<long long> shortest_before_;
+    int blocks_;
+    int runs_ = 1;
 };
 
 // Writes the blocks of columns start .. start+len-1 (len already cut) for the rows that
