@@ -7,21 +7,30 @@
 #include <cstring>
 
 #include "read/text.h"
+#include "write/nexus_names.h"
 #include "write/parallel_lines.h"
 
 namespace msakit {
 
-NameField::NameField(const MSA *msa, const int *marks, size_t layout_width, const char *after_name)
-    : msa_(msa), after_(after_name), width_(layout_width) {
+NameField::NameField(const MSA *msa, const int *marks, size_t layout_width, const char *after_name,
+                     NameWords words)
+    : msa_(msa),
+      after_(after_name),
+      width_(layout_width),
+      words_(words),
+      before_(words == NameWords::nexus ? 1 : 0) {
     for (int j = 0; j < msa->seqnum; ++j) {
         if (!row_is_written(msa, j, marks)) continue;
         const char *name = msa->name[j];
         const size_t length = std::strlen(name);
-        width_ = std::max(width_, length);
-        if (!blanks_in_names_) {
-            blanks_in_names_ = std::any_of(name, name + length, [](char c) {
-                return is_space(static_cast<unsigned char>(c));
-            });
+        const size_t written = words_ == NameWords::nexus ? nexus_word_size(name, length) : length;
+        width_ = std::max(width_, written);
+        if (!changed_names_) {
+            changed_names_ = words_ == NameWords::nexus
+                                 ? written != length
+                                 : std::any_of(name, name + length, [](char c) {
+                                       return is_space(static_cast<unsigned char>(c));
+                                   });
         }
     }
     const size_t head = line_head();
@@ -39,12 +48,23 @@ NameField::NameField(const MSA *msa, const int *marks, size_t layout_width, cons
 char *NameField::make_head(char *p, int row) const {
     const char *name = msa_->name[row];
     const size_t length = std::strlen(name);
-    std::memcpy(p, name, length);
-    if (blanks_in_names_) {
-        for (size_t k = 0; k < length; ++k)
-            if (is_space(static_cast<unsigned char>(p[k]))) p[k] = '_';
+    if (words_ == NameWords::nexus) {
+        *p++ = '\n';
+        const size_t written = changed_names_ ? nexus_word_size(name, length) : length;
+        std::memset(p, ' ', width_ - written);
+        if (written == length) {
+            std::memcpy(p + width_ - length, name, length);
+        } else {
+            put_nexus_word(p + width_ - written, name, length);
+        }
+    } else {
+        std::memcpy(p, name, length);
+        if (changed_names_) {
+            for (size_t k = 0; k < length; ++k)
+                if (is_space(static_cast<unsigned char>(p[k]))) p[k] = '_';
+        }
+        std::memset(p + length, ' ', width_ - length);
     }
-    std::memset(p + length, ' ', width_ - length);
     std::memcpy(p + width_, after_.data(), after_.size());
     return p + width_ + after_.size();
 }

@@ -41,15 +41,21 @@ void prefetch_block_ahead(const MSA *msa, const std::vector<int> &lengths, int r
 // written as '_', so that the file reads back as one name per row. Names without whitespace
 // that fit the layout's width come out exactly as the fixed field writes them.
 //
+// NEXUS matrix lines (NameWords::nexus) put each name as its NEXUS word (nexus_word: quoted
+// where NEXUS needs it) right-aligned in the field, after the line end of the line before.
+//
 // Short heads of a record of few rows are kept padded, one per row, and copied whole; with
 // many rows every line's head is made from the record's name as the line is written, so that
 // the field costs no memory that grows with the rows.
+enum class NameWords { one_word, nexus };
 class NameField {
 public:
-    NameField(const MSA *msa, const int *marks, size_t layout_width, const char *after_name = "");
+    NameField(const MSA *msa, const int *marks, size_t layout_width, const char *after_name = "",
+              NameWords words = NameWords::one_word);
     size_t width() const { return width_; }
-    // The bytes of a line before its residues: the field and the separator.
-    size_t line_head() const { return width_ + after_.size(); }
+    // The bytes of a line before its residues: the field and the separator (and NEXUS's line
+    // end before them).
+    size_t line_head() const { return before_ + width_ + after_.size(); }
     // Puts row's name, padded with blanks to the field's width, and the separator at p
     // (line_head() bytes); returns their end. Up to 15 bytes after the end may be written too
     // (the caller writes over them).
@@ -58,7 +64,7 @@ public:
             // A short head is copied whole from its padded copy, 16 bytes a step, no call.
             const char *from = heads_.data() + static_cast<size_t>(row) * stride_;
             for (size_t k = 0; k < stride_; k += kHeadStep) std::memcpy(p + k, from + k, kHeadStep);
-            return p + width_ + after_.size();
+            return p + line_head();
         }
         return make_head(p, row);
     }
@@ -76,7 +82,11 @@ private:
     size_t stride_ = 0;
     std::string after_;
     size_t width_ = 0;
-    bool blanks_in_names_ = false;  // some written name holds whitespace, to be written as '_'
+    NameWords words_;
+    size_t before_;  // 1 for NEXUS's line end before the field
+    // Some written name is not written as it stands: it holds whitespace, to be written as '_',
+    // or NEXUS quotes it.
+    bool changed_names_ = false;
 };
 
 // The lines of a blocked writer's output cut for formatting apart, with nothing that holds a

@@ -155,10 +155,10 @@ void writenex(MSA *msa, int start, int len, const char *base) {
         const std::vector<int> lengths = msakit::row_lengths(msa);
         msakit::mark_all_gap_rows(msa, start, len, msa->allgap, lengths);
         const int ntax = msakit::count_written_rows(msa, msa->allgap);
-        std::vector<bool> written(static_cast<size_t>(std::max(msa->seqnum, 0)));
-        for (size_t j = 0; j < written.size(); ++j)
-            written[j] = msakit::row_is_written(msa, static_cast<int>(j), msa->allgap);
-        const msakit::NexusNames names = msakit::nexus_names(msa, written);
+        // Every name whole and right-aligned in one field for all rows, each line after the line
+        // end of the one before.
+        const msakit::NameField names(msa, msa->allgap, msakit::kNexusNameField, "  ",
+                                      msakit::NameWords::nexus);
         out.text("#NEXUS\n\nBegin data;\n");
         out.format("    Dimensions ntax=%d nchar=%d;\n", ntax, len);
         out.format("    Format datatype=%s interleave gap=-;\n", guess_datatype(msa, lengths));
@@ -167,30 +167,23 @@ void writenex(MSA *msa, int start, int len, const char *base) {
         const long long window_end =
             std::min<long long>(static_cast<long long>(start) + len, msa->seqlen);
         const int blocks = std::max(msakit::block_count(len), 0);
-        // Each block needs only the names and the rows, so runs of blocks are formatted apart.
-        const size_t block_bytes =
-            static_cast<size_t>(ntax) * (1 + names.field + 2 + kLineResidues) + 1;
-        const msakit::OutputPieces pieces =
-            msakit::cut_into_pieces(blocks, [&](int) { return block_bytes; });
+        // Each block needs only the names and the rows, so runs of blocks, or of a large block's
+        // rows, are formatted apart.
+        const size_t line_bytes = names.line_head() + kLineResidues;
+        const size_t block_bytes = static_cast<size_t>(ntax) * line_bytes + 1;
+        const msakit::BlockParts parts(msa, msa->allgap, lengths, blocks, line_bytes);
+        const msakit::OutputPieces pieces = parts.pieces([&](int) { return block_bytes; });
         msakit::write_pieces_in_order(
             out, pieces, [&](int first, int last, msakit::OutputFile &sink) {
-                for (int b = first; b < last; ++b) {
-                    const long long c0 = static_cast<long long>(start) +
-                                         static_cast<long long>(b) * msakit::kBlockColumns;
+                for (int part = first; part < last; ++part) {
+                    const long long c0 =
+                        static_cast<long long>(start) +
+                        static_cast<long long>(parts.block(part)) * msakit::kBlockColumns;
                     const long long c1 = std::min(window_end, c0 + msakit::kBlockColumns);
-                    for (int j = 0; j < msa->seqnum; ++j) {
-                        if (!written[static_cast<size_t>(j)]) continue;
+                    for (int j = parts.first_row(part); j < parts.end_row(part); ++j) {
+                        if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
                         msakit::prefetch_block_ahead(msa, lengths, j, c0);
-                        // Every name whole and right-aligned in one field for all rows.
-                        const std::string &name = names.words[static_cast<size_t>(j)];
-                        char *p = sink.room(1 + names.field + 2 + kLineResidues);
-                        *p++ = '\n';
-                        std::memset(p, ' ', names.field - name.size());
-                        p += names.field - name.size();
-                        std::memcpy(p, name.data(), name.size());
-                        p += name.size();
-                        *p++ = ' ';
-                        *p++ = ' ';
+                        char *p = names.put_head(sink.room(line_bytes), j);
                         // Blocks start at multiples of 60 from the window start, so the groups of
                         // ten start at c0; a group is followed by a blank when it is full.
                         const long long stop =
@@ -201,7 +194,7 @@ void writenex(MSA *msa, int start, int len, const char *base) {
                         }
                         sink.commit(p);
                     }
-                    sink.put('\n');
+                    if (parts.ends_block(part)) sink.put('\n');
                 }
             });
         out.text("    ;\nEnd;\n\n");
