@@ -173,7 +173,8 @@ void write_blocks(OutputFile &out, const MSA *msa, int start, int len, const Blo
         parts.pieces([&](int b) { return is_named(b) ? named_block : unnamed_block; });
     write_pieces_in_order(out, pieces, [&](int first, int last, OutputFile &sink) {
         for (int part = first; part < last;) {
-            const int b = parts.block(part);
+            const BlockParts::Part rows = parts[part];
+            const int b = rows.block;
             const long long c0 =
                 static_cast<long long>(start) + static_cast<long long>(b) * kBlockColumns;
             const long long c1 = std::min(window_end, c0 + kBlockColumns);
@@ -195,12 +196,12 @@ void write_blocks(OutputFile &out, const MSA *msa, int start, int len, const Blo
                 }
             }
             // CLUSTAL: a row before this run ended before the block, which ended there.
-            if (layout.stop_at_short_row && parts.shortest_before(part) <= c0) {
+            if (layout.stop_at_short_row && rows.shortest_before <= c0) {
                 ++part;
                 continue;
             }
             bool stopped = false;
-            for (int j = parts.first_row(part); j < parts.end_row(part); ++j) {
+            for (int j = rows.first_row; j < rows.end_row; ++j) {
                 if (!row_is_written(msa, j, marks)) continue;
                 prefetch_block_ahead(msa, lengths, j, c0);
                 const long long row_end = lengths[static_cast<size_t>(j)];
@@ -226,7 +227,7 @@ void write_blocks(OutputFile &out, const MSA *msa, int start, int len, const Blo
                 *p++ = '\n';
                 sink.commit(p);
             }
-            if (stopped || parts.ends_block(part)) sink.put('\n');  // the block's end
+            if (stopped || rows.ends_block) sink.put('\n');  // the block's end
             ++part;
         }
     });

@@ -102,14 +102,25 @@ public:
     // Every block is one part (a part number is its block).
     bool whole_blocks() const { return runs_ == 1; }
     int block(int part) const { return part / runs_; }
-    int first_row(int part) const { return row_starts_[static_cast<size_t>(part % runs_)]; }
-    int end_row(int part) const { return row_starts_[static_cast<size_t>(part % runs_) + 1]; }
-    bool starts_block(int part) const { return part % runs_ == 0; }
-    bool ends_block(int part) const { return part % runs_ == runs_ - 1; }
-    // The shortest written row before the part's rows (CLUSTAL's block ends at the first row
-    // that ended before it); LLONG_MAX for a block's first run.
-    long long shortest_before(int part) const {
-        return shortest_before_[static_cast<size_t>(part % runs_)];
+    // A part's block, its rows first_row .. end_row-1, whether it starts or ends its block, and
+    // the shortest written row before its rows (CLUSTAL's block ends at the first row that
+    // ended before it; LLONG_MAX for a block's first run).
+    struct Part {
+        int block;
+        int first_row;
+        int end_row;
+        bool starts_block;
+        bool ends_block;
+        long long shortest_before;
+    };
+    Part operator[](int part) const {
+        const size_t run = static_cast<size_t>(part % runs_);
+        return {part / runs_,
+                row_starts_[run],
+                row_starts_[run + 1],
+                run == 0,
+                run + 1 == shortest_before_.size(),
+                shortest_before_[run]};
     }
     // The parts cut into pieces, block b's lines being about block_bytes(b) bytes.
     template <class BlockBytes>

@@ -154,14 +154,14 @@ void writemsf(MSA *msa, int start, int len, const char *base) {
         msakit::write_pieces_in_order(
             out, pieces, [&](int first, int last, msakit::OutputFile &sink) {
                 for (int part = first; part < last; ++part) {
-                    const long long block =
-                        from + static_cast<long long>(parts.block(part)) * kMsfBlock;
+                    const msakit::BlockParts::Part rows = parts[part];
+                    const long long block = from + static_cast<long long>(rows.block) * kMsfBlock;
                     const long long end = block + kMsfBlock < to ? block + kMsfBlock : to;
-                    if (parts.starts_block(part)) {
+                    if (rows.starts_block) {
                         sink.put('\n');
                         write_position_line(sink, width + kMsfNameGap, block - from, end - block);
                     }
-                    for (int j = parts.first_row(part); j < parts.end_row(part); ++j) {
+                    for (int j = rows.first_row; j < rows.end_row; ++j) {
                         if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
                         msakit::prefetch_block_ahead(msa, lengths, j, block);
                         // The name padded to the field, the gap, the block's columns with a blank

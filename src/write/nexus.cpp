@@ -2,6 +2,7 @@
 // blocks of 60 columns, a blank after every tenth column, names whole (quoted where NEXUS needs
 // it) in one field, and a data type guessed from the rows.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -114,22 +115,25 @@ const char *guess_datatype(const MSA *msa, const std::vector<int> &lengths) {
     // its first row holding a protein letter or a digit, and the first such row of all decides.
     // Without one, the counts of all rows decide, whatever order they were added in.
     long long count[kCounted] = {};
-    std::vector<const char *> answers(lengths.size(), nullptr);
+    int answer_row = INT_MAX;  // the first row of all that holds a protein letter or a digit
+    const char *answer = nullptr;
     std::mutex adding;
     size_t bytes = 0;
     for (const int length : lengths) bytes += static_cast<size_t>(length);
     msakit::run_in_parallel(msa->seqnum, bytes, [&](int first, int last) {
         long long range_count[kCounted] = {};
-        for (int i = first; i < last; ++i) {
-            answers[static_cast<size_t>(i)] =
-                classify_row(msa, i, lengths[static_cast<size_t>(i)], range_count);
-            if (answers[static_cast<size_t>(i)] != nullptr) break;
-        }
+        const char *range_answer = nullptr;
+        int i = first;
+        for (; i < last && range_answer == nullptr; ++i)
+            range_answer = classify_row(msa, i, lengths[static_cast<size_t>(i)], range_count);
         const std::lock_guard<std::mutex> held(adding);
         for (int c = 0; c < kCounted; ++c) count[c] += range_count[c];
+        if (range_answer != nullptr && i - 1 < answer_row) {
+            answer_row = i - 1;
+            answer = range_answer;
+        }
     });
-    for (const char *answer : answers)
-        if (answer != nullptr) return answer;
+    if (answer != nullptr) return answer;
     const long long bases = count[kAcg] + count[kT] + count[kU];
     const long long nucleotides = bases + count[kN] + count[kAmbiguity];
     const long long residues = nucleotides + count[kOtherResidue];
@@ -176,11 +180,11 @@ void writenex(MSA *msa, int start, int len, const char *base) {
         msakit::write_pieces_in_order(
             out, pieces, [&](int first, int last, msakit::OutputFile &sink) {
                 for (int part = first; part < last; ++part) {
-                    const long long c0 =
-                        static_cast<long long>(start) +
-                        static_cast<long long>(parts.block(part)) * msakit::kBlockColumns;
+                    const msakit::BlockParts::Part rows = parts[part];
+                    const long long c0 = static_cast<long long>(start) +
+                                         static_cast<long long>(rows.block) * msakit::kBlockColumns;
                     const long long c1 = std::min(window_end, c0 + msakit::kBlockColumns);
-                    for (int j = parts.first_row(part); j < parts.end_row(part); ++j) {
+                    for (int j = rows.first_row; j < rows.end_row; ++j) {
                         if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
                         msakit::prefetch_block_ahead(msa, lengths, j, c0);
                         char *p = names.put_head(sink.room(line_bytes), j);
@@ -194,7 +198,7 @@ void writenex(MSA *msa, int start, int len, const char *base) {
                         }
                         sink.commit(p);
                     }
-                    if (parts.ends_block(part)) sink.put('\n');
+                    if (rows.ends_block) sink.put('\n');
                 }
             });
         out.text("    ;\nEnd;\n\n");
