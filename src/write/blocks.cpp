@@ -34,10 +34,13 @@ NameField::NameField(const MSA *msa, const int *marks, size_t layout_width, cons
         }
     }
     const size_t head = line_head();
+    if (head > kPaddedHeadMost) return;
+    stride_ = (head + kHeadStep - 1) / kHeadStep * kHeadStep;
+    blank_head_.assign(stride_, ' ');
+    if (before_ > 0) blank_head_[0] = '\n';
+    blank_head_.replace(before_ + width_, after_.size(), after_);
     const size_t rows = static_cast<size_t>(std::max(msa->seqnum, 0));
-    const size_t stride = (head + kHeadStep - 1) / kHeadStep * kHeadStep;
-    if (head > kPaddedHeadMost || rows == 0 || stride * rows > kHeadTableBytes) return;
-    stride_ = stride;
+    if (rows == 0 || stride_ * rows > kHeadTableBytes) return;
     heads_.assign(stride_ * rows, ' ');
     for (int j = 0; j < msa->seqnum; ++j) {
         if (row_is_written(msa, j, marks))
@@ -48,10 +51,19 @@ NameField::NameField(const MSA *msa, const int *marks, size_t layout_width, cons
 char *NameField::make_head(char *p, int row) const {
     const char *name = msa_->name[row];
     const size_t length = std::strlen(name);
+    char *const end = p + line_head();
+    if (!blank_head_.empty()) {
+        // A short head: its blanks and separator copied whole, 16 bytes a step, then the name.
+        for (size_t k = 0; k < stride_; k += kHeadStep)
+            std::memcpy(p + k, blank_head_.data() + k, kHeadStep);
+    } else {
+        if (before_ > 0) *p = '\n';
+        std::memset(p + before_, ' ', width_);
+        std::memcpy(p + before_ + width_, after_.data(), after_.size());
+    }
+    p += before_;
     if (words_ == NameWords::nexus) {
-        *p++ = '\n';
         const size_t written = changed_names_ ? nexus_word_size(name, length) : length;
-        std::memset(p, ' ', width_ - written);
         if (written == length) {
             std::memcpy(p + width_ - length, name, length);
         } else {
@@ -63,10 +75,8 @@ char *NameField::make_head(char *p, int row) const {
             for (size_t k = 0; k < length; ++k)
                 if (is_space(static_cast<unsigned char>(p[k]))) p[k] = '_';
         }
-        std::memset(p + length, ' ', width_ - length);
     }
-    std::memcpy(p + width_, after_.data(), after_.size());
-    return p + width_ + after_.size();
+    return end;
 }
 
 BlockParts::BlockParts(const MSA *msa, const int *marks, const std::vector<int> &lengths,

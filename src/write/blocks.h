@@ -79,6 +79,7 @@ private:
     char *make_head(char *p, int row) const;
     const MSA *msa_;
     std::string heads_;  // per row: its head, padded with blanks to stride_ bytes (short heads)
+    std::string blank_head_;  // a short head without its name, padded to stride_ bytes
     size_t stride_ = 0;
     std::string after_;
     size_t width_ = 0;
