@@ -82,8 +82,14 @@ char *NameField::make_head(char *p, int row) const {
 BlockParts::BlockParts(const MSA *msa, const int *marks, const std::vector<int> &lengths,
                        int blocks, size_t line_bytes)
     : blocks_(std::max(blocks, 0)) {
+    size_t block_bytes = 0;
+    for (int j = 0; j < msa->seqnum; ++j)
+        if (row_is_written(msa, j, marks)) block_bytes += line_bytes;
+    // A block of up to kWholeBlockMost stays whole: write_blocks builds such blocks in groups,
+    // a row's stretch at a time (20,000 rows of 5,000 columns to CLUSTAL on one thread: 515M
+    // user cycles cut into runs of rows, 435M whole).
+    size_t run_bytes = block_bytes <= kWholeBlockMost ? block_bytes : kPieceBytes;
     // The runs are as large as the parts of all blocks can be numbered with an int.
-    size_t run_bytes = kPieceBytes;
     for (;;) {
         row_starts_.assign(1, 0);
         shortest_before_.assign(1, LLONG_MAX);

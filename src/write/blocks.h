@@ -91,9 +91,10 @@ private:
 };
 
 // The lines of a blocked writer's output cut for formatting apart, with nothing that holds a
-// whole block: every block is cut into the same runs of rows, each run holding about
-// kPieceBytes of lines (the whole block when it is no larger). A part is one block's run of
-// rows; the parts are numbered block by block, run by run.
+// large block whole: a block of more than kWholeBlockMost bytes is cut into runs of rows, each
+// holding about kPieceBytes of lines (the same runs in every block); a smaller block is one
+// run. A part is one block's run of rows; the parts are numbered block by block, run by run.
+inline constexpr size_t kWholeBlockMost = size_t{2} << 20;
 class BlockParts {
 public:
     // line_bytes: the most bytes a written row's line takes in a block.
