@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "msakit.h"
@@ -44,9 +43,11 @@ void prefetch_block_ahead(const MSA *msa, const std::vector<int> &lengths, int r
 // NEXUS matrix lines (NameWords::nexus) put each name as its NEXUS word (nexus_word: quoted
 // where NEXUS needs it) right-aligned in the field, after the line end of the line before.
 //
-// Short heads of a record of few rows are kept padded, one per row, and copied whole; with
-// many rows every line's head is made from the record's name as the line is written, so that
-// the field costs no memory that grows with the rows.
+// Short heads of a record of few rows are kept padded, one per row, and copied whole (at most
+// 2 MB of them); with more rows every line's head is made from the record's name as the line is
+// written, so that the field costs no memory that grows with the rows. (A million rows to
+// CLUSTAL on one thread, bench_write: 452M user cycles with a 32 MB table of heads, 358M made
+// line by line.)
 enum class NameWords { one_word, nexus };
 class NameField {
 public:
@@ -128,7 +129,7 @@ public:
     template <class BlockBytes>
     OutputPieces pieces(BlockBytes &&block_bytes) const {
         return cut_into_pieces(count(), [&](int part) {
-            return std::forward<BlockBytes>(block_bytes)(block(part)) / static_cast<size_t>(runs_);
+            return block_bytes(block(part)) / static_cast<size_t>(runs_);
         });
     }
 
