@@ -33,6 +33,7 @@ NameField::NameField(const MSA *msa, const int *marks, size_t layout_width, cons
                                    });
         }
     }
+    head_ = before_ + width_ + after_.size();
     const size_t head = line_head();
     if (head > kPaddedHeadMost) return;
     stride_ = (head + kHeadStep - 1) / kHeadStep * kHeadStep;

@@ -56,7 +56,7 @@ public:
     size_t width() const { return width_; }
     // The bytes of a line before its residues: the field and the separator (and NEXUS's line
     // end before them).
-    size_t line_head() const { return before_ + width_ + after_.size(); }
+    size_t line_head() const { return head_; }
     // Puts row's name, padded with blanks to the field's width, and the separator at p
     // (line_head() bytes); returns their end. Up to 15 bytes after the end may be written too
     // (the caller writes over them).
@@ -85,7 +85,8 @@ private:
     std::string after_;
     size_t width_ = 0;
     NameWords words_;
-    size_t before_;  // 1 for NEXUS's line end before the field
+    size_t before_;    // 1 for NEXUS's line end before the field
+    size_t head_ = 0;  // before_ + width_ + after_.size()
     // Some written name is not written as it stands: it holds whitespace, to be written as '_',
     // or NEXUS quotes it.
     bool changed_names_ = false;
