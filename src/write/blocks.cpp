@@ -1,4 +1,5 @@
-// The shared block loop of the CLUSTAL, PHYLIP and PSI-BLAST writers. Rows that end before the
+// The shared block loop of the CLUSTAL, PHYLIP and PSI-BLAST writers, the name field of block
+// and matrix lines, and the cut of large blocks into runs of rows. Rows that end before the
 // window does are cut at their NUL; CLUSTAL's own handling of them is kept as its layout asks.
 #include "write/blocks.h"
 
