@@ -2,8 +2,10 @@
 // distance writers on matrices whose files are about 100 MB (4,200 taxa for NEXUS's lower
 // triangle, 3,160 for PHYLIP's square), into memory (msakit_write_memory) and into a file
 // (msakit_write_path, in /dev/shm when it exists), in MB/s of output written. With
-// MSAKIT_BENCH_LARGE=1 the same on 1 GB (50,000 rows). writefasta_explode writes one file per
-// row into a scratch folder, replacing the files of the pass before or into an empty folder.
+// MSAKIT_BENCH_LARGE=1 the same on 1 GB (50,000 rows). The blocked writers and Stockholm also
+// on a million rows of 100 columns (file_1M_rows), with the peak memory one write adds
+// (peak_anon_MB, measured in a forked child). writefasta_explode writes one file per row into a
+// scratch folder, replacing the files of the pass before or into an empty folder.
 #include <benchmark/benchmark.h>
 
 #include <linux/perf_event.h>
@@ -24,6 +26,7 @@
 
 #include "bench_support.h"
 #include "msakit.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -32,6 +35,8 @@ constexpr int kRows = 5000;        // 100 MB
 constexpr int kLargeRows = 50000;  // 1 GB
 constexpr int kNexusTaxa = 4200;   // 8.8 million values of 11 bytes
 constexpr int kPhylipTaxa = 3160;  // 10 million values of 10 bytes
+constexpr int kManyRows = 1000000;
+constexpr int kShortColumns = 100;
 
 MSA *dna_alignment(int rows) {
     static MSA *normal = nullptr;
@@ -40,6 +45,14 @@ MSA *dna_alignment(int rows) {
     if (msa == nullptr) {
         msa = msakit_bench::generated_alignment(rows, kColumns, "ACGT", 11, "seq_%d_%d");
     }
+    return msa;
+}
+
+// A million rows of 100 DNA columns, named s0000000 on.
+MSA *many_short_rows() {
+    static MSA *msa = nullptr;
+    if (msa == nullptr)
+        msa = msakit_bench::generated_alignment(kManyRows, kShortColumns, "ACGT", 11, "s%07d");
     return msa;
 }
 
@@ -145,6 +158,18 @@ void bench_file(benchmark::State &state, const char *format, MSA *msa) {
                             static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
+// bench_file, and then the peak memory of one more write, in a forked child.
+void bench_file_and_peak(benchmark::State &state, const char *format, MSA *msa) {
+    bench_file(state, format, msa);
+    const std::string root = scratch_root();
+    if (!root.empty()) setenv("TMPDIR", root.c_str(), 1);
+    msakit_bench::ScratchFolder scratch;
+    const std::string path = scratch.file("out");
+    const msakit_bench::Peaks peaks = msakit_bench::peak_memory_of(
+        [&] { msakit_write_path(msa, path.c_str(), format, nullptr, nullptr); });
+    state.counters["peak_anon_MB"] = peaks.anonymous / 1e6;
+}
+
 // writefasta_explode of the 100 MB alignment: 5,000 files of 20 KB. With fresh, every pass
 // writes into an empty folder (as the tool's explode does, into its private folder), the
 // files of the pass before removed outside the timing; else the same files are replaced.
@@ -217,6 +242,7 @@ bool large_cases() {
 
 const char *const kAlignmentFormats[] = {"a2m",   "clustal", "phylip",    "phylip-strict", "psib",
                                          "nexus", "msf",     "stockholm", "fasta"};
+const char *const kBlockedFormats[] = {"clustal", "phylip", "psib", "nexus", "msf", "stockholm"};
 const char *const kDistanceFormats[] = {"nexus-distances", "phylip-distances"};
 
 void register_write_benchmarks() {
@@ -237,6 +263,11 @@ void register_write_benchmarks() {
                     bench_memory(state, format, dna_alignment(kLargeRows));
                 });
         }
+    }
+    for (const char *format : kBlockedFormats) {
+        add(std::string("BM_write/") + format + "/file_1M_rows", [format](benchmark::State &state) {
+            bench_file_and_peak(state, format, many_short_rows());
+        });
     }
     for (const char *format : kDistanceFormats) {
         add(std::string("BM_write/") + format + "/memory",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "edit/checksum.h"
@@ -94,26 +95,29 @@ void writemsf(MSA *msa, int start, int len, const char *base) {
         const long long to = from + len;
 
         // Each written row's checksum and letters, rows apart (on several threads for a large
-        // record), then added up in row order.
+        // record); the checksums are kept for the Name lines, the letters added up per range
+        // (sums, the same in any order).
         std::vector<int> checks(static_cast<size_t>(msa->seqnum), 0);
-        std::vector<LetterCounts> letters(static_cast<size_t>(msa->seqnum));
+        LetterCounts all;
+        std::mutex adding;
         msakit::run_in_parallel(
             msa->seqnum, static_cast<size_t>(msa->seqnum) * static_cast<size_t>(len),
             [&](int first, int last) {
                 std::string scratch;
+                LetterCounts range;
                 for (int j = first; j < last; ++j) {
                     if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
                     checks[j] = window_checksum(msa->seq[j], lengths[j], from, to, scratch);
-                    letters[j] = count_letters(msa, j, from, to, lengths);
+                    const LetterCounts row = count_letters(msa, j, from, to, lengths);
+                    range.letters += row.letters;
+                    range.nucleotides += row.nucleotides;
                 }
+                const std::lock_guard<std::mutex> held(adding);
+                all.letters += range.letters;
+                all.nucleotides += range.nucleotides;
             });
         long long total = 0;
-        LetterCounts all;
-        for (int j = 0; j < msa->seqnum; ++j) {
-            total += checks[j];
-            all.letters += letters[j].letters;
-            all.nucleotides += letters[j].nucleotides;
-        }
+        for (int j = 0; j < msa->seqnum; ++j) total += checks[j];
         // Nucleotide data when at least 80 % of the letters written are A, C, G, T, U or N
         // (either case); anything else, an alignment without letters included, is protein.
         const bool nucleotide = all.letters > 0 && all.nucleotides * 5 >= all.letters * 4;
@@ -136,24 +140,28 @@ void writemsf(MSA *msa, int start, int len, const char *base) {
         out.text("\n//\n");
 
         // Each name goes on every block's line, one word padded to the longest and the gap
-        // after it (blanks in a name made '_', as in the Name: lines): made once.
+        // after it (blanks in a name made '_', as in the Name: lines).
         const msakit::NameField names(msa, msa->allgap, width, kMsfAfterName);
-        // Each block needs only the names and the rows, so runs of blocks are formatted apart.
+        // Each block needs only the names and the rows, so runs of blocks, or of a large block's
+        // rows, are formatted apart.
         const size_t line_bytes =
             names.line_head() + static_cast<size_t>(kMsfBlock + kMsfBlock / kMsfGroup) + 1;
         const size_t block_bytes =
             line_bytes * static_cast<size_t>(msakit::count_written_rows(msa, msa->allgap) + 1) + 1;
         const int blocks = static_cast<int>((to - from + kMsfBlock - 1) / kMsfBlock);
-        const msakit::OutputPieces pieces =
-            msakit::cut_into_pieces(blocks, [&](int) { return block_bytes; });
+        const msakit::BlockParts parts(msa, msa->allgap, lengths, blocks, line_bytes);
+        const msakit::OutputPieces pieces = parts.pieces([&](int) { return block_bytes; });
         msakit::write_pieces_in_order(
             out, pieces, [&](int first, int last, msakit::OutputFile &sink) {
-                for (int b = first; b < last; ++b) {
-                    const long long block = from + static_cast<long long>(b) * kMsfBlock;
+                for (int part = first; part < last; ++part) {
+                    const msakit::BlockParts::Part rows = parts[part];
+                    const long long block = from + static_cast<long long>(rows.block) * kMsfBlock;
                     const long long end = block + kMsfBlock < to ? block + kMsfBlock : to;
-                    sink.put('\n');
-                    write_position_line(sink, width + kMsfNameGap, block - from, end - block);
-                    for (int j = 0; j < msa->seqnum; ++j) {
+                    if (rows.starts_block) {
+                        sink.put('\n');
+                        write_position_line(sink, width + kMsfNameGap, block - from, end - block);
+                    }
+                    for (int j = rows.first_row; j < rows.end_row; ++j) {
                         if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
                         msakit::prefetch_block_ahead(msa, lengths, j, block);
                         // The name padded to the field, the gap, the block's columns with a blank

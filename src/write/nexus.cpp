@@ -2,6 +2,7 @@
 // blocks of 60 columns, a blank after every tenth column, names whole (quoted where NEXUS needs
 // it) in one field, and a data type guessed from the rows.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -114,22 +115,25 @@ const char *guess_datatype(const MSA *msa, const std::vector<int> &lengths) {
     // its first row holding a protein letter or a digit, and the first such row of all decides.
     // Without one, the counts of all rows decide, whatever order they were added in.
     long long count[kCounted] = {};
-    std::vector<const char *> answers(lengths.size(), nullptr);
+    int answer_row = INT_MAX;  // the first row of all that holds a protein letter or a digit
+    const char *answer = nullptr;
     std::mutex adding;
     size_t bytes = 0;
     for (const int length : lengths) bytes += static_cast<size_t>(length);
     msakit::run_in_parallel(msa->seqnum, bytes, [&](int first, int last) {
         long long range_count[kCounted] = {};
-        for (int i = first; i < last; ++i) {
-            answers[static_cast<size_t>(i)] =
-                classify_row(msa, i, lengths[static_cast<size_t>(i)], range_count);
-            if (answers[static_cast<size_t>(i)] != nullptr) break;
-        }
+        const char *range_answer = nullptr;
+        int i = first;
+        for (; i < last && range_answer == nullptr; ++i)
+            range_answer = classify_row(msa, i, lengths[static_cast<size_t>(i)], range_count);
         const std::lock_guard<std::mutex> held(adding);
         for (int c = 0; c < kCounted; ++c) count[c] += range_count[c];
+        if (range_answer != nullptr && i - 1 < answer_row) {
+            answer_row = i - 1;
+            answer = range_answer;
+        }
     });
-    for (const char *answer : answers)
-        if (answer != nullptr) return answer;
+    if (answer != nullptr) return answer;
     const long long bases = count[kAcg] + count[kT] + count[kU];
     const long long nucleotides = bases + count[kN] + count[kAmbiguity];
     const long long residues = nucleotides + count[kOtherResidue];
@@ -155,10 +159,10 @@ void writenex(MSA *msa, int start, int len, const char *base) {
         const std::vector<int> lengths = msakit::row_lengths(msa);
         msakit::mark_all_gap_rows(msa, start, len, msa->allgap, lengths);
         const int ntax = msakit::count_written_rows(msa, msa->allgap);
-        std::vector<bool> written(static_cast<size_t>(std::max(msa->seqnum, 0)));
-        for (size_t j = 0; j < written.size(); ++j)
-            written[j] = msakit::row_is_written(msa, static_cast<int>(j), msa->allgap);
-        const msakit::NexusNames names = msakit::nexus_names(msa, written);
+        // Every name whole and right-aligned in one field for all rows, each line after the line
+        // end of the one before.
+        const msakit::NameField names(msa, msa->allgap, msakit::kNexusNameField, "  ",
+                                      msakit::NameWords::nexus);
         out.text("#NEXUS\n\nBegin data;\n");
         out.format("    Dimensions ntax=%d nchar=%d;\n", ntax, len);
         out.format("    Format datatype=%s interleave gap=-;\n", guess_datatype(msa, lengths));
@@ -167,30 +171,23 @@ void writenex(MSA *msa, int start, int len, const char *base) {
         const long long window_end =
             std::min<long long>(static_cast<long long>(start) + len, msa->seqlen);
         const int blocks = std::max(msakit::block_count(len), 0);
-        // Each block needs only the names and the rows, so runs of blocks are formatted apart.
-        const size_t block_bytes =
-            static_cast<size_t>(ntax) * (1 + names.field + 2 + kLineResidues) + 1;
-        const msakit::OutputPieces pieces =
-            msakit::cut_into_pieces(blocks, [&](int) { return block_bytes; });
+        // Each block needs only the names and the rows, so runs of blocks, or of a large block's
+        // rows, are formatted apart.
+        const size_t line_bytes = names.line_head() + kLineResidues;
+        const size_t block_bytes = static_cast<size_t>(ntax) * line_bytes + 1;
+        const msakit::BlockParts parts(msa, msa->allgap, lengths, blocks, line_bytes);
+        const msakit::OutputPieces pieces = parts.pieces([&](int) { return block_bytes; });
         msakit::write_pieces_in_order(
             out, pieces, [&](int first, int last, msakit::OutputFile &sink) {
-                for (int b = first; b < last; ++b) {
+                for (int part = first; part < last; ++part) {
+                    const msakit::BlockParts::Part rows = parts[part];
                     const long long c0 = static_cast<long long>(start) +
-                                         static_cast<long long>(b) * msakit::kBlockColumns;
+                                         static_cast<long long>(rows.block) * msakit::kBlockColumns;
                     const long long c1 = std::min(window_end, c0 + msakit::kBlockColumns);
-                    for (int j = 0; j < msa->seqnum; ++j) {
-                        if (!written[static_cast<size_t>(j)]) continue;
+                    for (int j = rows.first_row; j < rows.end_row; ++j) {
+                        if (!msakit::row_is_written(msa, j, msa->allgap)) continue;
                         msakit::prefetch_block_ahead(msa, lengths, j, c0);
-                        // Every name whole and right-aligned in one field for all rows.
-                        const std::string &name = names.words[static_cast<size_t>(j)];
-                        char *p = sink.room(1 + names.field + 2 + kLineResidues);
-                        *p++ = '\n';
-                        std::memset(p, ' ', names.field - name.size());
-                        p += names.field - name.size();
-                        std::memcpy(p, name.data(), name.size());
-                        p += name.size();
-                        *p++ = ' ';
-                        *p++ = ' ';
+                        char *p = names.put_head(sink.room(line_bytes), j);
                         // Blocks start at multiples of 60 from the window start, so the groups of
                         // ten start at c0; a group is followed by a blank when it is full.
                         const long long stop =
@@ -201,7 +198,7 @@ void writenex(MSA *msa, int start, int len, const char *base) {
                         }
                         sink.commit(p);
                     }
-                    sink.put('\n');
+                    if (rows.ends_block) sink.put('\n');
                 }
             });
         out.text("    ;\nEnd;\n\n");

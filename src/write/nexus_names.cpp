@@ -19,21 +19,37 @@ struct QuoteTable {
 };
 constexpr QuoteTable kQuoteTable;
 
+bool needs_quotes(const char *name, size_t length) {
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(name);
+    return length == 0 ||
+           std::any_of(bytes, bytes + length, [](unsigned char c) { return kQuoteTable.needs[c]; });
+}
+
 }  // namespace
+
+size_t nexus_word_size(const char *name, size_t length) {
+    if (!needs_quotes(name, length)) return length;
+    return length + 2 + static_cast<size_t>(std::count(name, name + length, '\''));
+}
+
+char *put_nexus_word(char *p, const char *name, size_t length) {
+    if (!needs_quotes(name, length)) {
+        std::memcpy(p, name, length);
+        return p + length;
+    }
+    *p++ = '\'';
+    for (size_t k = 0; k < length; ++k) {
+        if (name[k] == '\'') *p++ = '\'';
+        *p++ = name[k];
+    }
+    *p++ = '\'';
+    return p;
+}
 
 std::string nexus_word(const char *name) {
     const size_t length = std::strlen(name);
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(name);
-    const bool quote = length == 0 || std::any_of(bytes, bytes + length, [](unsigned char c) {
-                           return kQuoteTable.needs[c];
-                       });
-    if (!quote) return std::string(name, length);
-    std::string word = "'";
-    for (size_t k = 0; k < length; ++k) {
-        if (name[k] == '\'') word += '\'';
-        word += name[k];
-    }
-    word += '\'';
+    std::string word(nexus_word_size(name, length), '\0');
+    put_nexus_word(word.data(), name, length);
     return word;
 }
 

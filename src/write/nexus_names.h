@@ -19,6 +19,10 @@ inline constexpr size_t kNexusNameField = 16;
 // name, are written in single quotes with every ' doubled; any other name is written as it is.
 // Underscores stay: a reader that turns an unquoted '_' into a blank gets the same name back.
 std::string nexus_word(const char *name);
+// The size of the NEXUS word of name[0, length), and the word put at p (that many bytes; the
+// end returned), for a writer that makes it line by line.
+size_t nexus_word_size(const char *name, size_t length);
+char *put_nexus_word(char *p, const char *name, size_t length);
 
 // The written word of every row that `selected` marks (an empty string for the others) and the
 // name field: kNexusNameField or the longest of those words, whichever is wider.

@@ -8,14 +8,20 @@ namespace msakit {
 
 UniqueNames::UniqueNames(const MSA *msa, int width) : view_(*msa) {
     const size_t rows = static_cast<size_t>(std::max(msa->seqnum, 0));
-    buffers_.resize(rows);
+    // MSAuniquenames needs width + 1 bytes for a name it cuts and numbers. The copies lie in one
+    // buffer, so that a million rows cost their names' bytes and a pointer each.
+    const auto room = [&](size_t r) {
+        return std::max(std::strlen(msa->name[r]), static_cast<size_t>(width)) + 1;
+    };
+    size_t bytes = 0;
+    for (size_t r = 0; r < rows; ++r) bytes += room(r);
+    buffer_.assign(bytes, '\0');
     names_.resize(rows);
+    size_t at = 0;
     for (size_t r = 0; r < rows; ++r) {
-        const size_t length = std::strlen(msa->name[r]);
-        // MSAuniquenames needs width + 1 bytes for a name it cuts and numbers.
-        buffers_[r].assign(std::max(length, static_cast<size_t>(width)) + 1, '\0');
-        std::memcpy(buffers_[r].data(), msa->name[r], length);
-        names_[r] = buffers_[r].data();
+        names_[r] = buffer_.data() + at;
+        std::strcpy(names_[r], msa->name[r]);
+        at += room(r);
     }
     view_.name = names_.data();
     MSAuniquenames(&view_, width);

@@ -19,7 +19,7 @@ public:
     const char *name(int row) const { return names_[static_cast<size_t>(row)]; }
 
 private:
-    std::vector<std::vector<char>> buffers_;
+    std::vector<char> buffer_;  // every copy, one after another
     std::vector<char *> names_;
     MSA view_;
 };

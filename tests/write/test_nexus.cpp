@@ -182,6 +182,30 @@ TEST(Nexus, AwkwardNamesAreQuoted) {
     }
 }
 
+// A record of many rows makes every line's name as it writes the line, instead of keeping the
+// written names: the same words, quoted the same, in a field widened the same.
+TEST(Nexus, AwkwardNamesOfManyRows) {
+    const auto names = awkward_names();
+    constexpr int kRows = 100000;
+    std::vector<msakit_test::Row> rows;
+    std::string expected;
+    size_t field = 16;
+    for (const auto &[name, word] : names) field = std::max(field, word.size());
+    for (int i = 0; i < kRows; ++i) {
+        const auto &[name, word] = names[static_cast<size_t>(i) % names.size()];
+        rows.push_back({name, i % 3 == 0 ? "acg" : "a-t"});
+    }
+    for (int i = 0; i < kRows; ++i)
+        expected += row_line(names[static_cast<size_t>(i) % names.size()].second,
+                             rows[static_cast<size_t>(i)].seq, field);
+    MSA *msa = make_record(rows, 3);
+    const std::string got = nex(msa, 0, 3);
+    expected = header(kRows, 3, "dna") + expected + "\n" + kFooter;
+    const auto differ = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(got == expected) << "first difference at byte " << differ.first - got.begin();
+    MSAdestroy(&msa);
+}
+
 // Every awkward name in one file, with names that 16 characters would have made equal: readnex
 // gives each name back whole (lower-cased, as it reads every NEXUS name), with its row.
 TEST(Nexus, AwkwardNamesReadBack) {

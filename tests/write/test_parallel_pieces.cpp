@@ -1,15 +1,19 @@
 // The ordered formatting of pieces on several threads, on its own: every item once and in
 // order whatever the threads, also when the other threads are slow (the writing thread then
-// formats their pieces itself and drops their copies) or fail, and the cut into pieces.
+// formats their pieces itself and drops their copies) or fail, and the cut into pieces (of
+// items, and of blocks into runs of rows).
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support.h"
+#include "write/blocks.h"
 #include "write/output.h"
 #include "write/parallel_lines.h"
 
@@ -100,4 +104,43 @@ TEST(ParallelPieces, CutIntoPiecesOfAboutAMegabyte) {
     const msakit::OutputPieces none = msakit::cut_into_pieces(0, [](int) { return size_t{1}; });
     EXPECT_EQ(none.starts, (std::vector<int>{0, 0}));
     EXPECT_EQ(none.bytes, 0u);
+}
+
+// The cut of a blocked writer's lines: a block of up to 2 MB is one part; a larger one is cut
+// into the same runs of rows of about 1 MB in every block, deleted rows counting nothing, and
+// each part knows the shortest written row before its rows (where CLUSTAL ends a block).
+TEST(ParallelPieces, BlocksCutIntoRunsOfRows) {
+    constexpr int kRows = 30000;
+    MSA *msa = MSAinit();
+    MSAalloc(msa, kRows, 4, 16);
+    std::vector<int> lengths(kRows, 4);
+    lengths[5000] = 1;
+    lengths[20000] = 0;
+    msa->deleted[20000] = 1;  // left out: its length does not count
+    const std::vector<int> marks(kRows, 0);
+
+    const msakit::BlockParts small(msa, marks.data(), lengths, 3, 60);  // 1.8 MB a block
+    EXPECT_TRUE(small.whole_blocks());
+    EXPECT_EQ(small.count(), 3);
+    EXPECT_EQ(small[2].first_row, 0);
+    EXPECT_EQ(small[2].end_row, kRows);
+
+    // 100 bytes a line: 3 MB a block, runs of 10,485 written rows.
+    const msakit::BlockParts large(msa, marks.data(), lengths, 3, 100);
+    ASSERT_FALSE(large.whole_blocks());
+    EXPECT_EQ(large.count(), 9);
+    const msakit::BlockParts::Part fifth = large[4];  // block 1, its second run
+    EXPECT_EQ(fifth.block, 1);
+    EXPECT_EQ(fifth.first_row, 10485);
+    EXPECT_EQ(fifth.end_row, 20971);  // the deleted row 20000 takes no room
+    EXPECT_FALSE(fifth.starts_block);
+    EXPECT_FALSE(fifth.ends_block);
+    EXPECT_EQ(fifth.shortest_before, 1);
+    EXPECT_TRUE(large[3].starts_block);
+    EXPECT_EQ(large[3].shortest_before, LLONG_MAX);
+    EXPECT_TRUE(large[8].ends_block);
+    EXPECT_EQ(large[8].end_row, kRows);
+    const msakit::OutputPieces pieces = large.pieces([](int) { return size_t{3} << 20; });
+    EXPECT_EQ(pieces.starts.size(), 10u);  // a piece a part
+    MSAdestroy(&msa);
 }

@@ -288,6 +288,23 @@ MSA *large_odd_record(std::mt19937 &random) {
     return msa;
 }
 
+// A record of many short rows: 50,000 to 60,000 rows of 150 to 250 columns, whose blocks (about
+// 4 MB of CLUSTAL each) are cut into runs of rows and whose name fields are made line by line;
+// rows that end early are rare, so that CLUSTAL's block ends at a row deep inside the block.
+// Without blanks_in_names, every blank of a name is made 'q'.
+MSA *many_rows_record(std::mt19937 &random, bool blanks_in_names) {
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const int rows = 50000 + pick(10001);
+    const int columns = 150 + pick(101);
+    MSA *msa = MSAinit();
+    MSAalloc(msa, rows, columns, 48);
+    fill_odd_rows(msa, random, "ACGT-", {20000, 12, 10});
+    for (int i = 0; !blanks_in_names && i < rows; ++i)
+        for (char *c = msa->name[i]; *c != '\0'; ++c)
+            if (std::isspace(static_cast<unsigned char>(*c))) *c = 'q';
+    return msa;
+}
+
 // What each writer wrote of msa's window, and what the plain writers write of it.
 struct Outputs {
     std::vector<std::string> of_writers;
@@ -362,12 +379,27 @@ TEST(WriterEquality, RandomRecordsMatchThePlainWriters) {
     }
 }
 
+// The window of msa written on 1, 2, 3 and 8 threads: the bytes of the plain writers each time
+// (writer large_writer, of kPlainWriters, writes more than 4 MB of it), and NEXUS, which has no
+// plain writer here, the same bytes as on one thread.
+void expect_same_on_any_threads(MSA *msa, int start, int len, int width, size_t large_writer) {
+    const Outputs expected = plain_outputs(msa, start, len, width);
+    EXPECT_GT(expected.of_writers[large_writer].size(), size_t{4} << 20)
+        << kPlainWriters[large_writer];
+    std::string nexus_on_one;
+    for (const char *threads : {"1", "2", "3", "8"}) {
+        SCOPED_TRACE(std::string("MSAKIT_THREADS=") + threads);
+        const msakit_test::ThreadSetting setting(threads);
+        expect_same(written_outputs(msa, start, len, width), expected);
+        const std::string nexus = msakit_test::written(writenex, ".nex", msa, start, len);
+        if (nexus_on_one.empty()) nexus_on_one = nexus;
+        EXPECT_TRUE(nexus == nexus_on_one) << "writenex";
+    }
+}
+
 // Outputs above 4 MB are formatted in pieces on several threads: the same bytes as the plain
 // writers on any number of them, windows starting and ending inside blocks and rows included.
-// NEXUS, which has no plain writer here, gives the same bytes as on one thread.
 TEST(WriterEquality, LargeRecordsMatchOnAnyNumberOfThreads) {
-    const char *saved = std::getenv("MSAKIT_THREADS");
-    const std::string before = saved == nullptr ? "" : saved;
     for (unsigned seed = 1; seed <= 5; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
@@ -377,23 +409,22 @@ TEST(WriterEquality, LargeRecordsMatchOnAnyNumberOfThreads) {
         const int len =
             seed == 5 ? msa->seqlen : msa->seqlen - start - static_cast<int>(random() % 100);
         const int width = seed % 2 == 0 ? 0 : 1 + static_cast<int>(random() % 80);
-        const Outputs expected = plain_outputs(msa, start, len, width);
-        EXPECT_GT(expected.of_writers[0].size(), size_t{4} << 20);
-        std::string nexus_on_one;
-        for (const char *threads : {"1", "2", "3", "8"}) {
-            SCOPED_TRACE(std::string("MSAKIT_THREADS=") + threads);
-            setenv("MSAKIT_THREADS", threads, 1);
-            expect_same(written_outputs(msa, start, len, width), expected);
-            const std::string nexus = msakit_test::written(writenex, ".nex", msa, start, len);
-            if (nexus_on_one.empty()) nexus_on_one = nexus;
-            EXPECT_TRUE(nexus == nexus_on_one) << "writenex";
-        }
+        expect_same_on_any_threads(msa, start, len, width, 0);
         MSAdestroy(&msa);
     }
-    if (saved == nullptr) {
-        unsetenv("MSAKIT_THREADS");
-    } else {
-        setenv("MSAKIT_THREADS", before.c_str(), 1);
+}
+
+// Many short rows: blocks larger than a piece are cut into runs of rows, formatted apart; the
+// same bytes as the plain writers on any number of threads, windows inside blocks.
+TEST(WriterEquality, ManyRowsMatchOnAnyNumberOfThreads) {
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        MSA *msa = many_rows_record(random, seed == 1);
+        const int start = 1 + static_cast<int>(random() % 50);
+        const int len = msa->seqlen - start - static_cast<int>(random() % 30);
+        expect_same_on_any_threads(msa, start, len, 0, 2);  // PHYLIP
+        MSAdestroy(&msa);
     }
 }
 
