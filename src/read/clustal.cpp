@@ -21,6 +21,7 @@
 #include "records/fatal.h"
 #include "records/host.h"
 #include "records/records.h"
+#include "records/threads.h"
 
 namespace msakit {
 namespace {
@@ -590,9 +591,12 @@ void read_clustal_text(FileText &file, const char *path, MSA *msa) {
     size_t capacity = blocks * per_line;
     if (capacity < columns || capacity > 2 * columns + kCapacitySlack) capacity = columns;
     // Every row byte is written below: its residues, then zeros up to its capacity, as
-    // MSAalloc leaves them.
+    // MSAalloc leaves them. The runs measured above fill the rows (the capacity stays within
+    // twice their length), so their fresh pages are handed out on several threads.
+    FreshPages pages(n * (capacity + 2));
     size_record(msa, count_to_int(n, "readaln"), count_to_int(capacity, "readaln"),
                 static_cast<int>(kMinNameCapacity), RowBytes::kUnset);
+    pages.touch(msa->seq, n, capacity + 2);
     // The rows are known to fit: the residues go straight from the text into them.
     without_exceptions("readaln", [&] {
         std::fill(rows.lengths.begin(), rows.lengths.end(), 0);

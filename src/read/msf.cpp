@@ -137,10 +137,15 @@ public:
     }
 
     void read(TextCursor &cursor) {
-        // Rows of the declared length need no growing, when the file can hold them all.
+        // Rows of the declared length need no growing, when the file can hold them all; when
+        // the bytes left can fill them, their pages are taken at once, on several threads.
         const size_t n = msf_.rows.count();
-        if (msf_.length > 0 && n <= 2 * cursor.rest().size() / static_cast<size_t>(msf_.length))
-            msf_.rows.expect_length(static_cast<size_t>(msf_.length));
+        const size_t left = cursor.rest().size();
+        const size_t length = msf_.length > 0 ? static_cast<size_t>(msf_.length) : 0;
+        if (length > 0 && n <= 2 * left / length) {
+            msf_.rows.expect_length(length);
+            if (n <= left / (length + kCopySlack)) msf_.rows.take_expected_room();
+        }
         std::string_view line;
         // The mapped file's pages go back behind the lines whose residues are copied.
         PagesBehind behind(file_, cursor.tell());

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "read/text.h"
 #include "records/fatal.h"
 #include "records/kept_bytes.h"
+#include "records/threads.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -151,6 +153,22 @@ void RowBuffers::make_room(Row &row, size_t n) {
     size_t capacity = std::max(needed, row.capacity + row.capacity / 2);
     if (expected_ + kCopySlack >= needed) capacity = expected_ + kCopySlack;
     reallocate(row, capacity);
+}
+
+void RowBuffers::take_expected_room() {
+    const size_t capacity = expected_ + kCopySlack;
+    size_t fresh = capacity;
+    for (const Row &row : rows_) fresh = std::min(fresh, capacity - std::min(row.size, capacity));
+    // The threads start, and the list of where the rows' fresh bytes start is taken, before the
+    // rows grow: both lie below them on the heap.
+    FreshPages pages(fresh * rows_.size());
+    std::vector<char *> fresh_start(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        Row &row = rows_[i];
+        if (row.capacity < capacity) reallocate(row, capacity);
+        fresh_start[i] = row.data + row.size;
+    }
+    pages.touch(fresh_start.data(), fresh_start.size(), fresh);
 }
 
 char *RowBuffers::release(size_t index, size_t columns) {

@@ -125,6 +125,10 @@ public:
     // The length rows are expected to reach: a row that must grow is given room for this many
     // residues at once (or half again its size, when it is already past it).
     void expect_length(size_t length) { expected_ = length; }
+    // Gives every row its room for the expected length now, the fresh pages behind the
+    // residues it holds handed out on several threads (FreshPages). Only for rows that the
+    // text left can fill: the pages are made resident.
+    void take_expected_room();
     // Room for n more residues at the end of row, and kCopySlack bytes behind them for the
     // residue copies; the caller writes up to n residues there and hands the count to grow().
     char *room(size_t row, size_t n) {

@@ -163,8 +163,12 @@ void read_rows(TextCursor &cursor, const FileText &file, const char *path,
         } else if (!length_expected) {
             length_expected = true;
             pending.copy();  // the row's first residues
-            rows.expect_length(expected_length(rows.length(row), start - first_row_start,
-                                               static_cast<size_t>(text_end - p)));
+            const size_t left = static_cast<size_t>(text_end - p);
+            const size_t expected =
+                expected_length(rows.length(row), start - first_row_start, left);
+            rows.expect_length(expected);
+            // Rows that the bytes left can fill take their pages at once, on several threads.
+            if (rows.count() <= left / (expected + kCopySlack)) rows.take_expected_room();
         }
         last_row = row;
         pending.add(row, tokens.residues);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "large_rows.h"
 #include "msakit.h"
 
 #include "read_fixture.h"
@@ -320,6 +321,20 @@ TEST(Clustal, FatalReports) {
         msakit_test::expect_fatal(readaln, c.input, c.err);
     }
     msakit_test::expect_missing_file_report(readaln, "\n ERROR15: file \"%s\" not found. \n\n");
+}
+
+// Rows past the size from which their fresh pages go out on threads load alike on any number.
+TEST(Clustal, LargeRowsLoadAlikeOnAnyNumberOfThreads) {
+    const msakit_test::LargeRows large = msakit_test::large_rows(12);
+    const std::string text =
+        "CLUSTAL W (1.83) multiple sequence alignment\n" +
+        msakit_test::in_blocks(
+            large, 60,
+            [](const std::string &name, const std::string &residues) {
+                return name + std::string(16 - name.size(), ' ') + residues + "\n";
+            },
+            [](size_t) { return std::string("\n"); });
+    msakit_test::expect_same_rows_on_any_threads(readaln, text, large);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "large_rows.h"
 #include "msf_stockholm_generated.h"
 #include "read_fixture.h"
 
@@ -208,6 +209,26 @@ TEST(Msf, FatalReports) {
     });
     msakit_test::expect_checked_refusal("msf", wrapped.input, "in.msf", wrapped.err, 141);
     msakit_test::expect_missing_file_report(readmsf, "\n ERROR15: file \"%s\" not found. \n\n");
+}
+
+// Rows of the declared length, past the size from which their fresh pages go out on threads,
+// load alike on any number.
+TEST(Msf, LargeRowsLoadAlikeOnAnyNumberOfThreads) {
+    const msakit_test::LargeRows large = msakit_test::large_rows(13);
+    std::string text = "!!NA_MULTIPLE_ALIGNMENT 1.0\n\n t.msf  MSF: 20000  Type: N  ..\n\n";
+    for (const std::string &name : large.names)
+        text += " Name: " + name + "  Len: 20000  Check: 1  Weight: 1.00\n";
+    text += "\n//\n";
+    text += msakit_test::in_blocks(
+        large, 50,
+        [](const std::string &name, const std::string &residues) {
+            std::string line = name + "  ";
+            for (size_t at = 0; at < residues.size(); at += 10)
+                line += " " + residues.substr(at, 10);
+            return line + "\n";
+        },
+        [](size_t at) { return "\n           " + std::to_string(at + 1) + "\n"; });
+    msakit_test::expect_same_rows_on_any_threads(readmsf, text, large);
 }
 
 }  // namespace

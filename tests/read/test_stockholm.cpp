@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gzip_fixture.h"
+#include "large_rows.h"
 #include "msakit.h"
 #include "msf_stockholm_generated.h"
 #include "read_fixture.h"
@@ -271,6 +272,21 @@ TEST(Stockholm, Refusals) {
     }
     msakit_test::expect_missing_file_report(readstockholm,
                                             "\n ERROR15: file \"%s\" not found. \n\n");
+}
+
+// Rows sized from the first block's census, past the size from which their fresh pages go out
+// on threads, load alike on any number.
+TEST(Stockholm, LargeRowsLoadAlikeOnAnyNumberOfThreads) {
+    const msakit_test::LargeRows large = msakit_test::large_rows(14);
+    const std::string text = "# STOCKHOLM 1.0\n" +
+                             msakit_test::in_blocks(
+                                 large, 60,
+                                 [](const std::string &name, const std::string &residues) {
+                                     return name + "  " + residues + "\n";
+                                 },
+                                 [](size_t) { return std::string("\n#=GC SS_cons x\n"); }) +
+                             "//\n";
+    msakit_test::expect_same_rows_on_any_threads(readstockholm, text, large);
 }
 
 }  // namespace
