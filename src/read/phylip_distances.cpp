@@ -890,9 +890,12 @@ void MirroredRows::run_erased(const MirrorThreads *threads, ReadCall read, const
     mirrored_to_ = rows_read_;
 }
 
-// This thread reads; each helper h of H mirrors bands h, h + H, h + 2H, ... as they are read.
-// Bands write disjoint columns of the other half, away from the rows' own halves that the
-// reading writes, so nothing is written twice or read before it is final.
+// This thread reads while the helpers mirror the bands in order as they are read, each band
+// taken by one thread (a counter hands them out); once the reading ends this thread takes the
+// bands left too, rather than waiting for a helper that a busy machine holds up (the last
+// bands of a lower triangle are its longest). Bands write disjoint columns of the other half,
+// away from the rows' own halves that the reading writes, so nothing is written twice or read
+// before it is final.
 void MirroredRows::run_on(Pieces &pieces, ReadCall read, const void *context) {
     const size_t count = std::min<size_t>(pieces.count(), kWorkThreadsMax);
     const long long helpers =
@@ -900,6 +903,21 @@ void MirroredRows::run_on(Pieces &pieces, ReadCall read, const void *context) {
     const long long n = msa_->seqnum;
     on_threads_ = true;
     std::exception_ptr failure;
+    std::atomic<long long> next_band{0};
+    // Mirrors the bands this thread takes until none is left or the rows read end in one.
+    const auto mirror_bands = [&] {
+        for (;;) {
+            const long long j0 = next_band.fetch_add(1, std::memory_order_relaxed) * kMirrorTile;
+            if (j0 >= n) return;
+            const int j1 = static_cast<int>(std::min(n, j0 + kMirrorTile));
+            const long long seen = wait_for(j1);
+            if ((seen & kReadingFailed) != 0) return;
+            const int rows = static_cast<int>(std::min<long long>(j1, seen & kRowsMask));
+            if (rows <= j0) return;
+            mirror(static_cast<int>(j0), rows);
+            if (rows < j1) return;
+        }
+    };
     pieces.read(count, [&](size_t piece, size_t, size_t) {
         if (piece == 0) {
             long long end = kReadingDone;
@@ -912,20 +930,10 @@ void MirroredRows::run_on(Pieces &pieces, ReadCall read, const void *context) {
             }
             published_.store(end, std::memory_order_release);
             published_.notify_all();
+            if (!failure) mirror_bands();
             return;
         }
-        if (static_cast<long long>(piece) > helpers) return;
-        for (long long band = static_cast<long long>(piece) - 1;; band += helpers) {
-            const long long j0 = band * kMirrorTile;
-            if (j0 >= n) return;
-            const int j1 = static_cast<int>(std::min(n, j0 + kMirrorTile));
-            const long long seen = wait_for(j1);
-            if ((seen & kReadingFailed) != 0) return;
-            const int rows = static_cast<int>(std::min<long long>(j1, seen & kRowsMask));
-            if (rows <= j0) return;
-            mirror(static_cast<int>(j0), rows);
-            if (rows < j1) return;
-        }
+        if (static_cast<long long>(piece) <= helpers) mirror_bands();
     });
     if (failure) std::rethrow_exception(failure);
 }
