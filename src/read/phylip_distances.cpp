@@ -474,21 +474,50 @@ int rows_in_text(const char *begin, const char *end) {
     return rows;
 }
 
+// The NUL search's window: a line end's search is followed by a NUL search over at least this
+// much, which the line searches that follow then find in cache.
+constexpr size_t kNulWindowBytes = size_t{64} << 10;
+
 // What the rows text holds, counted before any storage is sized from the count line: "count
 // first, then size", so that a small file announcing many taxa is refused in memory of the
 // order of its size. Every reading needs a line that begins with a name for each row, and at
 // least max(n, n(n - 1) / 2) whitespace-separated tokens (each row a name or its values, which
 // may run into the name; the smallest layouts hold n(n - 1) / 2 values).
 struct RowsCensus {
+    const char *rows = nullptr;  // behind the count line
+    const char *end = nullptr;   // the text's end: its first NUL byte, or its size
     long long row_lines = 0;
     size_t longest_first_word = 0;  // the longest relaxed name, for the name buffers
 
-    // The row lines and the longest first word of one, one line-end search per line.
-    RowsCensus(const char *begin, const char *end) {
-        for (const char *p = begin; p < end;) {
-            const char *feed = static_cast<const char *>(std::memchr(p, '\n', end - p));
-            const char *line_end = feed == nullptr ? end : feed;
-            if (!is_space(static_cast<unsigned char>(*p)) && p < line_end) {
+    // The whole text's lines, the count line first, in the one pass that also finds its end:
+    // each line end is searched for, then the bytes up to it checked for a NUL a window at a
+    // time, the window still in cache (a strlen pass before it read the whole text from memory
+    // once more, 5.6 % of a 100 MB triangle's load).
+    RowsCensus(const char *text, size_t size) {
+        const char *limit = text + size;  // moves to the first NUL once one is seen
+        const char *checked = text;       // [text, checked) holds no NUL
+        const auto check_to = [&](const char *to) {
+            while (checked < to) {
+                const size_t bytes =
+                    std::min(std::max(static_cast<size_t>(to - checked), kNulWindowBytes),
+                             static_cast<size_t>(limit - checked));
+                const void *nul = std::memchr(checked, 0, bytes);
+                if (nul != nullptr) {
+                    limit = static_cast<const char *>(nul);
+                    checked = limit;
+                    return;
+                }
+                checked += bytes;
+            }
+        };
+        for (const char *p = text; p < limit;) {
+            const char *feed = static_cast<const char *>(std::memchr(p, '\n', limit - p));
+            const char *line_end = feed == nullptr ? limit : feed;
+            check_to(line_end);
+            line_end = std::min(line_end, limit);
+            if (rows == nullptr) {
+                rows = line_end < limit ? line_end + 1 : limit;
+            } else if (p < line_end && !is_space(static_cast<unsigned char>(*p))) {
                 ++row_lines;
                 const char *word = p;
                 while (word < line_end && !is_space(static_cast<unsigned char>(*word))) ++word;
@@ -496,6 +525,8 @@ struct RowsCensus {
             }
             p = line_end + 1;
         }
+        end = limit;
+        if (rows == nullptr) rows = limit;
     }
 
     // True when the text holds the tokens n taxa need, counted only until there are enough.
@@ -859,9 +890,12 @@ void MirroredRows::run_erased(const MirrorThreads *threads, ReadCall read, const
     mirrored_to_ = rows_read_;
 }
 
-// This thread reads; each helper h of H mirrors bands h, h + H, h + 2H, ... as they are read.
-// Bands write disjoint columns of the other half, away from the rows' own halves that the
-// reading writes, so nothing is written twice or read before it is final.
+// This thread reads while the helpers mirror the bands in order as they are read, each band
+// taken by one thread (a counter hands them out); once the reading ends this thread takes the
+// bands left too, rather than waiting for a helper that a busy machine holds up (the last
+// bands of a lower triangle are its longest). Bands write disjoint columns of the other half,
+// away from the rows' own halves that the reading writes, so nothing is written twice or read
+// before it is final.
 void MirroredRows::run_on(Pieces &pieces, ReadCall read, const void *context) {
     const size_t count = std::min<size_t>(pieces.count(), kWorkThreadsMax);
     const long long helpers =
@@ -869,6 +903,21 @@ void MirroredRows::run_on(Pieces &pieces, ReadCall read, const void *context) {
     const long long n = msa_->seqnum;
     on_threads_ = true;
     std::exception_ptr failure;
+    std::atomic<long long> next_band{0};
+    // Mirrors the bands this thread takes until none is left or the rows read end in one.
+    const auto mirror_bands = [&] {
+        for (;;) {
+            const long long j0 = next_band.fetch_add(1, std::memory_order_relaxed) * kMirrorTile;
+            if (j0 >= n) return;
+            const int j1 = static_cast<int>(std::min(n, j0 + kMirrorTile));
+            const long long seen = wait_for(j1);
+            if ((seen & kReadingFailed) != 0) return;
+            const int rows = static_cast<int>(std::min<long long>(j1, seen & kRowsMask));
+            if (rows <= j0) return;
+            mirror(static_cast<int>(j0), rows);
+            if (rows < j1) return;
+        }
+    };
     pieces.read(count, [&](size_t piece, size_t, size_t) {
         if (piece == 0) {
             long long end = kReadingDone;
@@ -881,20 +930,10 @@ void MirroredRows::run_on(Pieces &pieces, ReadCall read, const void *context) {
             }
             published_.store(end, std::memory_order_release);
             published_.notify_all();
+            if (!failure) mirror_bands();
             return;
         }
-        if (static_cast<long long>(piece) > helpers) return;
-        for (long long band = static_cast<long long>(piece) - 1;; band += helpers) {
-            const long long j0 = band * kMirrorTile;
-            if (j0 >= n) return;
-            const int j1 = static_cast<int>(std::min(n, j0 + kMirrorTile));
-            const long long seen = wait_for(j1);
-            if ((seen & kReadingFailed) != 0) return;
-            const int rows = static_cast<int>(std::min<long long>(j1, seen & kRowsMask));
-            if (rows <= j0) return;
-            mirror(static_cast<int>(j0), rows);
-            if (rows < j1) return;
-        }
+        if (static_cast<long long>(piece) <= helpers) mirror_bands();
     });
     if (failure) std::rethrow_exception(failure);
 }
@@ -972,7 +1011,8 @@ void msakit::read_phylip_distances_text(FileText &file, const char *path, MSA *m
         if (declared.found) count = declared.value;
         // The whole file is the text, first line included; a NUL byte ends it.
         const char *text = file.data();
-        const int len = count_to_int(std::strlen(text), "readphylipd");
+        const RowsCensus census(text, file.size());
+        const int len = count_to_int(static_cast<size_t>(census.end - text), "readphylipd");
         // Refused before any storage is made: a negative count, or more taxa than the text
         // has characters (every row needs one for its name at least).
         if (count < 0 || count > len) {
@@ -982,10 +1022,8 @@ void msakit::read_phylip_distances_text(FileText &file, const char *path, MSA *m
                          path, static_cast<int>(count), len);
         }
         const int n = static_cast<int>(count);
-        const char *end = text + len;
-        const char *first_feed = static_cast<const char *>(std::memchr(text, '\n', len));
-        const char *rows = first_feed == nullptr ? end : first_feed + 1;
-        const RowsCensus census(rows, end);
+        const char *end = census.end;
+        const char *rows = census.rows;
         // Name buffers hold the longest name a reading can take (a strict name is ten
         // characters), at least kMinNameCapacity; a longer relaxed name is refused (ERROR165).
         const size_t longest = std::min(census.longest_first_word, size_t{kPhylipDistNameMax});
