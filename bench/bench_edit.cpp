@@ -1,7 +1,7 @@
-// Editing at the sizes users have: MSAdeldups and MSAfixnamesphy on a million rows, MSAdelgap,
-// GCGmultichecksum and MSAdeldups on 100,000 rows of 10,000 columns (1 GB) beside a load of the
-// same record, each beside the literal version (every pair compared, the filter built in a
-// duplicate) at a size where it finishes.
+// Editing at the sizes users have: MSAdeldups, MSAfixnamesphy and MSAuniquenames on a million
+// rows, MSAdelgap, GCGmultichecksum and MSAdeldups on 100,000 rows of 10,000 columns (1 GB)
+// beside a load of the same record, each beside the literal version (every pair compared, the
+// filter built in a duplicate) at a size where it finishes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "../tests/edit/literal_edits.h"
 #include "bench_support.h"
 #include "msakit.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -96,6 +97,34 @@ BENCHMARK(BM_FixnamesphyFast)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_FixnamesphyLiteral)->Arg(5'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// MSAuniquenames to strict PHYLIP's ten characters over the same names: most are cut, many meet
+// after cutting and take suffixes. The peak memory it adds is counted in multiples of the names'
+// own bytes.
+void BM_Uniquenames(benchmark::State &state) {
+    const int rows = static_cast<int>(state.range(0));
+    const std::vector<std::string> names = realistic_names(rows);
+    MSA *msa = MSAinit();
+    MSAalloc(msa, rows, 1, 32);
+    const auto restore = [&] {
+        for (int r = 0; r < rows; ++r) std::strcpy(msa->name[r], names[r].c_str());
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        restore();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(MSAuniquenames(msa, 10));
+    }
+    restore();
+    const msakit_bench::Peaks peaks =
+        msakit_bench::peak_memory_of([&] { benchmark::DoNotOptimize(MSAuniquenames(msa, 10)); });
+    double bytes = 0;
+    for (const std::string &name : names) bytes += static_cast<double>(name.size() + 1);
+    state.counters["peak_anon/names"] = peaks.anonymous / bytes;
+    state.SetItemsProcessed(state.iterations() * rows);
+    MSAdestroy(&msa);
+}
+BENCHMARK(BM_Uniquenames)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // rows x columns over "ACGT" with scattered gaps; every tenth column is a gap in all rows, so
 // MSAdelgap drops a tenth of the columns and moves the rest.
