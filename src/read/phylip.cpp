@@ -252,6 +252,22 @@ bool name_field(Names names, std::string_view line, NameField *field) {
     return true;
 }
 
+// Whether the two name rules take different residues from a row line: the residues between
+// the end of the first word (where a relaxed name ends) and column ten (where a strict one
+// does). A strict name glued to its residues, or a relaxed name longer than ten characters,
+// does; a name padded to the field with blanks does not. A line too short for the field is
+// no strict name line: the strict readings end there anyway.
+bool name_rules_differ(std::string_view line) {
+    const std::string_view body = line_body(line);
+    if (body.size() < kStrictNameWidth) return false;
+    const size_t relaxed_from = first_token(line).size();
+    const size_t low = relaxed_from < kStrictNameWidth ? relaxed_from : kStrictNameWidth;
+    const size_t high = relaxed_from < kStrictNameWidth ? kStrictNameWidth : relaxed_from;
+    for (size_t i = low; i < high && i < body.size(); ++i)
+        if (is_residue(static_cast<unsigned char>(body[i]))) return true;
+    return false;
+}
+
 // Where a later block's line that repeats the row's name starts its residues, 0 when it does
 // not repeat it. A relaxed name is matched against the line's first word without taking the
 // word out, since most such lines are a long run of residues that only starts differently.
@@ -356,7 +372,24 @@ public:
     }
 
     // False once the reading takes no more lines: it ended, or was abandoned.
-    bool wants_lines() const { return !ended_ && !abandoned_; }
+    bool wants_lines() const { return !ended_ && !abandoned_ && !dormant_; }
+
+    // Makes `twin`, a strict sequential reading, follow this relaxed sequential one. While the
+    // two name rules take the same name and the same residues from every row's first line the
+    // two readings are one, and the twin is not fed. At the first row line where they differ it
+    // takes this reading's state and is fed from then on (the feed lists it after this one); it
+    // stores the rows from there instead of this reading when this reading's name takes the
+    // whole line, as a strict name glued to its residues makes it (a strict sequential file
+    // whose glued names start after the first rows is read once, not twice).
+    void follow_with(RowReading *twin) {
+        twin_ = twin;
+        twin->dormant_ = true;
+    }
+    // After the lines ran out: a twin that never parted takes this reading's verdict.
+    void settle_twin() {
+        if (twin_ != nullptr && twin_->dormant_) wake_twin(false);
+    }
+    bool stores() const { return msa_ != nullptr; }
     // Abandons the reading once the residues its names take out of its lines (residues it
     // counts into no row) exceed `budget`, what the file holds beyond the declared rows x
     // columns: its rows can then no longer all fill.
@@ -487,8 +520,36 @@ private:
         ended_ = lengths_[n_ - 1] >= declared_;
     }
 
+    // The twin takes this reading's state, and its storing with `store`.
+    [[gnu::noinline]] void wake_twin(bool store) {
+        RowReading &twin = *twin_;
+        const Reading reading = twin.reading_;
+        twin = *this;
+        twin.reading_ = reading;
+        twin.twin_ = nullptr;
+        twin.dormant_ = false;
+        twin.msa_ = store ? msa_ : nullptr;
+        if (store) msa_ = nullptr;
+        twin_ = nullptr;
+    }
+
+    // Whether the strict names take the same name and residues as the relaxed ones from this
+    // line that starts a row; else the twin parts here.
+    [[gnu::noinline]] void part_twin_where_names_differ(const RowLine &line) {
+        NameField relaxed;
+        NameField strict;
+        name_field(Names::relaxed, line.text(), &relaxed);
+        if (name_field(Names::strict, line.text(), &strict) && strict.name == relaxed.name &&
+            !name_rules_differ(line.text()))
+            return;
+        const size_t name_end =
+            static_cast<size_t>(relaxed.name.data() - line.text().data()) + relaxed.name.size();
+        wake_twin(msa_ != nullptr && name_end == line_body(line.text()).size());
+    }
+
     void take_sequential(RowLine &line) {
         if (!in_row_) {
+            if (twin_ != nullptr) part_twin_where_names_differ(line);
             start_row(line, row_);
             in_row_ = true;
         } else {
@@ -511,6 +572,8 @@ private:
     bool in_row_ = false;      // sequential: the row's name line has been taken
     bool ended_ = false;
     bool abandoned_ = false;  // a strict name line too short, a row overflowed, or lost residues
+    RowReading *twin_ = nullptr;  // relaxed sequential: the strict one that follows it, unparted
+    bool dormant_ = false;        // a twin not yet parted from the reading it follows
     size_t end_ = 0;
     size_t last_line_ = 1;
     static constexpr size_t kNoBudget = SIZE_MAX;
@@ -686,27 +749,37 @@ size_t judge_readings(const RowText &text, size_t n, size_t declared, MSA *msa, 
     return kReadingCount;
 }
 
-// The same for a likely sequential reading in a file whose layout allows the interleaved
-// readings, which are preferred to it, in two passes. The sequential readings up to `likely` go
-// first, the likely one storing, while the file's residues are counted; then the interleaved
-// readings, each abandoned once its names have taken more residues out of their lines than the
-// file holds beyond the declared rows x columns. In a sequential file the names of their first
-// block are whole lines of residues, so they stop there instead of walking the whole file (as
-// PRANK and HMMER write it, 100 MB: 935 M -> 668 M instructions). When the sequential readings
-// stop before the text's end, none of them uses the whole file and the residues are not all
-// counted: *interleaved_judged is left false, for the interleaved readings to be judged with
-// the next ones.
+// The same for a likely sequential reading, in two passes. The sequential readings up to
+// `likely` go first, the likely one storing, while the file's residues are counted; with the
+// relaxed one likely, the strict one follows it as its twin, and may take the storing over
+// (RowReading::follow_with). Then the interleaved readings, preferred to them, when the layout
+// allows them: each is abandoned once its names have taken more residues out of their lines
+// than the file holds beyond the declared rows x columns. In a sequential file the names of
+// their first block are whole lines of residues, so they stop there instead of walking the
+// whole file (as PRANK and HMMER write it, 100 MB: 935 M -> 668 M instructions). When the
+// sequential readings stop before the text's end, none of them uses the whole file and the
+// residues are not all counted: the interleaved readings are left to be judged with the next
+// ones. *judged gets the readings judged, *stored the one whose rows msa holds.
 size_t judge_sequential_first(const RowText &text, size_t n, size_t declared, MSA *msa,
-                              size_t likely, bool *relaxed_interleaved_fits,
-                              bool *interleaved_judged) {
-    const JudgedReadings sequential(
-        n, declared, false, readings_between(kRelaxedSequentialIndex, likely + 1), msa, likely);
+                              bool interleaving, size_t likely, bool *relaxed_interleaved_fits,
+                              unsigned *judged, size_t *stored) {
+    const size_t last = likely == kRelaxedSequentialIndex ? kReadingCount : likely + 1;
+    const JudgedReadings sequential(n, declared, false,
+                                    readings_between(kRelaxedSequentialIndex, last), msa, likely);
+    if (likely == kRelaxedSequentialIndex)
+        sequential.readings[0]->follow_with(sequential.readings[1]);
     size_t residues = 0;
-    if (!feed_storing_first(text, sequential, likely, &residues)) return kReadingCount;
-    *interleaved_judged = true;
+    const bool counted_all = feed_storing_first(text, sequential, likely, &residues);
+    sequential.readings[0]->settle_twin();
+    *judged = readings_between(kRelaxedSequentialIndex, last);
+    *stored = kReadingCount;
+    for (size_t j = 0; j < sequential.readings.size(); ++j)
+        if (sequential.readings[j]->stores()) *stored = sequential.which[j];
+    if (!counted_all) return kReadingCount;
     const size_t filled = n * declared;  // at most the file's size, checked before
     // With fewer residues in the file than the rows need, no interleaved reading fits.
-    if (residues >= filled) {
+    if (interleaving) *judged |= kInterleavedReadings;
+    if (interleaving && residues >= filled) {
         const JudgedReadings interleaved(n, declared, true, kInterleavedReadings, nullptr,
                                          kReadingCount);
         for (RowReading *reading : interleaved.readings)
@@ -725,27 +798,24 @@ size_t judge_sequential_first(const RowText &text, size_t n, size_t declared, MS
 
 // Fills msa's rows by the reading that wins. The reading that most likely wins (`likely`)
 // stores its rows while it is judged together with the readings preferred to it, so that most
-// files are read once; the readings after it are judged only when none of those wins, the first
-// of them storing in turn. Another reading that wins is read again to store its rows. When none
-// uses the whole file, relaxed interleaved rows that leave lines after their last block are
-// still taken.
+// files are read once; the readings not yet judged are judged only when none of those wins,
+// the first after the likely one storing in turn. Another reading that wins is read again to
+// store its rows. When none uses the whole file, relaxed interleaved rows that leave lines after
+// their last block are still taken.
 void store_rows(const char *path, const RowText &text, size_t n, size_t declared, MSA *msa,
                 bool interleaving, size_t likely) {
     bool relaxed_interleaved_fits = false;
     size_t winner = kReadingCount;
-    // The readings still to judge when none of the first ones wins.
-    unsigned later = readings_between(likely + 1, kReadingCount);
-    if (interleaving && kReadings[likely].layout == Layout::sequential) {
-        bool interleaved_judged = false;
-        winner = judge_sequential_first(text, n, declared, msa, likely, &relaxed_interleaved_fits,
-                                        &interleaved_judged);
-        if (!interleaved_judged) later |= kInterleavedReadings;
-    } else {
-        winner = judge_readings(text, n, declared, msa, interleaving,
-                                readings_between(0, likely + 1), likely, &relaxed_interleaved_fits);
-    }
+    unsigned judged = readings_between(0, likely + 1);
     // The reading whose rows msa holds; they are whole when it wins.
     size_t stored = likely;
+    if (likely >= kRelaxedSequentialIndex)  // the sequential readings come last
+        winner = judge_sequential_first(text, n, declared, msa, interleaving, likely,
+                                        &relaxed_interleaved_fits, &judged, &stored);
+    else
+        winner = judge_readings(text, n, declared, msa, interleaving, judged, likely,
+                                &relaxed_interleaved_fits);
+    unsigned later = readings_between(0, kReadingCount) & ~judged;
     if (!interleaving) later &= ~kInterleavedReadings;
     if (winner == kReadingCount && later != 0) {
         // The first reading after the likely one stores; interleaved ones left from before it
@@ -758,22 +828,6 @@ void store_rows(const char *path, const RowText &text, size_t n, size_t declared
     if (winner == kReadingCount && relaxed_interleaved_fits) winner = kRelaxedInterleavedIndex;
     if (winner == kReadingCount) report_no_fit(path, text, n, declared, interleaving);
     if (winner != stored) read_rows(text, n, declared, kReadings[winner], msa, true);
-}
-
-// Whether the two name rules take different residues from a row line: the residues between
-// the end of the first word (where a relaxed name ends) and column ten (where a strict one
-// does). A strict name glued to its residues, or a relaxed name longer than ten characters,
-// does; a name padded to the field with blanks does not. A line too short for the field is
-// no strict name line: the strict readings end there anyway.
-bool name_rules_differ(std::string_view line) {
-    const std::string_view body = line_body(line);
-    if (body.size() < kStrictNameWidth) return false;
-    const size_t relaxed_from = first_token(line).size();
-    const size_t low = relaxed_from < kStrictNameWidth ? relaxed_from : kStrictNameWidth;
-    const size_t high = relaxed_from < kStrictNameWidth ? kStrictNameWidth : relaxed_from;
-    for (size_t i = low; i < high && i < body.size(); ++i)
-        if (is_residue(static_cast<unsigned char>(body[i]))) return true;
-    return false;
 }
 
 // A trial of the readings walks the first block and the next line of an interleaved file (the
