@@ -238,7 +238,8 @@ TEST(PhylipWalk, GluedStrictFilesReadAsBefore) {
 // residues or not: the reader guesses sequential for them, judges the interleaved readings
 // after the sequential ones, and abandons an interleaved reading once its names take more
 // residues than the file holds beyond its rows. Interleaved files (that reading wins, its names
-// taking exactly those residues) and sequential ones, a residue lost or gained in some.
+// taking exactly those residues) and sequential ones, some rows named in the strict field, a
+// residue lost or gained in some.
 class NamesAlonePhylip : SeededDraws {
 public:
     explicit NamesAlonePhylip(std::uint32_t seed) : SeededDraws(seed) {}
@@ -260,9 +261,21 @@ public:
             for (size_t from = 0; from < static_cast<size_t>(columns); from += width)
                 for (int k = 0; k < n; ++k) text += rows[k].substr(from, width) + "\n";
         } else {
+            // Some rows start on their name line, after a strict name field that the relaxed
+            // rule reads alike, or not (blanks inside, glued): the two sequential readings part
+            // there, or never.
+            const bool fields = draw(0, 1) == 0;
             for (int k = 0; k < n; ++k) {
-                text += name() + "\n";
-                for (size_t from = 0; from < rows[k].size(); from += width)
+                size_t from = 0;
+                if (fields && draw(0, 2) != 0) {
+                    static const char *const kFields[] = {"ab 12     ", "cd        ", "efghijklmn",
+                                                          "x y z     ", "Homo_sapie"};
+                    text += std::string(kFields[draw(0, 4)]) + rows[k].substr(0, width) + "\n";
+                    from = width;
+                } else {
+                    text += name() + "\n";
+                }
+                for (; from < rows[k].size(); from += width)
                     text += rows[k].substr(from, width) + "\n";
             }
         }
