@@ -24,7 +24,8 @@ constexpr int kLargeRows = 50000;
 // as `name_field` prints it. As PRANK and HMMER write it, the field ends in a blank. With strict
 // names glued to the row's first residues (no blank), names run into the residues from row
 // 1,000 on (taxon_1000), past what the reader tries on the first lines: it guesses the relaxed
-// sequential reading, and reads the rows again by the strict one.
+// sequential reading, and hands the storing over to the strict one at row 1,000, where the two
+// name rules part.
 void write_sequential_phylip(const MSA *msa, const std::string &path, const char *name_field) {
     FILE *out = std::fopen(path.c_str(), "w");
     if (out == nullptr) std::abort();

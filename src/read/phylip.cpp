@@ -252,6 +252,22 @@ bool name_field(Names names, std::string_view line, NameField *field) {
     return true;
 }
 
+// Whether the two name rules take different residues from a row line: the residues between
+// the end of the first word (where a relaxed name ends) and column ten (where a strict one
+// does). A strict name glued to its residues, or a relaxed name longer than ten characters,
+// does; a name padded to the field with blanks does not. A line too short for the field is
+// no strict name line: the strict readings end there anyway.
+bool name_rules_differ(std::string_view line) {
+    const std::string_view body = line_body(line);
+    if (body.size() < kStrictNameWidth) return false;
+    const size_t relaxed_from = first_token(line).size();
+    const size_t low = relaxed_from < kStrictNameWidth ? relaxed_from : kStrictNameWidth;
+    const size_t high = relaxed_from < kStrictNameWidth ? kStrictNameWidth : relaxed_from;
+    for (size_t i = low; i < high && i < body.size(); ++i)
+        if (is_residue(static_cast<unsigned char>(body[i]))) return true;
+    return false;
+}
+
 // Where a later block's line that repeats the row's name starts its residues, 0 when it does
 // not repeat it. A relaxed name is matched against the line's first word without taking the
 // word out, since most such lines are a long run of residues that only starts differently.
@@ -301,10 +317,15 @@ public:
         return reinterpret_cast<const unsigned char *>(line_.data());
     }
     const unsigned char *text_end() const { return text_end_; }
-    // The line's residues, found by the reading that copied them all.
-    void note_residues(size_t total) {
-        total_ = total;
-        counted_ = true;
+    // The line's residues from index `from` on, found by the reading that copied them all.
+    void note_residues(size_t from, size_t count) {
+        if (from == 0) {
+            total_ = count;
+            counted_ = true;
+        } else {
+            known_from_ = from;
+            known_ = count;
+        }
     }
     // The residues of the line from index `from` on. The part behind a name is counted on its
     // own, unless the line's count is there and the name is the shorter part: a name that takes
@@ -312,11 +333,13 @@ public:
     size_t residues_from(size_t from) {
         if (from == 0) {
             if (!counted_) {
-                total_ = count_residues(bytes(), line_.size(), text_end_);
+                total_ = known_from_ > 0 ? known_ + count_residues(bytes(), known_from_, text_end_)
+                                         : count_residues(bytes(), line_.size(), text_end_);
                 counted_ = true;
             }
             return total_;
         }
+        if (from == known_from_) return known_;
         if (from >= line_.size()) return 0;
         const size_t rest = line_.size() - from;
         if (counted_ && from < rest) return total_ - count_residues(bytes(), from, text_end_);
@@ -328,6 +351,8 @@ private:
     const unsigned char *text_end_;
     size_t total_ = 0;
     bool counted_ = false;
+    size_t known_from_ = 0;  // residues behind a name, when a reading copied them all
+    size_t known_ = 0;
 };
 
 // One reading of the file, fed the lines that hold a token in order. With msa null only the
@@ -347,7 +372,29 @@ public:
     }
 
     // False once the reading takes no more lines: it ended, or was abandoned.
-    bool wants_lines() const { return !ended_ && !abandoned_; }
+    bool wants_lines() const { return !ended_ && !abandoned_ && !dormant_; }
+
+    // Makes `twin`, a strict sequential reading, follow this relaxed sequential one. While the
+    // two name rules take the same name and the same residues from every row's first line the
+    // two readings are one, and the twin is not fed. At the first row line where they differ it
+    // takes this reading's state and is fed from then on (the feed lists it after this one); it
+    // stores the rows from there instead of this reading when this reading's name takes the
+    // whole line, as a strict name glued to its residues makes it (a strict sequential file
+    // whose glued names start after the first rows is read once, not twice).
+    void follow_with(RowReading *twin) {
+        twin_ = twin;
+        twin->dormant_ = true;
+    }
+    // After the lines ran out: a twin that never parted takes this reading's verdict.
+    void settle_twin() {
+        if (twin_ != nullptr && twin_->dormant_) wake_twin(false);
+    }
+    bool stores() const { return msa_ != nullptr; }
+    // Abandons the reading once the residues its names take out of its lines (residues it
+    // counts into no row) exceed `budget`, what the file holds beyond the declared rows x
+    // columns: its rows can then no longer all fill.
+    void limit_lost_residues(size_t budget) { lost_budget_ = budget; }
+
     // Takes the next line that holds a token; `line_number` counts every line from the count
     // line's 1, and `after` is the text position behind the line.
     void take(RowLine &line, size_t line_number, size_t after) {
@@ -404,14 +451,22 @@ private:
     // Adds the residues of line from index `from` to row r. Residues past the declared length
     // are counted, not stored. The readings that only count take this in a few instructions a
     // line (most lines' residues are counted already); the copy is a call of its own.
-    void take_residues(RowLine &line, size_t from, size_t r) {
+    [[gnu::always_inline]] void take_residues(RowLine &line, size_t from, size_t r) {
         size_t length = lengths_[r];
         if (msa_ == nullptr || length >= declared_)
             length += line.residues_from(from);
         else
             length = store_residues(line, from, msa_->seq[r], length);
+        if (from > 0 && lost_budget_ != kNoBudget) count_lost(line, length - lengths_[r]);
         lengths_[r] = length;
         if (stop_at_overflow_ && length > declared_) abandoned_ = true;
+    }
+
+    // The residues of a line with a name that the reading did not take (`taken` went to the
+    // row), against the budget.
+    [[gnu::noinline]] void count_lost(RowLine &line, size_t taken) {
+        lost_ += line.residues_from(0) - taken;
+        if (lost_ > lost_budget_) abandoned_ = true;
     }
 
     // Copies the residues of line from index `from` into row, which holds `length` residues,
@@ -427,7 +482,7 @@ private:
         const size_t fill = size <= room ? size : bytes_holding(p, size, room, line.text_end());
         const size_t copied =
             copy_residues(p, fill, line.text_end(), row + length, row + declared_ + 2);
-        if (from == 0 && fill == size) line.note_residues(copied);
+        if (fill == size) line.note_residues(from, copied);
         length += copied;
         row[length] = '\0';
         return fill == size ? length
@@ -465,8 +520,36 @@ private:
         ended_ = lengths_[n_ - 1] >= declared_;
     }
 
+    // The twin takes this reading's state, and its storing with `store`.
+    [[gnu::noinline]] void wake_twin(bool store) {
+        RowReading &twin = *twin_;
+        const Reading reading = twin.reading_;
+        twin = *this;
+        twin.reading_ = reading;
+        twin.twin_ = nullptr;
+        twin.dormant_ = false;
+        twin.msa_ = store ? msa_ : nullptr;
+        if (store) msa_ = nullptr;
+        twin_ = nullptr;
+    }
+
+    // Whether the strict names take the same name and residues as the relaxed ones from this
+    // line that starts a row; else the twin parts here.
+    [[gnu::noinline]] void part_twin_where_names_differ(const RowLine &line) {
+        NameField relaxed;
+        NameField strict;
+        name_field(Names::relaxed, line.text(), &relaxed);
+        if (name_field(Names::strict, line.text(), &strict) && strict.name == relaxed.name &&
+            !name_rules_differ(line.text()))
+            return;
+        const size_t name_end =
+            static_cast<size_t>(relaxed.name.data() - line.text().data()) + relaxed.name.size();
+        wake_twin(msa_ != nullptr && name_end == line_body(line.text()).size());
+    }
+
     void take_sequential(RowLine &line) {
         if (!in_row_) {
+            if (twin_ != nullptr) part_twin_where_names_differ(line);
             start_row(line, row_);
             in_row_ = true;
         } else {
@@ -488,9 +571,14 @@ private:
     bool first_block_ = true;  // interleaved: the block that names the rows
     bool in_row_ = false;      // sequential: the row's name line has been taken
     bool ended_ = false;
-    bool abandoned_ = false;  // a strict name line too short, or a row overflowed
+    bool abandoned_ = false;  // a strict name line too short, a row overflowed, or lost residues
+    RowReading *twin_ = nullptr;  // relaxed sequential: the strict one that follows it, unparted
+    bool dormant_ = false;        // a twin not yet parted from the reading it follows
     size_t end_ = 0;
     size_t last_line_ = 1;
+    static constexpr size_t kNoBudget = SIZE_MAX;
+    size_t lost_budget_ = kNoBudget;
+    size_t lost_ = 0;  // residues of taken lines that went to no row
 };
 
 // Every reading, in order of preference.
@@ -526,9 +614,10 @@ const char *line_feed_or_end(const char *p, const char *end) {
 // line is found and its residues counted once for all of them. Blank lines (between blocks or
 // rows, or after the count line) are passed over. A reading ends once it has its last row;
 // those that do not end before the lines run out end there. A trial feeds only the lines that
-// start within the first `limit` bytes.
-void feed_lines(const RowText &text, RowReading *const *readings, size_t count,
-                size_t limit = SIZE_MAX) {
+// start within the first `limit` bytes. With `residues` given, the residues of the lines fed are
+// added to it; returns whether those were all the lines that hold a token.
+bool feed_lines(const RowText &text, RowReading *const *readings, size_t count,
+                size_t limit = SIZE_MAX, size_t *residues = nullptr) {
     const std::string_view rest = text.cursor.rest();
     const char *const start = rest.data();
     const char *const end = start + rest.size();
@@ -537,7 +626,8 @@ void feed_lines(const RowText &text, RowReading *const *readings, size_t count,
     size_t line_number = 1;  // the count line has been read
     bool wanted = true;
     PagesBehind behind(text.file, text.offset);
-    for (const char *p = start; wanted && p < stop;) {
+    const char *p = start;
+    while (wanted && p < stop) {
         behind.passed(text.offset + static_cast<size_t>(p - start));
         // A line runs to its line feed, included; it ends at its first NUL for the readings.
         const char *const line_end = line_feed_or_end(p, end);
@@ -558,9 +648,14 @@ void feed_lines(const RowText &text, RowReading *const *readings, size_t count,
             readings[k]->take(row_line, line_number, static_cast<size_t>(p - start));
             wanted = wanted || readings[k]->wants_lines();
         }
+        if (residues != nullptr) *residues += row_line.residues_from(0);
     }
     behind.finish(text.offset + rest.size());
     for (size_t k = 0; k < count; ++k) readings[k]->ran_out(line_number);
+    // A NUL byte in what is left counts as a token here: that only ever says "not all".
+    for (; p < end; ++p)
+        if (!is_space(static_cast<unsigned char>(*p))) return false;
+    return true;
 }
 
 // A reading that fits uses the whole file when nothing but blank lines follow where it ended.
@@ -601,13 +696,20 @@ RowReading read_rows(const RowText &text, size_t n, size_t declared, Reading rea
                  path, static_cast<int>(n), static_cast<int>(declared), static_cast<int>(line));
 }
 
-// The readings kReadings[first .. last) that the layout allows, in order, the one at `stored`
-// storing its rows into msa (none with msa null), and the index of each in kReadings.
+// A set of readings, a bit for each index in kReadings: those of kReadings[first .. last).
+constexpr unsigned readings_between(size_t first, size_t last) {
+    return first < last ? ((1u << last) - 1) & ~((1u << first) - 1) : 0;
+}
+constexpr unsigned kInterleavedReadings = readings_between(0, kRelaxedSequentialIndex);
+
+// The readings of `set` that the layout allows, in order, the one at `stored` storing its rows
+// into msa (none with msa null), and the index of each in kReadings.
 struct JudgedReadings {
-    JudgedReadings(size_t n, size_t declared, bool interleaving, size_t first, size_t last,
-                   MSA *msa, size_t stored) {
+    JudgedReadings(size_t n, size_t declared, bool interleaving, unsigned set, MSA *msa,
+                   size_t stored) {
         own.reserve(kReadingCount);
-        for (size_t k = first; k < last; ++k) {
+        for (size_t k = 0; k < kReadingCount; ++k) {
+            if ((set >> k & 1) == 0) continue;
             if (kReadings[k].layout == Layout::interleaved && !interleaving) continue;
             own.emplace_back(kReadings[k], n, declared, k == stored ? msa : nullptr, true);
             readings.push_back(&own.back());
@@ -621,18 +723,24 @@ struct JudgedReadings {
     std::vector<size_t> which;
 };
 
-// The readings kReadings[first .. last) the layout allows, judged in one pass (the one at
-// `stored` storing its rows into msa as it goes); the first of them in order of preference that
-// fits and uses the whole file, or kReadingCount. *relaxed_interleaved_fits tells whether the
-// relaxed interleaved reading, when judged, fits without using the whole file.
-size_t judge_readings(const RowText &text, size_t n, size_t declared, MSA *msa, bool interleaving,
-                      size_t first, size_t last, size_t stored, bool *relaxed_interleaved_fits) {
-    JudgedReadings judged(n, declared, interleaving, first, last, msa, stored);
-    // The storing reading is fed each line first, and counts its residues for the others.
+// Feeds the judged readings in one pass, the one at `stored` first: it counts the residues of
+// each line for the others. Returns what feed_lines does.
+bool feed_storing_first(const RowText &text, const JudgedReadings &judged, size_t stored,
+                        size_t *residues) {
     std::vector<RowReading *> fed = judged.readings;
     for (size_t j = 0; j < judged.which.size(); ++j)
         if (judged.which[j] == stored) std::swap(fed[0], fed[j]);
-    feed_lines(text, fed.data(), fed.size());
+    return feed_lines(text, fed.data(), fed.size(), SIZE_MAX, residues);
+}
+
+// The readings of `set` the layout allows, judged in one pass (the one at `stored` storing its
+// rows into msa as it goes); the first of them in order of preference that fits and uses the
+// whole file, or kReadingCount. *relaxed_interleaved_fits tells whether the relaxed interleaved
+// reading, when judged, fits without using the whole file.
+size_t judge_readings(const RowText &text, size_t n, size_t declared, MSA *msa, bool interleaving,
+                      unsigned set, size_t stored, bool *relaxed_interleaved_fits) {
+    JudgedReadings judged(n, declared, interleaving, set, msa, stored);
+    feed_storing_first(text, judged, stored, nullptr);
     for (size_t j = 0; j < judged.readings.size(); ++j) {
         if (judged.which[j] == kRelaxedInterleavedIndex)
             *relaxed_interleaved_fits = judged.readings[j]->fits();
@@ -641,49 +749,85 @@ size_t judge_readings(const RowText &text, size_t n, size_t declared, MSA *msa, 
     return kReadingCount;
 }
 
+// The same for a likely sequential reading, in two passes. The sequential readings up to
+// `likely` go first, the likely one storing, while the file's residues are counted; with the
+// relaxed one likely, the strict one follows it as its twin, and may take the storing over
+// (RowReading::follow_with). Then the interleaved readings, preferred to them, when the layout
+// allows them: each is abandoned once its names have taken more residues out of their lines
+// than the file holds beyond the declared rows x columns. In a sequential file the names of
+// their first block are whole lines of residues, so they stop there instead of walking the
+// whole file (as PRANK and HMMER write it, 100 MB: 935 M -> 668 M instructions). When the
+// sequential readings stop before the text's end, none of them uses the whole file and the
+// residues are not all counted: the interleaved readings are left to be judged with the next
+// ones. *judged gets the readings judged, *stored the one whose rows msa holds.
+size_t judge_sequential_first(const RowText &text, size_t n, size_t declared, MSA *msa,
+                              bool interleaving, size_t likely, bool *relaxed_interleaved_fits,
+                              unsigned *judged, size_t *stored) {
+    const size_t last = likely == kRelaxedSequentialIndex ? kReadingCount : likely + 1;
+    const JudgedReadings sequential(n, declared, false,
+                                    readings_between(kRelaxedSequentialIndex, last), msa, likely);
+    if (likely == kRelaxedSequentialIndex)
+        sequential.readings[0]->follow_with(sequential.readings[1]);
+    size_t residues = 0;
+    const bool counted_all = feed_storing_first(text, sequential, likely, &residues);
+    sequential.readings[0]->settle_twin();
+    *judged = readings_between(kRelaxedSequentialIndex, last);
+    *stored = kReadingCount;
+    for (size_t j = 0; j < sequential.readings.size(); ++j)
+        if (sequential.readings[j]->stores()) *stored = sequential.which[j];
+    if (!counted_all) return kReadingCount;
+    const size_t filled = n * declared;  // at most the file's size, checked before
+    // With fewer residues in the file than the rows need, no interleaved reading fits.
+    if (interleaving) *judged |= kInterleavedReadings;
+    if (interleaving && residues >= filled) {
+        const JudgedReadings interleaved(n, declared, true, kInterleavedReadings, nullptr,
+                                         kReadingCount);
+        for (RowReading *reading : interleaved.readings)
+            reading->limit_lost_residues(residues - filled);
+        feed_lines(text, interleaved.readings.data(), interleaved.readings.size());
+        for (size_t j = 0; j < interleaved.readings.size(); ++j) {
+            if (interleaved.which[j] == kRelaxedInterleavedIndex)
+                *relaxed_interleaved_fits = interleaved.readings[j]->fits();
+            if (fits_whole(text, *interleaved.readings[j])) return interleaved.which[j];
+        }
+    }
+    for (size_t j = 0; j < sequential.readings.size(); ++j)
+        if (fits_whole(text, *sequential.readings[j])) return sequential.which[j];
+    return kReadingCount;
+}
+
 // Fills msa's rows by the reading that wins. The reading that most likely wins (`likely`)
 // stores its rows while it is judged together with the readings preferred to it, so that most
-// files are read once; the readings after it are judged only when none of those wins, the first
-// of them storing in turn. Another reading that wins is read again to store its rows. When none
-// uses the whole file, relaxed interleaved rows that leave lines after their last block are
-// still taken.
+// files are read once; the readings not yet judged are judged only when none of those wins,
+// the first after the likely one storing in turn. Another reading that wins is read again to
+// store its rows. When none uses the whole file, relaxed interleaved rows that leave lines after
+// their last block are still taken.
 void store_rows(const char *path, const RowText &text, size_t n, size_t declared, MSA *msa,
                 bool interleaving, size_t likely) {
     bool relaxed_interleaved_fits = false;
-    size_t winner = judge_readings(text, n, declared, msa, interleaving, 0, likely + 1, likely,
-                                   &relaxed_interleaved_fits);
+    size_t winner = kReadingCount;
+    unsigned judged = readings_between(0, likely + 1);
     // The reading whose rows msa holds; they are whole when it wins.
     size_t stored = likely;
-    if (winner == kReadingCount) {
-        size_t next = likely + 1;
-        while (next < kReadingCount && kReadings[next].layout == Layout::interleaved &&
-               !interleaving)
-            ++next;
-        if (next < kReadingCount) {
-            winner = judge_readings(text, n, declared, msa, interleaving, next, kReadingCount, next,
-                                    &relaxed_interleaved_fits);
-            stored = next;
-        }
+    if (likely >= kRelaxedSequentialIndex)  // the sequential readings come last
+        winner = judge_sequential_first(text, n, declared, msa, interleaving, likely,
+                                        &relaxed_interleaved_fits, &judged, &stored);
+    else
+        winner = judge_readings(text, n, declared, msa, interleaving, judged, likely,
+                                &relaxed_interleaved_fits);
+    unsigned later = readings_between(0, kReadingCount) & ~judged;
+    if (!interleaving) later &= ~kInterleavedReadings;
+    if (winner == kReadingCount && later != 0) {
+        // The first reading after the likely one stores; interleaved ones left from before it
+        // are only judged.
+        const unsigned after = later & readings_between(likely + 1, kReadingCount);
+        stored = after != 0 ? static_cast<size_t>(__builtin_ctz(after)) : kReadingCount;
+        winner = judge_readings(text, n, declared, msa, interleaving, later, stored,
+                                &relaxed_interleaved_fits);
     }
     if (winner == kReadingCount && relaxed_interleaved_fits) winner = kRelaxedInterleavedIndex;
     if (winner == kReadingCount) report_no_fit(path, text, n, declared, interleaving);
     if (winner != stored) read_rows(text, n, declared, kReadings[winner], msa, true);
-}
-
-// Whether the two name rules take different residues from a row line: the residues between
-// the end of the first word (where a relaxed name ends) and column ten (where a strict one
-// does). A strict name glued to its residues, or a relaxed name longer than ten characters,
-// does; a name padded to the field with blanks does not. A line too short for the field is
-// no strict name line: the strict readings end there anyway.
-bool name_rules_differ(std::string_view line) {
-    const std::string_view body = line_body(line);
-    if (body.size() < kStrictNameWidth) return false;
-    const size_t relaxed_from = first_token(line).size();
-    const size_t low = relaxed_from < kStrictNameWidth ? relaxed_from : kStrictNameWidth;
-    const size_t high = relaxed_from < kStrictNameWidth ? kStrictNameWidth : relaxed_from;
-    for (size_t i = low; i < high && i < body.size(); ++i)
-        if (is_residue(static_cast<unsigned char>(body[i]))) return true;
-    return false;
 }
 
 // A trial of the readings walks the first block and the next line of an interleaved file (the
@@ -697,7 +841,8 @@ constexpr size_t kTrialShare = 64;
 // else the first that still looks right (plausible()); `fallback` when none does.
 size_t trial_reading(const RowText &text, size_t n, size_t declared, bool interleaving,
                      size_t fallback) {
-    JudgedReadings judged(n, declared, interleaving, 0, kReadingCount, nullptr, kReadingCount);
+    JudgedReadings judged(n, declared, interleaving, readings_between(0, kReadingCount), nullptr,
+                          kReadingCount);
     const size_t rest = text.cursor.rest().size();
     const size_t bytes = rest / kTrialShare > kTrialBytes ? rest / kTrialShare : kTrialBytes;
     TextCursor cursor = text.cursor;

@@ -16,6 +16,10 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "records/fatal.h"
 
 namespace msakit {
@@ -481,14 +485,40 @@ bool TextCursor::read_piece(char *buf, size_t limit, char line_end) {
     return true;
 }
 
+namespace {
+
+// The first byte in [p, end) that is whitespace (`space`) or that is not, or end. Tokens and
+// the blanks between them are scanned 16 bytes at a time where the bytes are there: CLUSTAL and
+// PHYLIP row lines are a name, blanks and a run of 50 to 60 residues.
+[[gnu::always_inline]] inline const char *first_of_class(const char *p, const char *end,
+                                                         bool space) {
+    // Most tokens start at once, and most blanks between them are one byte.
+    if (p < end && is_space(static_cast<unsigned char>(*p)) == space) return p;
+#if defined(__SSE2__)
+    const unsigned flip = space ? 0u : 0xffffu;
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Tab to carriage return are 9 to 13: their distance from tab is at most 4.
+        const __m128i from_tab = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(from_tab, _mm_set1_epi8(4)), from_tab);
+        const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+        const unsigned mask =
+            (static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, blank))) ^ flip);
+        if (mask != 0) return p + __builtin_ctz(mask);
+    }
+#endif
+    while (p < end && is_space(static_cast<unsigned char>(*p)) != space) ++p;
+    return p;
+}
+
+}  // namespace
+
 std::string_view next_token(std::string_view text, size_t *pos, size_t width) {
     if (*pos >= text.size()) return {};
-    const char *p = text.data() + *pos;
     const char *const end = text.data() + text.size();
-    while (p < end && is_space(static_cast<unsigned char>(*p))) ++p;
-    const char *const start = p;
-    const char *const stop = static_cast<size_t>(end - p) > width ? p + width : end;
-    while (p < stop && !is_space(static_cast<unsigned char>(*p))) ++p;
+    const char *const start = first_of_class(text.data() + *pos, end, false);
+    const char *const stop = static_cast<size_t>(end - start) > width ? start + width : end;
+    const char *const p = first_of_class(start, stop, true);
     *pos = static_cast<size_t>(p - text.data());
     return {start, static_cast<size_t>(p - start)};
 }

@@ -125,6 +125,18 @@ TEST(Phylip, LayoutRule) {
          "2 8\nH. SapiensACGT\nChimp     TTTT\n\nH. SapiensACGT\nChimp     GGGG\n",
          {"H. Sapiens", "Chimp"},
          {"ACGTACGT", "TTTTGGGG"}},
+        // Both sequential readings take the first rows alike, but for their names: the strict
+        // one wins at the glued name of row 3, and the names before it are strict ones too.
+        {"strict sequential names that look relaxed until a glued one",
+         "3 8\nab 12     ACGT\nACGT\ncd        TTTT\nTTTT\nefghijklmnGGGG\nGGGG\n",
+         {"ab 12", "cd", "efghijklmn"},
+         {"ACGTACGT", "TTTTTTTT", "GGGGGGGG"}},
+        // A long relaxed name alone on its line parts the two sequential readings as a glued
+        // strict one would; the relaxed reading still wins.
+        {"a long relaxed sequential name alone on its line",
+         "2 4\nab        \nACGT\nabcdefghijklmnop\nTTTT\n",
+         {"ab", "abcdefghijklmnop"},
+         {"ACGT", "TTTT"}},
         {"a relaxed name longer than ten characters",
          "2 4\nSparrow_domesticus ACGT\nOx TTTT\n",
          {"Sparrow_domesticus", "Ox"},

@@ -41,9 +41,23 @@ msakit_test::ChildResult read_text_in_child(ReadText read, const std::string &in
 // rows: names of exactly ten characters run straight into the residues, shorter ones are
 // padded, some hold blanks or look like residues; the residues start at column 11 on every row,
 // or after a blank, or after a few blanks on some rows.
-class RandomPhylip {
+// Seeded draws the generators below make their files from.
+class SeededDraws {
+protected:
+    explicit SeededDraws(std::uint32_t seed) : random_(seed) {}
+    int draw(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    char pick(const std::string &from) {
+        return from[static_cast<size_t>(draw(0, static_cast<int>(from.size()) - 1))];
+    }
+
+private:
+    std::mt19937 random_;
+};
+
+class RandomPhylip : SeededDraws {
 public:
-    explicit RandomPhylip(std::uint32_t seed, bool glued = false) : random_(seed), glued_(glued) {}
+    explicit RandomPhylip(std::uint32_t seed, bool glued = false)
+        : SeededDraws(seed), glued_(glued) {}
 
     std::string next() {
         const int n = glued_ ? draw(1, 12) : draw(1, 5);
@@ -95,10 +109,6 @@ public:
     }
 
 private:
-    int draw(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-    char pick(const std::string &from) {
-        return from[static_cast<size_t>(draw(0, static_cast<int>(from.size()) - 1))];
-    }
     // 0, or with chance 1 in `odds` a change of up to `size` either way.
     int fault(int odds, int size) { return draw(1, odds) == 1 ? draw(-size, size) : 0; }
 
@@ -175,13 +185,13 @@ private:
         return text;
     }
 
-    std::mt19937 random_;
     bool glued_;
 };
 
 // Reads `rounds` files of `files` with both readers; returns how many loaded, or -1 after the
 // first that did not read as before.
-int read_as_before(RandomPhylip &files, std::uint32_t seed, int rounds) {
+template <class Files>
+int read_as_before(Files &files, std::uint32_t seed, int rounds) {
     int loaded = 0;
     for (int round = 0; round < rounds; ++round) {
         const std::string input = files.next();
@@ -222,6 +232,80 @@ TEST(PhylipWalk, GluedStrictFilesReadAsBefore) {
     }
     EXPECT_GT(loaded, 120);
     EXPECT_LT(loaded, 460);
+}
+
+// Files whose row lines are one word each, names standing alone on their lines and made of
+// residues or not: the reader guesses sequential for them, judges the interleaved readings
+// after the sequential ones, and abandons an interleaved reading once its names take more
+// residues than the file holds beyond its rows. Interleaved files (that reading wins, its names
+// taking exactly those residues) and sequential ones, some rows named in the strict field, a
+// residue lost or gained in some.
+class NamesAlonePhylip : SeededDraws {
+public:
+    explicit NamesAlonePhylip(std::uint32_t seed) : SeededDraws(seed) {}
+
+    std::string next() {
+        const int n = draw(1, 5);
+        const int columns = draw(0, 16);
+        const bool interleaved = draw(0, 1) == 0;
+        std::string text = std::to_string(n) + " " + std::to_string(columns) + "\n";
+        std::vector<std::string> rows;
+        for (int k = 0; k < n; ++k) {
+            std::string row;
+            for (int c = 0; c < columns; ++c) row += pick("ACGT-?.");
+            rows.push_back(row);
+        }
+        const size_t width = static_cast<size_t>(draw(1, 8));
+        if (interleaved) {
+            for (int k = 0; k < n; ++k) text += name() + "\n";
+            for (size_t from = 0; from < static_cast<size_t>(columns); from += width)
+                for (int k = 0; k < n; ++k) text += rows[k].substr(from, width) + "\n";
+        } else {
+            // Some rows start on their name line, after a strict name field that the relaxed
+            // rule reads alike, or not (blanks inside, glued): the two sequential readings part
+            // there, or never.
+            const bool fields = draw(0, 1) == 0;
+            for (int k = 0; k < n; ++k) {
+                size_t from = 0;
+                if (fields && draw(0, 2) != 0) {
+                    static const char *const kFields[] = {"ab 12     ", "cd        ", "efghijklmn",
+                                                          "x y z     ", "Homo_sapie"};
+                    text += std::string(kFields[draw(0, 4)]) + rows[k].substr(0, width) + "\n";
+                    from = width;
+                } else {
+                    text += name() + "\n";
+                }
+                for (; from < rows[k].size(); from += width)
+                    text += rows[k].substr(from, width) + "\n";
+            }
+        }
+        if (draw(0, 3) == 0) {
+            if (const size_t at = text.find_last_of("ACGT-?.");
+                at != std::string::npos && at > text.find('\n')) {
+                if (draw(0, 1) == 0)
+                    text.erase(at, 1);
+                else
+                    text.insert(at, "A");
+            }
+        }
+        return text;
+    }
+
+private:
+    std::string name() {
+        static const char *const kNames[] = {"A", "CC", "ACGT", "t1", "x", "7", "Homo_sapiens"};
+        return kNames[draw(0, 6)];
+    }
+};
+
+TEST(PhylipWalk, NamesAloneOnTheirLinesReadAsBefore) {
+    const std::uint32_t seed =
+        msakit_test::random_seed("PhylipWalk.NamesAloneOnTheirLinesReadAsBefore");
+    NamesAlonePhylip files(seed);
+    const int loaded = read_as_before(files, seed, 300);
+    if (loaded < 0) return;
+    EXPECT_GT(loaded, 60);
+    EXPECT_LT(loaded, 280);
 }
 
 }  // namespace

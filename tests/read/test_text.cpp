@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,42 @@ TEST(TextCursor, PiecesMatchFgets) {
                 EXPECT_GT(cursor.tell(), before);
             }
             fclose(stream);
+        }
+    }
+}
+
+// Tokens are found 16 bytes at a time: every split of a token or of the whitespace around it
+// across those steps takes the same bytes as a walk byte by byte.
+TEST(Tokens, ChunkedScanTakesWhatAByteWalkTakes) {
+    const auto byte_walk = [](std::string_view text, size_t *pos, size_t width) {
+        if (*pos >= text.size()) return std::string_view{};
+        size_t p = *pos;
+        while (p < text.size() && msakit::is_space(static_cast<unsigned char>(text[p]))) ++p;
+        const size_t start = p;
+        const size_t stop = text.size() - p > width ? p + width : text.size();
+        while (p < stop && !msakit::is_space(static_cast<unsigned char>(text[p]))) ++p;
+        *pos = p;
+        return text.substr(start, p - start);
+    };
+    const std::uint32_t seed =
+        msakit_test::random_seed("Tokens.ChunkedScanTakesWhatAByteWalkTakes");
+    std::mt19937 random(seed);
+    const std::string bytes("AC-GT.x\0\x80\xff\x08\x0e \t\n\v\f\r", 19);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(random() % 80, ' ');
+        // Runs of one class, so that tokens and gaps of every length cross the 16-byte steps.
+        for (size_t i = 0; i < text.size(); ++i)
+            text[i] = i > 0 && random() % 4 != 0 ? text[i - 1] : bytes[random() % bytes.size()];
+        const size_t width = random() % 3 == 0 ? msakit::kNoWidth : random() % 40;
+        size_t now = text.empty() ? 0 : random() % text.size();
+        size_t before = now;
+        for (;;) {
+            const std::string_view token = msakit::next_token(text, &now, width);
+            const std::string_view expected = byte_walk(text, &before, width);
+            ASSERT_EQ(token.data(), expected.data()) << "seed " << seed << ", round " << round;
+            ASSERT_EQ(token.size(), expected.size()) << "seed " << seed << ", round " << round;
+            ASSERT_EQ(now, before) << "seed " << seed << ", round " << round;
+            if (token.empty()) break;
         }
     }
 }
