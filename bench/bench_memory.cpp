@@ -65,16 +65,8 @@ void measure_load(benchmark::State &state, const std::string &path,
 }
 
 void register_load(const char *name, std::string (*make)(), void (*read)(const char *, MSA *)) {
-    auto path = std::make_shared<std::string>();
-    benchmark::RegisterBenchmark(name,
-                                 [make, read, path](benchmark::State &state) {
-                                     if (path->empty()) *path = make();
-                                     measure_load(state, *path, read);
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    msakit_bench::register_on_file(name, make, measure_load, read);
 }
-
 // 200,000 reads of 50 bases under short names, as a read set loads from FASTA.
 constexpr int kShortRows = 200000;
 constexpr int kShortColumns = 50;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "msakit.h"
 
@@ -122,18 +123,26 @@ inline void bench_file_reader(benchmark::State &state, const std::string &path,
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-// A reader benchmark on the file that make writes (and names), made when the benchmark first
-// runs, so that a filtered run writes only the files it reads.
-inline void register_file_reader(const char *name, std::function<std::string()> make,
-                                 void (*read)(const char *, MSA *)) {
+// A benchmark that runs body on the file that make writes (and names), made when the benchmark
+// first runs, so that a filtered run writes only the files it reads.
+inline void register_on_file(const char *name, std::function<std::string()> make,
+                             void (*body)(benchmark::State &, const std::string &,
+                                          void (*)(const char *, MSA *)),
+                             void (*read)(const char *, MSA *)) {
     auto path = std::make_shared<std::string>();
     benchmark::RegisterBenchmark(name,
-                                 [make, read, path](benchmark::State &state) {
+                                 [make, body, read, path](benchmark::State &state) {
                                      if (path->empty()) *path = make();
-                                     bench_file_reader(state, *path, read);
+                                     body(state, *path, read);
                                  })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+}
+
+// A reader benchmark on the file that make writes.
+inline void register_file_reader(const char *name, std::function<std::string()> make,
+                                 void (*read)(const char *, MSA *)) {
+    register_on_file(name, std::move(make), bench_file_reader, read);
 }
 
 }  // namespace msakit_bench

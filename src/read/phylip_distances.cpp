@@ -761,51 +761,13 @@ void mirror_band(double **dist, int format, int n, int j0, int j1, const LastRea
     }
 }
 
-// A triangle's other half for rows 0 .. rows - 1, on the pieces given or on this thread. Each
-// piece mirrors a run of whole bands of kMirrorTile rows holding about as many values as each
-// other piece's (a triangle's rows grow or shrink by one value each); runs of bands keep two
-// threads from writing into the same cache lines but at their runs' edges. Every value is
-// copied once whatever the pieces, so the matrix is the same for any thread count.
-template <class LastRead>
-void mirror_rows(MSA *msa, int format, int rows, const LastRead &last_read, Pieces *pieces) {
-    double **dist = msa->dist;
-    const int n = msa->seqnum;
-    const auto mirror_run = [&](int j0, int j1) {
-        for (int band = j0; band < j1; band += kMirrorTile)
-            mirror_band(dist, format, n, band, std::min(j1, band + kMirrorTile), last_read);
-    };
-    const auto values_of = [&](int j) {
-        return static_cast<long long>(
-            std::max(0, last_read(j) - row_columns(format, j, n).first + 1));
-    };
-    const size_t count = pieces == nullptr ? 1 : std::min<size_t>(pieces->count(), kWorkThreadsMax);
-    if (count == 1) {
-        mirror_run(0, rows);
-        return;
-    }
-    long long total = 0;
-    for (int j = 0; j < rows; ++j) total += values_of(j);
-    // starts[p] .. starts[p + 1]: the rows of piece p, cut where the values so far reach p / count
-    // of the total, at a band's first row.
-    std::array<int, kWorkThreadsMax + 1> starts{};
-    long long so_far = 0;
-    size_t piece = 1;
-    for (int j = 0; j < rows && piece < count; ++j) {
-        if (j % kMirrorTile == 0)
-            while (piece < count &&
-                   so_far * static_cast<long long>(count) >= total * static_cast<long long>(piece))
-                starts[piece++] = j;
-        so_far += values_of(j);
-    }
-    for (; piece <= count; ++piece) starts[piece] = rows;
-    pieces->read(count, [&](size_t p, size_t, size_t) { mirror_run(starts[p], starts[p + 1]); });
-}
-
 // The other half of the values first .. last_read[j] read in each row j < rows (a matrix whose
-// reading stopped), on this thread.
+// reading stopped), on this thread, band by band.
 void mirror_read_values(MSA *msa, int format, int rows, const std::vector<int> &last_read) {
-    mirror_rows(
-        msa, format, rows, [&](int j) { return last_read[static_cast<size_t>(j)]; }, nullptr);
+    const auto last_of = [&](int j) { return last_read[static_cast<size_t>(j)]; };
+    for (int band = 0; band < rows; band += kMirrorTile)
+        mirror_band(msa->dist, format, msa->seqnum, band, std::min(rows, band + kMirrorTile),
+                    last_of);
 }
 
 }  // namespace
@@ -822,13 +784,6 @@ MirrorThreads::MirrorThreads(size_t matrix_bytes) {
     const int threads = matrix_bytes < kFreshPagesBytes ? 1 : work_threads();
     if (threads > 1) pieces_ = std::make_unique<Pieces>(threads);
     unused_ = pieces_.get();
-}
-
-void mirror_triangle(MSA *msa, int format, const MirrorThreads *threads) {
-    const int n = msa->seqnum;
-    mirror_rows(
-        msa, format, n, [&](int j) { return row_columns(format, j, n).last; },
-        threads == nullptr ? nullptr : threads->take());
 }
 
 namespace {

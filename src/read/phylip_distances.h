@@ -44,11 +44,6 @@ private:
     mutable Pieces *unused_ = nullptr;
 };
 
-// A complete triangle's other half: dist[l][j] = dist[j][l] for every column the layout reads
-// in row j, on the threads given (if not taken yet) or on this one. The same values for any
-// threads.
-void mirror_triangle(MSA *msa, int format, const MirrorThreads *threads = nullptr);
-
 // The other half of a triangle filled while its rows are read, band by band: a band of rows is
 // mirrored as soon as its last row is read, on this thread while the band is still in cache,
 // or on the mirror threads (if not taken yet) while this thread reads on. run(read) calls

@@ -91,7 +91,11 @@ TEST(DistanceMirror, EqualsAPlainMirrorForEveryLayoutSizeAndThreadCount) {
                 for (int i = 0; i < n; ++i)
                     for (int j = 0; j < n; ++j)
                         if (holds(layout.format, i, j, n)) msa->dist[i][j] = value_at(i, j);
-                msakit::mirror_triangle(msa, layout.format, &mirror_threads);
+                // Every row is in place already: the rows are handed over as read, in order.
+                msakit::MirroredRows mirrored(msa, layout.format);
+                mirrored.run(&mirror_threads, [n](msakit::MirroredRows &rows) {
+                    for (int j = 0; j < n; ++j) rows.row_read(j);
+                });
                 EXPECT_EQ(first_difference(matrix_of(msa), expected_matrix(layout.format, n)), "");
                 MSAdestroy(&msa);
             }
