@@ -686,6 +686,16 @@ MSAKIT_API int msakit_delallgaps(MSA *msa, int startcol, int endcol, int startse
 MSAKIT_API int msakit_delgap(MSA *msa, msakit_error *err);                     /* MSAdelgap */
 MSAKIT_API int msakit_mingap(MSA *msa, msakit_error *err);                     /* MSAmingap */
 MSAKIT_API int msakit_merge(MSAA *msaa, MSA **merged, msakit_error *err);      /* MSAmerge */
+/* msakit_merge_moving: the record msakit_merge makes, built from the array's own row and name
+ * buffers instead of copies of them, so that merging takes no second copy of the alignments.
+ * The result matches msakit_merge's field for field (rows, names, flags, counts, capacities:
+ * a buffer without the room a copy would have is grown). Each record of msaa gives up its rows
+ * and is left with none (seqnum and maxseqnum 0), even when the call then fails for want of
+ * memory; a record that several slots hold gives copies to all but its last slot. An array
+ * holding a distance record, or a record whose counts are damaged (seqnum negative or above
+ * maxseqnum), is merged by copying and left unchanged. Errors: those of MSAmerge (ERROR99,
+ * ERROR110 before any record is touched; ERROR59). */
+MSAKIT_API int msakit_merge_moving(MSAA *msaa, MSA **merged, msakit_error *err);
 MSAKIT_API int msakit_fixnamesphy(MSA *msa, msakit_error *err);                /* MSAfixnamesphy */
 MSAKIT_API int msakit_uniquenames(MSA *msa, int width, msakit_error *err);     /* MSAuniquenames */
 

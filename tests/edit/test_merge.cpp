@@ -2,8 +2,12 @@
 // fresh flags), ERROR99 and ERROR110, and arrays with no alignments or no rows.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -143,4 +147,143 @@ TEST(Merge, CountsNoRecordCanHoldAreError110) {
         for (int a = 0; a < 2; ++a) msaa->msa[a]->seqnum = msaa->msa[a]->seqlen = 0;
         MSAAdestroy(&msaa);
     }
+}
+
+namespace {
+
+// Every field of a merged record that a caller can see, for comparing two merges.
+struct Seen {
+    int seqnum, maxseqnum, seqlen, maxseqlen, isdist, multichecksum;
+    std::string filename;
+    std::vector<std::string> rows, names;
+    std::vector<int> deleted, allgap, checksum;
+    bool operator==(const Seen &) const = default;
+};
+
+Seen seen(const MSA *msa) {
+    Seen s{msa->seqnum,
+           msa->maxseqnum,
+           msa->seqlen,
+           msa->maxseqlen,
+           msa->isdist,
+           msa->multichecksum,
+           msa->filename,
+           {},
+           {},
+           {},
+           {},
+           {}};
+    for (int r = 0; r < msa->seqnum; ++r) {
+        s.rows.emplace_back(msa->seq[r]);
+        s.names.emplace_back(msa->name[r]);
+        s.deleted.push_back(msa->deleted[r]);
+        s.allgap.push_back(msa->allgap[r]);
+        s.checksum.push_back(msa->checksum[r]);
+    }
+    return s;
+}
+
+// A record of `rows` random rows (a few shorter or longer than `length`, some repeated) with
+// spare rows behind them, names of random lengths (some past 128 characters) and set flags.
+MSA *random_record(std::mt19937 &rng, int rows, int length) {
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const int spare = pick(3);
+    MSA *msa = MSAinit();
+    MSAalloc(msa, rows + spare, length + pick(3), 300);
+    for (int r = 0; r < rows; ++r) {
+        std::string row(static_cast<size_t>(length), '-');
+        for (char &c : row) c = "AC--"[pick(4)];
+        if (pick(8) == 0) row.resize(static_cast<size_t>(pick(length + 1)));
+        if (pick(8) == 0 && msa->maxseqlen > length) row += 'G';
+        if (r > 0 && pick(4) == 0) row = msa->seq[pick(r)];
+        std::strcpy(msa->seq[r], row.c_str());
+        const int name_length = pick(6) == 0 ? 100 + pick(200) : 1 + pick(12);
+        std::string name(static_cast<size_t>(name_length), 'n');
+        name += std::to_string(r);
+        std::strcpy(msa->name[r], name.substr(0, 299).c_str());
+        msa->deleted[r] = pick(2);
+        msa->allgap[r] = pick(2);
+        msa->checksum[r] = pick(100);
+    }
+    msa->seqnum = rows;
+    msa->seqlen = length;
+    return msa;
+}
+
+}  // namespace
+
+// The moving merge gives msakit_merge's record, leaves each input empty, and its buffers have
+// the room a copy's have; a record held by two slots still gives its rows to both.
+TEST(Merge, MovingMergeMatchesTheCopyingMerge) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; ++round) {
+        const int slots = 1 + static_cast<int>(rng() % 4);
+        const int length = static_cast<int>(rng() % 12);
+        auto build = [&](std::mt19937 seed_rng) {
+            MSAA *msaa = MSAAalloc(slots);
+            for (int a = 0; a < slots; ++a) {
+                MSAdestroy(&msaa->msa[a]);
+                // Now and then a slot holds the record of the slot before it again.
+                if (a > 0 && seed_rng() % 5 == 0) {
+                    msaa->msa[a] = msaa->msa[a - 1];
+                    continue;
+                }
+                msaa->msa[a] = random_record(seed_rng, static_cast<int>(seed_rng() % 6), length);
+            }
+            return msaa;
+        };
+        const std::mt19937 seed(rng());
+        MSAA *copied = build(seed);
+        MSAA *moved = build(seed);
+        MSA *expected = nullptr;
+        MSA *merged = nullptr;
+        ASSERT_EQ(msakit_merge(copied, &expected, nullptr), MSAKIT_OK);
+        ASSERT_EQ(msakit_merge_moving(moved, &merged, nullptr), MSAKIT_OK);
+        EXPECT_EQ(seen(merged), seen(expected)) << "round " << round;
+        size_t longest_name = 0;
+        for (int r = 0; r < merged->seqnum; ++r)
+            longest_name = std::max(longest_name, std::strlen(merged->name[r]));
+        for (int r = 0; r < merged->seqnum; ++r) {
+            EXPECT_GE(malloc_usable_size(merged->seq[r]),
+                      static_cast<size_t>(merged->maxseqlen) + 2);
+            EXPECT_GE(malloc_usable_size(merged->name[r]),
+                      std::max<size_t>(128, longest_name + 1) + 2);
+        }
+        for (int a = 0; a < slots; ++a) {
+            EXPECT_EQ(moved->msa[a]->seqnum, 0);
+            EXPECT_EQ(moved->msa[a]->maxseqnum, 0);
+        }
+        // Release each record once, whichever slots share it.
+        for (MSAA *msaa : {copied, moved}) {
+            for (int a = slots - 1; a > 0; --a)
+                if (msaa->msa[a] == msaa->msa[a - 1]) msaa->msa[a] = MSAinit();
+            MSAAdestroy(&msaa);
+        }
+        MSAdestroy(&expected);
+        MSAdestroy(&merged);
+    }
+}
+
+// Refused merges touch no input; an array holding a distance record is merged by copying.
+TEST(Merge, MovingMergeLeavesInputsWhenItCopiesOrRefuses) {
+    MSAA *msaa = array_of({{{"a", "AC-"}}, {{"b", "AC"}}}, 3);
+    msaa->msa[1]->seqlen = 2;
+    MSA *merged = nullptr;
+    msakit_error err = MSAKIT_ERROR_INIT;
+    EXPECT_NE(msakit_merge_moving(msaa, &merged, &err), MSAKIT_OK);
+    EXPECT_EQ(err.number, 99);
+    msakit_error_clear(&err);
+    EXPECT_EQ(merged, nullptr);
+    EXPECT_EQ(rows_of(msaa->msa[0]), std::vector<std::string>{"AC-"});
+    MSAAdestroy(&msaa);
+
+    msaa = array_of({{{"a", "AC-"}}, {{"b", "GT-"}}}, 3);
+    DISTalloc(msaa->msa[1]);
+    msaa->msa[1]->isdist = 1;
+    ASSERT_EQ(msakit_merge_moving(msaa, &merged, nullptr), MSAKIT_OK);
+    EXPECT_EQ(rows_of(merged), (std::vector<std::string>{"AC", "GT"}));
+    EXPECT_EQ(rows_of(msaa->msa[0]), std::vector<std::string>{"AC-"});
+    EXPECT_EQ(rows_of(msaa->msa[1]), std::vector<std::string>{"GT-"});
+    MSAdestroy(&merged);
+    MSAAdestroy(&msaa);
 }

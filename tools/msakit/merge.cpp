@@ -38,8 +38,9 @@ void run_merge(const MergeOptions &options) {
     for (std::size_t i = 0; i < options.inputs.size(); ++i) {
         fill_slot(msaa.get(), static_cast<int>(i), load(options.inputs[i], true));
     }
+    // The inputs are not needed once merged: their rows become the merged record's.
     MSA *merged = nullptr;
-    checked(msakit_merge, msaa.get(), &merged);
+    checked(msakit_merge_moving, msaa.get(), &merged);
     const Record owned(merged);
     write_record(merged, format, output);
 }
