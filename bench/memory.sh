@@ -18,6 +18,8 @@
 # fixed cost of a process. A mapped file's pages count in the resident set while they are
 # mapped; the readers give back those they have read.
 #
+# A second table gives the peak of every other command on the 100 MB alignment.
+#
 # Peak memory barely moves between runs, unlike wall time; it is still a benchmark, not a test.
 set -u
 
@@ -168,4 +170,41 @@ for entry in "${cases[@]}"; do
          "$(mb "$info_kb") MB | $(ratio "$info_kb" "$bytes") |" \
          "$(mb "$convert_kb") MB | $(ratio "$convert_kb" "$bytes") |" \
          "$(bounded "$bytes" "$load_kb" "$info_kb" "$convert_kb") | $result |"
+done
+
+# Every other command on the 100 MB A2M alignment (merge on its two halves, combine on its
+# first half and the whole, joined on their first row), against the size of what it reads.
+# A command that makes a larger alignment (widen, combine) needs at least that result's size.
+"$PYTHON" - "$SCRATCH/aln.a2m" "$SCRATCH/half1.a2m" "$SCRATCH/half2.a2m" <<'EOF'
+import sys
+data = open(sys.argv[1], "rb").read()
+middle = data.index(b"\n>", len(data) // 2) + 1
+open(sys.argv[2], "wb").write(data[:middle])
+open(sys.argv[3], "wb").write(data[middle:])
+EOF
+aln=$SCRATCH/aln.a2m
+half1=$SCRATCH/half1.a2m
+half2=$SCRATCH/half2.a2m
+# what|inputs read|command arguments (no blanks inside an argument)
+commands=(
+    "convert to CLUSTAL|$aln|convert $aln --to clustal -o /dev/null"
+    "info|$aln|info $aln"
+    "checksum|$aln|checksum $aln"
+    "clean|$aln|clean $aln --to a2m -o /dev/null --force"
+    "merge (two halves)|$half1 $half2|merge $half1 $half2 --to a2m -o /dev/null --force"
+    "combine (half and whole)|$half1 $aln|combine $half1 seq0000000 $aln seq0000000 --to a2m -o /dev/null --force"
+    "widen --factor 1|$aln|widen $aln --factor 1 --to a2m -o /dev/null --force"
+    "widen --factor 2|$aln|widen $aln --factor 2 --to a2m -o /dev/null --force"
+)
+echo
+echo "| command | input | peak | peak / input |"
+echo "|---|---:|---:|---:|"
+for entry in "${commands[@]}"; do
+    IFS='|' read -r what inputs arguments <<< "$entry"
+    read -r -a input_files <<< "$inputs"
+    read -r -a argument_words <<< "$arguments"
+    bytes=$(stat -c %s "${input_files[@]}" | awk '{ total += $1 } END { print total }')
+    read -r kb _ _ <<< "$(peak "$MSAKIT" -q "${argument_words[@]}")"
+    echo "| $what | $(awk -v b="$bytes" 'BEGIN { printf "%.1f MB", b / 1048576 }') |" \
+         "$(mb "$kb") MB | $(ratio "$kb" "$bytes") |"
 done
