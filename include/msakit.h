@@ -138,8 +138,11 @@ MSAKIT_API MSA *MSAcpy(MSA *dst, MSA *src);
  * 0..seqnum-1 + 1, at least 128; see MSAalloc) and keep names of up to 8192 characters
  * whole. Each exits (ERROR59) when memory runs out. */
 /* A new record whose every column stands factor times in a row (factor >= 0); msa is
- * released and the caller replaces its pointer with the result. Exits (ERROR44) when the
- * widened length does not fit an int. */
+ * released and the caller replaces its pointer with the result. Each source row is released
+ * as soon as its widened twin is made, so widening holds about the result alone; when memory
+ * runs out midway (ERROR59) the rows widened so far are narrowed back into msa, which
+ * msakit_mult then leaves as it was. Exits (ERROR44) when the widened length does not fit an
+ * int. */
 MSAKIT_API MSA *MSAmult(MSA *msa, int factor);
 /* A new record with msa's rows, names and flags, without checksums; the caller owns it. */
 MSAKIT_API MSA *MSAduplicate(MSA *msa);

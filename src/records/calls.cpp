@@ -43,7 +43,10 @@ int msakit_mult(MSA *msa, int factor, MSA **result, msakit_error *err) {
     MSA *made = nullptr;
     const int status =
         msakit::run_checked(err, "MSAmult", "", [&] { made = MSAmult(msa, factor); });
-    if (result != nullptr) *result = made;
+    if (result != nullptr)
+        *result = made;
+    else
+        MSAdestroy(&made);
     return status;
 }
 

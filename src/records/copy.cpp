@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "msakit.h"
 #include "records/fatal.h"
@@ -178,20 +179,54 @@ MSA *MSAmult(MSA *msa, int factor) {
                              columns, factor);
     }
     const msakit::NamePlan plan = msakit::copy_name_plan(msa);
-    msakit::RecordGuard guard(
-        msakit::new_record_like(msa, msa->maxseqnum, msa->maxseqlen * factor, plan));
+    msakit::RecordGuard guard(MSAinit());
     MSA *wide = guard.get();
+    msakit::size_record(wide, msa->maxseqnum, msa->maxseqlen * factor,
+                        static_cast<int>(plan.capacity), msakit::RowBytes::kNone);
+    msakit::copy_filename(wide, msa);
     wide->seqnum = msa->seqnum;
     wide->seqlen = msa->seqlen * factor;
     for (int i = 0; i < msa->seqnum; ++i) {
         wide->deleted[i] = msa->deleted[i];
         wide->allgap[i] = msa->allgap[i];
         msakit::put_copied_name(plan, wide, i, msa->name[i], "MSAmult");
+    }
+    // The rows are made one at a time and each source row is released once its widened twin
+    // stands, so widening holds the result and about one row of the source, not both whole.
+    // Should memory run out midway, the rows already widened are narrowed back in place into
+    // the source, which is left as it was. A row that cannot be told back from its twin (longer
+    // than seqlen, or widened by 0) is kept until the end.
+    const size_t row_bytes = static_cast<size_t>(wide->maxseqlen) + 2;
+    std::vector<int> released;
+    released.reserve(static_cast<size_t>(std::max(msa->seqnum, 0)));
+    auto restore = [&] {
+        for (const int i : released) {
+            char *row = wide->seq[i];
+            const size_t length = std::strlen(row) / static_cast<size_t>(factor);
+            for (size_t j = 0; j < length; ++j) row[j] = row[j * static_cast<size_t>(factor)];
+            row[length] = '\0';
+            msa->seq[i] = row;
+            wide->seq[i] = nullptr;
+        }
+        msakit::fatal_report(msakit::kPerror,
+                             "\n ERROR59: could not allocate memory in function %s(). \n\n",
+                             "MSAalloc");
+    };
+    const size_t kept = static_cast<size_t>(std::max(msa->seqlen, 0));
+    for (int i = 0; i < wide->maxseqnum; ++i) {
+        wide->seq[i] = static_cast<char *>(std::calloc(row_bytes, 1));
+        if (wide->seq[i] == nullptr) restore();
+        if (i >= msa->seqnum) continue;
         const char *from = msa->seq[i];
         char *to = wide->seq[i];
         // Every source column stands `factor` times in a row; a source row that ends before
         // seqlen ends the widened row there too (the buffer's zero fill terminates it).
         for (int j = 0; j < wide->seqlen && from[j / factor] != '\0'; ++j) to[j] = from[j / factor];
+        if (factor > 0 && strnlen(from, kept + 1) <= kept) {
+            MyFree(msa->seq[i]);
+            msa->seq[i] = nullptr;
+            released.push_back(i);
+        }
     }
     MSAdestroy(&msa);
     return guard.release();

@@ -1,8 +1,12 @@
 // Copies, duplicates and widening: which fields each one carries over, and ERROR43.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "msakit.h"
 #include "records_fixture.h"
@@ -183,4 +187,48 @@ TEST(Copy, MultOutOfRangeIsRefused) {
                              std::to_string(factor) + ". \n\n");
     }
     MSAdestroy(&src);
+}
+
+// Widening releases each source row once its twin is made; when memory runs out midway the
+// rows already widened go back, narrowed, so the failed call leaves the source as it was
+// (rows shorter than seqlen and one longer than it included).
+TEST(Copy, MultOutOfMemoryLeavesTheSource) {
+    if (msakit_test::built_with_asan())
+        GTEST_SKIP() << "address-space limits need a build without ASan";
+    const auto r = run_in_child([] {
+        constexpr int kRows = 64;
+        constexpr int kColumns = 1 << 20;
+        MSA *msa = MSAinit();
+        MSAalloc(msa, kRows, kColumns, 32);
+        msa->seqlen = kColumns - 10;
+        std::vector<std::string> before;
+        for (int i = 0; i < kRows; ++i) {
+            size_t length = static_cast<size_t>(msa->seqlen);
+            if (i % 7 == 0) length /= 2;
+            if (i == 5) length += 5;
+            std::string row(length, static_cast<char>('A' + i % 26));
+            row[length / 3] = '-';
+            std::memcpy(msa->seq[i], row.data(), row.size());
+            std::snprintf(msa->name[i], 32, "row%d", i);
+            before.push_back(row);
+        }
+        // Room for about 40 more rows of 1 MB: the widened rows (2 MB each, the source's 1 MB
+        // given back) run out well before the last.
+        long pages = 0;
+        if (std::FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + (rlim_t{40} << 20);
+        const rlimit as{limit, limit};
+        setrlimit(RLIMIT_AS, &as);
+        MSA *wide = nullptr;
+        msakit_error err = MSAKIT_ERROR_INIT;
+        if (msakit_mult(msa, 2, &wide, &err) == MSAKIT_OK) std::_Exit(2);
+        if (err.number != 59 || wide != nullptr) std::_Exit(3);
+        for (int i = 0; i < kRows; ++i)
+            if (before[static_cast<size_t>(i)] != msa->seq[i]) std::_Exit(4);
+        std::_Exit(0);
+    });
+    EXPECT_EQ(r.exit_code, 0);
 }
