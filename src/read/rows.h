@@ -4,6 +4,7 @@
 // residue copies of the readers that gather named rows (MSF, Stockholm).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -172,27 +173,47 @@ private:
     size_t expected_ = 0;
 };
 
-// The residue runs of a batch of row lines, copied to their rows together: the copies to rows
-// far apart in memory then wait for their cache and TLB misses at once, each row asked for
-// before any is written. (readstockholm on 123 MB in blocks of 60 columns, heap pages reused:
-// about a tenth fewer cycles than asking for each row eight lines ahead.)
+// The residue runs of the row lines read lately, copied to their rows together. A batch of 32
+// runs is copied in the order it was added, every row asked for before any is written: the
+// copies to rows far apart in memory then wait for their cache and TLB misses at once.
+// (readstockholm on 123 MB in blocks of 60 columns, heap pages reused: about a tenth fewer
+// cycles than asking for each row eight lines ahead.) With many rows, the ends of all rows no
+// longer fit in the caches and a copy in block order misses on every line; runs of up to
+// kBlocks whole blocks that list every row in order (as nearly every file does) are then copied
+// row by row, each row's runs to its buffer one after another. (readmsf on 1.34 GB, 50,000
+// rows: a quarter fewer cycles; at 5,000 rows row by row costs more than it saves.)
 template <class Append>
 class PendingRuns {
 public:
     static constexpr size_t kLines = 32;
+    static constexpr size_t kManyRows = 8192;
+    static constexpr size_t kBlocks = 8;
+    // At most this many runs wait for a copy row by row (24 bytes each).
+    static constexpr size_t kMostRuns = size_t{1} << 19;
     // append(row, run) copies a run to its row.
     PendingRuns(RowBuffers &rows, Append append) : rows_(rows), append_(append) {}
     void add(size_t row, std::string_view run) {
-        pending_[count_++] = {row, run};
-        if (count_ == kLines) copy();
+        if (count_ == 0 && blocks_.empty()) start(row);
+        if (!by_rows_) return batch({row, run});
+        in_block_order_ = in_block_order_ && row == next_row_;
+        next_row_ = next_row_ + 1 < rows_now_ ? next_row_ + 1 : 0;
+        blocks_.push_back({row, run});
+        if (blocks_.size() == most_) copy();
     }
     // No run waits for its copy: the text behind the next line is no longer needed.
-    bool empty() const { return count_ == 0; }
-    // Copies every run added since the last copy, in the order they were added.
+    bool empty() const { return count_ == 0 && blocks_.empty(); }
+    // Copies every run added since the last copy; a row's runs in the order they were added.
     void copy() {
-        for (size_t k = 0; k < count_; ++k) rows_.prefetch_end(pending_[k].row);
-        for (size_t k = 0; k < count_; ++k) append_(pending_[k].row, pending_[k].run);
-        count_ = 0;
+        const size_t count = blocks_.size();
+        if (in_block_order_) {
+            // Run k belongs to the row of the runs rows_now_ before and after it.
+            for (size_t first = 0; first < std::min(count, rows_now_); ++first)
+                for (size_t k = first; k < count; k += rows_now_) batch(blocks_[k]);
+        } else {
+            for (size_t k = 0; k < count; ++k) batch(blocks_[k]);
+        }
+        blocks_.clear();
+        copy_batch();
     }
 
 private:
@@ -200,10 +221,35 @@ private:
         size_t row;
         std::string_view run;
     };
+    void start(size_t row) {
+        rows_now_ = rows_.count();
+        by_rows_ = rows_now_ >= kManyRows && kMostRuns / rows_now_ >= 2;
+        // Whole blocks, so that the next copy starts where this one ends in the block.
+        if (by_rows_) most_ = rows_now_ * std::min(kBlocks, kMostRuns / rows_now_);
+        in_block_order_ = true;
+        next_row_ = row;
+    }
+    // The runs go to their rows in batches of kLines, through this one call of append_.
+    void batch(const Run &run) {
+        pending_[count_++] = run;
+        if (count_ == kLines) copy_batch();
+    }
+    void copy_batch() {
+        for (size_t k = 0; k < count_; ++k) rows_.prefetch_end(pending_[k].row);
+        for (size_t k = 0; k < count_; ++k) append_(pending_[k].row, pending_[k].run);
+        count_ = 0;
+    }
     RowBuffers &rows_;
     Append append_;
     Run pending_[kLines];
     size_t count_ = 0;
+    // Runs of whole blocks waiting for a copy row by row, when there are many rows.
+    std::vector<Run> blocks_;
+    size_t rows_now_ = 0;  // the row count when the first of them was added
+    size_t most_ = 0;
+    bool by_rows_ = false;
+    bool in_block_order_ = true;
+    size_t next_row_ = 0;  // the row the next of them belongs to, in block order
 };
 
 // For readers that gather named rows first (MSF, Stockholm): ends with ERROR80 on the first row

@@ -64,4 +64,55 @@ inline void expect_generated_files_load(Reader reader,
     }
 }
 
+// 9,000 rows of 600 random residues and gaps, named "r0" to "r8999": more rows than the readers
+// copy in block order, so that their runs of whole blocks are copied row by row.
+inline GeneratedRows many_rows(const std::string &alphabet, const std::string &gaps) {
+    std::mt19937 random(9000);
+    GeneratedRows generated;
+    generated.eol = "\n";
+    for (size_t r = 0; r < 9000; ++r) {
+        generated.names.push_back("r" + std::to_string(r));
+        std::string row(600, 'A');
+        for (char &c : row) c = alphabet[random() % alphabet.size()];
+        generated.written.push_back(row);
+        for (const char gap : gaps) std::replace(row.begin(), row.end(), gap, '-');
+        generated.stored.push_back(row);
+    }
+    return generated;
+}
+
+// Lays many rows out in blocks of 50 columns, line(row, first column, count) writing one row
+// line and between(block) what comes before each block. Most blocks list every row in order;
+// a few break the order the readers expect: block 3 swaps rows 100 and 101, block 5 gives row
+// 17 two lines, block 7 leaves row 0 out and block 8 gives it its block-7 residues first (the
+// blocks behind then start one line off where a copy of whole blocks ends).
+template <class Line, class Between>
+std::string many_rows_in_blocks(const GeneratedRows &rows, Line line, Between between) {
+    constexpr size_t kWidth = 50;
+    const size_t count = rows.names.size();
+    std::string text;
+    for (size_t block = 0; block * kWidth < rows.written[0].size(); ++block) {
+        const size_t at = block * kWidth;
+        text += between(block);
+        for (size_t r = 0; r < count; ++r) {
+            if (block == 7 && r == 0) continue;
+            if (block == 8 && r == 0) text += line(0, at - kWidth, kWidth);
+            if (block == 5 && r == 17) {
+                text += line(17, at, 20) + line(17, at + 20, kWidth - 20);
+                continue;
+            }
+            const size_t row = block == 3 && (r == 100 || r == 101) ? 201 - r : r;
+            text += line(row, at, kWidth);
+        }
+    }
+    return text;
+}
+
+// Reads text laid out from rows and checks that it loads them.
+inline void expect_rows_load(Reader reader, const std::string &text, const GeneratedRows &rows) {
+    const ReadResult msa(reader, text);
+    EXPECT_TRUE(msa.names() == rows.names);
+    EXPECT_TRUE(msa.rows() == rows.stored);
+}
+
 }  // namespace msakit_test

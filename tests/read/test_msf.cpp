@@ -231,4 +231,24 @@ TEST(Msf, LargeRowsLoadAlikeOnAnyNumberOfThreads) {
     msakit_test::expect_same_rows_on_any_threads(readmsf, text, large);
 }
 
+// Many rows, in blocks whose order mostly holds and sometimes breaks, load the rows they hold;
+// the residues in groups of ten, as GCG writes them, and a ruler before each block.
+TEST(Msf, ManyRowsLoadWhereverTheBlockOrderBreaks) {
+    const msakit_test::GeneratedRows rows = msakit_test::many_rows("ACGTacgtN..~~--", ".~");
+    std::string text = "!!NA_MULTIPLE_ALIGNMENT 1.0\n\n t.msf  MSF: 600  Type: N  ..\n\n";
+    for (const std::string &name : rows.names)
+        text += " Name: " + name + "  Len: 600  Check: 1  Weight: 1.00\n";
+    text += "\n//\n";
+    text += msakit_test::many_rows_in_blocks(
+        rows,
+        [&rows](size_t row, size_t at, size_t count) {
+            std::string line = rows.names[row] + "  ";
+            for (size_t c = at; c < at + count; c += 10)
+                line += " " + rows.written[row].substr(c, std::min<size_t>(10, at + count - c));
+            return line + "\n";
+        },
+        [](size_t block) { return "\n           " + std::to_string(block * 50 + 1) + "\n"; });
+    msakit_test::expect_rows_load(readmsf, text, rows);
+}
+
 }  // namespace

@@ -289,4 +289,19 @@ TEST(Stockholm, LargeRowsLoadAlikeOnAnyNumberOfThreads) {
     msakit_test::expect_same_rows_on_any_threads(readstockholm, text, large);
 }
 
+// Many rows, in blocks whose order mostly holds and sometimes breaks, load the rows they hold.
+TEST(Stockholm, ManyRowsLoadWhereverTheBlockOrderBreaks) {
+    const msakit_test::GeneratedRows rows = msakit_test::many_rows("ACGUacguN..--", ".");
+    const std::string text =
+        "# STOCKHOLM 1.0\n" +
+        msakit_test::many_rows_in_blocks(
+            rows,
+            [&rows](size_t row, size_t at, size_t count) {
+                return rows.names[row] + "  " + rows.written[row].substr(at, count) + "\n";
+            },
+            [](size_t) { return std::string("\n#=GC SS_cons x\n"); }) +
+        "//\n";
+    msakit_test::expect_rows_load(readstockholm, text, rows);
+}
+
 }  // namespace
