@@ -176,6 +176,7 @@ void format_in_order(int piece_count, int threads, int window, MakePiece &&make_
 void write_lines_in_order(OutputFile &out, int count, size_t expected_bytes,
                           const std::function<void(int, std::string &)> &format) {
     if (count <= 0) return;
+    out.expect(expected_bytes);
     const int threads = expected_bytes < kParallelOutputBytes ? 1 : work_threads();
     const size_t line_bytes = std::max<size_t>(expected_bytes / static_cast<size_t>(count), 1);
     const int lines_per_piece =
@@ -216,11 +217,11 @@ void write_pieces_in_order(OutputFile &out, const OutputPieces &pieces,
         pieces.bytes < kParallelOutputBytes || piece_count == 1 || (pieces.copies && !asked)
             ? 1
             : std::min(threads_beside(kPieceThreadsMost), piece_count);
+    out.expect(pieces.bytes);
     if (threads == 1) {
         format(pieces.starts.front(), pieces.starts.back(), out);
         return;
     }
-    out.expect(pieces.bytes);
     // Two pieces ahead per thread keep the writing busy, and no more than (window + threads)
     // pieces are held in memory.
     const int window = 2 * threads;
