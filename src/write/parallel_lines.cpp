@@ -188,23 +188,28 @@ void write_lines_in_order(OutputFile &out, int count, size_t expected_bytes,
         const int last = std::min(count, first + lines_per_piece);
         for (int line = first; line < last; ++line) format(line, text);
     };
-    if (threads == 1) {
-        std::string text;
-        for (int piece = 0; piece < piece_count; ++piece) {
-            format_piece(piece, text);
-            out.write(text.data(), text.size());
+    // A large output's file takes each piece straight from the piece (no copy through its
+    // buffer): the writing thread's time is then the write calls alone, which set the pace. A
+    // small one is gathered into the buffer, written with one call.
+    const auto put = [&, straight = expected_bytes >= kParallelOutputBytes](const std::string &t) {
+        if (straight) {
+            out.write_unbuffered(t.data(), t.size());
+        } else {
+            out.write(t.data(), t.size());
         }
+    };
+    std::string text;
+    const auto format_and_write = [&](int piece) {
+        format_piece(piece, text);
+        put(text);
+    };
+    if (threads == 1) {
+        for (int piece = 0; piece < piece_count; ++piece) format_and_write(piece);
         return;
     }
-    std::string text;
     format_in_order<std::string>(
         piece_count, threads, 2 * threads, [] { return std::make_unique<std::string>(); },
-        format_piece,
-        [&](int piece) {
-            format_piece(piece, text);
-            out.write(text.data(), text.size());
-        },
-        [&](const std::string &piece) { out.write(piece.data(), piece.size()); });
+        format_piece, format_and_write, put);
 }
 
 void write_pieces_in_order(OutputFile &out, const OutputPieces &pieces,
