@@ -1,9 +1,11 @@
 // Fixed notation for rows of values: each value scaled by 10^decimals and rounded once, its
-// digits made in parallel lanes of one word, every division by a constant of the row's layout.
+// digits taken four at a time from a table into one word, every division by a constant of the
+// row's layout.
 // The values this does not settle (more than eight digits, more than seven decimals, a
 // separator and width over 32 characters, infinities, NaNs) go through append_fixed_values
 // (write/output.h), printf's exact twin. bench/bench_write.cpp on one thread, 4,200-taxon
-// NEXUS matrix (8.8 million values): 744 M instructions against 1,654 M through that path.
+// NEXUS matrix (8.8 million values): 559 M instructions (744 M with the digits split in lanes
+// of one word) against 1,654 M through that path.
 #include "write/fixed_decimal.h"
 
 #include <algorithm>
@@ -34,17 +36,22 @@ constexpr size_t kSlackBytes = FixedDecimalRow::kPrefixBytes + 8;
 
 using Prefixes = FixedDecimalRow::Prefixes;
 
-// The eight decimal digits of x < 10^8 in ASCII, the first in the lowest byte: the halves, then
-// the quarters, then the single digits split in parallel lanes of one word, each division a
-// multiplication and a shift that is exact over the lane's range.
+// The four ASCII digits of every number below 10^4, the first in the lowest byte: 40 KB, which
+// stays in the cache over a matrix's millions of values.
+constexpr auto kFourDigits = [] {
+    std::array<std::uint32_t, 10000> table{};
+    for (std::uint32_t k = 0; k < 10000; ++k) {
+        table[k] = (0x30U + k / 1000) | (0x30U + k / 100 % 10) << 8 | (0x30U + k / 10 % 10) << 16 |
+                   (0x30U + k % 10) << 24;
+    }
+    return table;
+}();
+
+// The eight decimal digits of x < 10^8 in ASCII, the first in the lowest byte: two halves of
+// four digits, each from the table.
 static_assert(std::endian::native == std::endian::little, "digit words are stored as bytes");
 inline std::uint64_t eight_digits(std::uint64_t x) {
-    std::uint64_t v = x / 10000 | (x % 10000) << 32;               // 0..9999 in each half
-    std::uint64_t high = (v * 10486 >> 20) & 0x0000007F0000007FU;  // / 100 in each half
-    v = high | (v - high * 100) << 16;                             // 0..99 in each quarter
-    high = (v * 103 >> 10) & 0x000F000F000F000FU;                  // / 10 in each quarter
-    v = high | (v - high * 10) << 8;                               // 0..9 in each byte
-    return v + 0x3030303030303030U;
+    return kFourDigits[x / 10000] | std::uint64_t{kFourDigits[x % 10000]} << 32;
 }
 
 inline void store_word(char *p, std::uint64_t word) { std::memcpy(p, &word, sizeof word); }
