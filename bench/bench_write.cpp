@@ -2,7 +2,8 @@
 // distance writers on matrices whose files are about 100 MB (4,200 taxa for NEXUS's lower
 // triangle, 3,160 for PHYLIP's square), into memory (msakit_write_memory) and into a file
 // (msakit_write_path, in /dev/shm when it exists), in MB/s of output written. With
-// MSAKIT_BENCH_LARGE=1 the same on 1 GB (50,000 rows). The blocked writers and Stockholm also
+// MSAKIT_BENCH_LARGE=1 the same on 1 GB (50,000 rows; distances of 13,300 and 10,000 taxa, in
+// memory and to a file). The blocked writers and Stockholm also
 // on a million rows of 100 columns (file_1M_rows), with the peak memory one write adds
 // (peak_anon_MB, measured in a forked child). writefasta_explode writes one file per row into a
 // scratch folder, replacing the files of the pass before or into an empty folder.
@@ -31,10 +32,12 @@
 namespace {
 
 constexpr int kColumns = 20000;
-constexpr int kRows = 5000;        // 100 MB
-constexpr int kLargeRows = 50000;  // 1 GB
-constexpr int kNexusTaxa = 4200;   // 8.8 million values of 11 bytes
-constexpr int kPhylipTaxa = 3160;  // 10 million values of 10 bytes
+constexpr int kRows = 5000;              // 100 MB
+constexpr int kLargeRows = 50000;        // 1 GB
+constexpr int kNexusTaxa = 4200;         // 8.8 million values of 11 bytes
+constexpr int kPhylipTaxa = 3160;        // 10 million values of 10 bytes
+constexpr int kLargeNexusTaxa = 13300;   // 88 million values: 1 GB
+constexpr int kLargePhylipTaxa = 10000;  // 100 million values: 1 GB
 constexpr int kManyRows = 1000000;
 constexpr int kShortColumns = 100;
 
@@ -56,13 +59,16 @@ MSA *many_short_rows() {
     return msa;
 }
 
-MSA *distances(const char *format) {
-    static MSA *nexus = nullptr;
-    static MSA *phylip = nullptr;
+// The matrix of about 100 MB of the format's output, or of 1 GB with large.
+MSA *distances(const char *format, bool large = false) {
+    static MSA *matrices[2][2] = {};
     const bool is_nexus = std::strcmp(format, "nexus-distances") == 0;
-    MSA *&msa = is_nexus ? nexus : phylip;
-    if (msa == nullptr)
-        msa = msakit_bench::generated_distances(is_nexus ? kNexusTaxa : kPhylipTaxa);
+    MSA *&msa = matrices[is_nexus ? 1 : 0][large ? 1 : 0];
+    if (msa == nullptr) {
+        const int taxa = is_nexus ? (large ? kLargeNexusTaxa : kNexusTaxa)
+                                  : (large ? kLargePhylipTaxa : kPhylipTaxa);
+        msa = msakit_bench::generated_distances(taxa);
+    }
     return msa;
 }
 
@@ -274,6 +280,15 @@ void register_write_benchmarks() {
             [format](benchmark::State &state) { bench_memory(state, format, distances(format)); });
         add(std::string("BM_write/") + format + "/file",
             [format](benchmark::State &state) { bench_file(state, format, distances(format)); });
+        if (large_cases()) {
+            add(std::string("BM_write/") + format + "/memory_1GB",
+                [format](benchmark::State &state) {
+                    bench_memory(state, format, distances(format, true));
+                });
+            add(std::string("BM_write/") + format + "/file_1GB", [format](benchmark::State &state) {
+                bench_file(state, format, distances(format, true));
+            });
+        }
     }
     add("BM_write/fasta_explode/files",
         [](benchmark::State &state) { bench_explode(state, false); });

@@ -17,6 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <vector>
+
+#include "records/threads.h"
 
 namespace msakit {
 namespace {
@@ -56,6 +60,12 @@ std::string random_suffix() {
 
 // A buffer that grows by doubling starts at 1 MB.
 constexpr size_t kFirstCapacity = size_t{1} << 20;
+// The expected room's pages are handed out in runs of this size; the part of a run at its end
+// is left to the writer's own faults.
+constexpr size_t kFreshRunBytes = size_t{2} << 20;
+// Room left unwritten behind the output, past which the buffer is shrunk to its bytes before
+// it is handed over (a writer's estimate of its size may exceed what it wrote).
+constexpr size_t kSlackKept = size_t{1} << 20;
 
 }  // namespace
 
@@ -75,6 +85,21 @@ bool OutputDestination::reserve(size_t count) {
     return true;
 }
 
+bool OutputDestination::reserve_expected(size_t count) {
+    if (count < kFreshPagesBytes) return reserve(count);
+    // The threads start before the buffer grows, so that their bookkeeping lies below it.
+    FreshPages fresh(count);
+    if (!reserve(count)) return false;
+    try {
+        std::vector<char *> runs(count / kFreshRunBytes);
+        for (size_t k = 0; k < runs.size(); ++k) runs[k] = data + size + k * kFreshRunBytes;
+        fresh.touch(runs.data(), runs.size(), kFreshRunBytes);
+    } catch (const std::bad_alloc &) {
+        // The pages are then faulted in as they are written.
+    }
+    return true;
+}
+
 bool OutputDestination::append(const char *bytes, size_t count) {
     if (count == 0) return true;  // an empty flush, perhaps before any buffer exists
     if (!reserve(count)) return false;
@@ -86,6 +111,14 @@ bool OutputDestination::append(const char *bytes, size_t count) {
 char *OutputDestination::take_memory(size_t *taken_size) {
     static constexpr char kNul = '\0';
     if (!append(&kNul, 1)) return nullptr;
+    if (capacity - size > kSlackKept) {
+        // Shrinking in place never copies; a buffer it cannot shrink stays as it is.
+        char *fitted = static_cast<char *>(std::realloc(data, size));
+        if (fitted != nullptr) {
+            data = fitted;
+            capacity = size;
+        }
+    }
     char *taken = data;
     *taken_size = size - 1;
     data = nullptr;

@@ -34,10 +34,14 @@ struct OutputDestination {
     // buffer as it was) when memory runs out. A writer's OutputFile fills that room in place,
     // so the bytes are written into the caller's buffer once.
     bool reserve(size_t count);
+    // reserve(count) for the bytes a writer is about to write, whose fresh pages are then handed
+    // out on several threads at once when they are many: filled on the writer's thread alone,
+    // a gigabyte buffer costs a fault per page, most of the write.
+    bool reserve_expected(size_t count);
     // Appends bytes to the memory buffer; false (nothing appended) when memory runs out.
     bool append(const char *bytes, size_t count);
     // The buffer, NUL-terminated behind its size bytes, now the caller's (MyFree); null when
-    // memory runs out for the NUL.
+    // memory runs out for the NUL. A large room left unwritten behind it is given back first.
     char *take_memory(size_t *taken_size);
 };
 

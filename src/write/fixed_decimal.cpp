@@ -1,9 +1,11 @@
 // Fixed notation for rows of values: each value scaled by 10^decimals and rounded once, its
-// digits made in parallel lanes of one word, every division by a constant of the row's layout.
+// digits taken four at a time from a table into one word, every division by a constant of the
+// row's layout.
 // The values this does not settle (more than eight digits, more than seven decimals, a
 // separator and width over 32 characters, infinities, NaNs) go through append_fixed_values
 // (write/output.h), printf's exact twin. bench/bench_write.cpp on one thread, 4,200-taxon
-// NEXUS matrix (8.8 million values): 744 M instructions against 1,654 M through that path.
+// NEXUS matrix (8.8 million values): 559 M instructions (744 M with the digits split in lanes
+// of one word) against 1,654 M through that path.
 #include "write/fixed_decimal.h"
 
 #include <algorithm>
@@ -34,25 +36,31 @@ constexpr size_t kSlackBytes = FixedDecimalRow::kPrefixBytes + 8;
 
 using Prefixes = FixedDecimalRow::Prefixes;
 
-// The eight decimal digits of x < 10^8 in ASCII, the first in the lowest byte: the halves, then
-// the quarters, then the single digits split in parallel lanes of one word, each division a
-// multiplication and a shift that is exact over the lane's range.
+// The four ASCII digits of every number below 10^4, the first in the lowest byte: 40 KB, which
+// stays in the cache over a matrix's millions of values.
+constexpr auto kFourDigits = [] {
+    std::array<std::uint32_t, 10000> table{};
+    for (std::uint32_t k = 0; k < 10000; ++k) {
+        table[k] = (0x30U + k / 1000) | (0x30U + k / 100 % 10) << 8 | (0x30U + k / 10 % 10) << 16 |
+                   (0x30U + k % 10) << 24;
+    }
+    return table;
+}();
+
+// The eight decimal digits of x < 10^8 in ASCII, the first in the lowest byte: two halves of
+// four digits, each from the table.
 static_assert(std::endian::native == std::endian::little, "digit words are stored as bytes");
 inline std::uint64_t eight_digits(std::uint64_t x) {
-    std::uint64_t v = x / 10000 | (x % 10000) << 32;               // 0..9999 in each half
-    std::uint64_t high = (v * 10486 >> 20) & 0x0000007F0000007FU;  // / 100 in each half
-    v = high | (v - high * 100) << 16;                             // 0..99 in each quarter
-    high = (v * 103 >> 10) & 0x000F000F000F000FU;                  // / 10 in each quarter
-    v = high | (v - high * 10) << 8;                               // 0..9 in each byte
-    return v + 0x3030303030303030U;
+    return kFourDigits[x / 10000] | std::uint64_t{kFourDigits[x % 10000]} << 32;
 }
 
 inline void store_word(char *p, std::uint64_t word) { std::memcpy(p, &word, sizeof word); }
 
 // Writes one value at p (room for prefixes.longest, kFastBytes and kSlackBytes) and returns its
 // end, or nullptr when the value is left to the exact path.
+// Inlined into each row loop (one per destination kind), where it is the whole of the work.
 template <int Decimals>
-char *put_value(char *p, double value, const Prefixes &prefixes) {
+[[gnu::always_inline]] inline char *put_value(char *p, double value, const Prefixes &prefixes) {
     constexpr std::uint64_t kScale = kPowersOfTen[Decimals];
     const double magnitude = std::fabs(value);
     const double scaled = magnitude * static_cast<double>(kScale);
@@ -92,38 +100,62 @@ char *put_value(char *p, double value, const Prefixes &prefixes) {
     return p;
 }
 
-template <int Decimals>
-void append_row(std::string &text, const double *values, size_t count, const Prefixes &prefixes,
+// Where a row's values go: room made at the end and handed back filled up to a point, and the
+// values the fast path leaves, appended whole. A string zeroes its room; an output file (a
+// piece, or the memory destination itself) hands it out as it stands.
+struct StringRoom {
+    std::string &text;
+    char *room(size_t count) {
+        const size_t at = text.size();
+        text.resize(at + count);
+        return text.data() + at;
+    }
+    void commit(const char *end) { text.resize(static_cast<size_t>(end - text.data())); }
+    void exact(const double *value, std::string_view separator, int decimals, size_t width) {
+        append_fixed_values(text, value, 1, separator, decimals, width);
+    }
+};
+
+struct FileRoom {
+    OutputFile &out;
+    char *room(size_t count) { return out.room(count); }
+    void commit(const char *end) { out.commit(end); }
+    void exact(const double *value, std::string_view separator, int decimals, size_t width) {
+        std::string text;
+        append_fixed_values(text, value, 1, separator, decimals, width);
+        out.write(text.data(), text.size());
+    }
+};
+
+template <int Decimals, class Room>
+void append_row(Room room, const double *values, size_t count, const Prefixes &prefixes,
                 std::string_view separator, size_t width) {
     const size_t slot = prefixes.longest + kFastBytes;
-    size_t at = text.size();
-    text.resize(at + count * slot + kSlackBytes);
-    char *p = text.data() + at;
+    char *p = room.room(count * slot + kSlackBytes);
     for (size_t k = 0; k < count; ++k) {
         char *end = put_value<Decimals>(p, values[k], prefixes);
         if (end == nullptr) {
             // The room is made again behind the value, whose length has no small bound.
-            text.resize(static_cast<size_t>(p - text.data()));
-            append_fixed_values(text, values + k, 1, separator, Decimals, width);
-            at = text.size();
-            text.resize(at + (count - k - 1) * slot + kSlackBytes);
-            p = text.data() + at;
+            room.commit(p);
+            room.exact(values + k, separator, Decimals, width);
+            p = room.room((count - k - 1) * slot + kSlackBytes);
             continue;
         }
         p = end;
     }
-    text.resize(static_cast<size_t>(p - text.data()));
+    room.commit(p);
 }
 
-template <int... Decimals>
+template <class Room, int... Decimals>
 constexpr auto row_appenders(std::integer_sequence<int, Decimals...>) {
     using Appender =
-        void (*)(std::string &, const double *, size_t, const Prefixes &, std::string_view, size_t);
-    return std::array<Appender, sizeof...(Decimals)>{&append_row<Decimals>...};
+        void (*)(Room, const double *, size_t, const Prefixes &, std::string_view, size_t);
+    return std::array<Appender, sizeof...(Decimals)>{&append_row<Decimals, Room>...};
 }
 
+template <class Room>
 constexpr auto kRowAppenders =
-    row_appenders(std::make_integer_sequence<int, kFastDecimalsMax + 1>());
+    row_appenders<Room>(std::make_integer_sequence<int, kFastDecimalsMax + 1>());
 
 }  // namespace
 
@@ -149,8 +181,19 @@ void FixedDecimalRow::append(std::string &text, const double *values, size_t cou
         append_fixed_values(text, values, count, separator_, decimals_, width_);
         return;
     }
-    kRowAppenders[static_cast<size_t>(decimals_)](text, values, count, prefixes_, separator_,
-                                                  width_);
+    kRowAppenders<StringRoom>[static_cast<size_t>(decimals_)](StringRoom{text}, values, count,
+                                                              prefixes_, separator_, width_);
+}
+
+void FixedDecimalRow::append(OutputFile &out, const double *values, size_t count) const {
+    if (!fast_) {
+        std::string text;
+        append_fixed_values(text, values, count, separator_, decimals_, width_);
+        out.write(text.data(), text.size());
+        return;
+    }
+    kRowAppenders<FileRoom>[static_cast<size_t>(decimals_)](FileRoom{out}, values, count, prefixes_,
+                                                            separator_, width_);
 }
 
 }  // namespace msakit

@@ -10,6 +10,8 @@
 
 namespace msakit {
 
+class OutputFile;
+
 class FixedDecimalRow {
 public:
     // The layout of every value: separator, then the value with `decimals` decimals (from 0
@@ -17,8 +19,9 @@ public:
     // must outlive the object.
     FixedDecimalRow(std::string_view separator, int decimals, size_t width);
 
-    // Appends each of values[0, count) to text in the layout.
+    // Appends each of values[0, count) to text, or to out, in the layout.
     void append(std::string &text, const double *values, size_t count) const;
+    void append(OutputFile &out, const double *values, size_t count) const;
 
     // What stands before a value of each length up to the longest the fast path writes: the
     // separator and the blanks that right-align it, copied as one run of kPrefixBytes.

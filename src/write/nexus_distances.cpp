@@ -41,16 +41,19 @@ void writenexd(MSA *msa, const char *base) {
     }
     out.text("    ;\nend;\n\n");
     out.text("begin distances;\n    format\n        triangle=lower;\n    matrix\n");
-    const size_t rows = static_cast<size_t>(std::max(msa->seqnum, 0));
-    const size_t expected = rows * (rows + 1) / 2 * kDistanceBytes + rows * (names.field + 9);
     const msakit::FixedDecimalRow values(" ", 5, 10);
-    msakit::write_lines_in_order(out, msa->seqnum, expected, [&](int i, std::string &text) {
-        const std::string &name = names.words[static_cast<size_t>(i)];
-        text.append(8, ' ');
-        text += name;
-        text.append(names.field - name.size(), ' ');
-        values.append(text, msa->dist[i], static_cast<size_t>(i) + 1);
-        text += '\n';
+    const msakit::OutputPieces pieces = msakit::cut_into_pieces(msa->seqnum, [&](int i) {
+        return (static_cast<size_t>(i) + 1) * kDistanceBytes + names.field + 9;
+    });
+    msakit::write_pieces_in_order(out, pieces, [&](int first, int last, msakit::OutputFile &sink) {
+        for (int i = first; i < last; ++i) {
+            const std::string &name = names.words[static_cast<size_t>(i)];
+            sink.blanks(8);
+            sink.write(name.data(), name.size());
+            sink.blanks(names.field - name.size());
+            values.append(sink, msa->dist[i], static_cast<size_t>(i) + 1);
+            sink.put('\n');
+        }
     });
     out.text("    ;\nend;\n\n");
     // Closed before the line on stdout, so a failed close is never announced as written.

@@ -599,13 +599,22 @@ void OutputFile::flush() {
 
 void OutputFile::grow_memory(size_t count) {
     destination_->size = used_;
-    if (!destination_->reserve(count)) {
-        errno = ENOMEM;
-        fatal_report(kPerror, "\n ERROR59: could not allocate memory in function %s(). \n\n",
-                     function_);
-    }
+    if (!destination_->reserve(count)) memory_failed();
     buffer_ = destination_->data;
     capacity_ = destination_->capacity;
+}
+
+void OutputFile::expect_memory(size_t count) {
+    destination_->size = used_;
+    if (!destination_->reserve_expected(count)) memory_failed();
+    buffer_ = destination_->data;
+    capacity_ = destination_->capacity;
+}
+
+void OutputFile::memory_failed() const {
+    errno = ENOMEM;
+    fatal_report(kPerror, "\n ERROR59: could not allocate memory in function %s(). \n\n",
+                 function_);
 }
 
 void OutputFile::write_through(const char *data, size_t count) {

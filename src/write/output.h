@@ -152,9 +152,10 @@ public:
     size_t size() const { return used_; }
     void clear() { used_ = 0; }
     // About `count` more bytes will follow: a memory destination makes room for them at once,
-    // instead of doubling (and copying) on the way. Nothing for files.
+    // instead of doubling on the way, their pages handed out on several threads when they are
+    // many. Nothing for files.
     void expect(size_t count) {
-        if (sink_ == Sink::memory && count > capacity_ - used_) grow_memory(count);
+        if (sink_ == Sink::memory) expect_memory(count);
     }
 
     // Room for count bytes at the end of the buffer, flushing (or growing the buffer, for a
@@ -199,10 +200,12 @@ private:
     void flush();
     void make_room(size_t count);
     void grow_memory(size_t count);
+    void expect_memory(size_t count);
     void grow_piece(size_t count);
     void write_large(const char *text, size_t count);
     void write_through(const char *data, size_t count);
     [[noreturn]] void failed(const char *what) const;
+    [[noreturn]] void memory_failed() const;
     void put_in_place();
 
     enum class Sink { owned_file, borrowed_descriptor, memory, piece };

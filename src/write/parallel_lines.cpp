@@ -1,8 +1,7 @@
 // Formatting output on a few threads: the work is cut into consecutive pieces, which the
 // threads take in order and this thread writes in order as they finish; at most a few pieces
-// per thread wait in memory. bench/bench_write.cpp, 3,000-taxon NEXUS distances (50 MB):
-// 8 threads 182-216 ms against 275-307 ms on one, measured on a host whose cores were all busy
-// (the user cycles of the work are the same either way).
+// per thread wait in memory. On one thread the writer formats straight into its output (for a
+// memory destination, the caller's buffer), with no piece copied.
 #include "write/parallel_lines.h"
 
 #include "records/threads.h"
@@ -24,7 +23,6 @@ namespace msakit {
 
 namespace {
 
-constexpr size_t kLinePieceBytes = size_t{512} << 10;
 // The alignment writers' pieces are copies more than computation: a thread formats about as
 // fast as the writing thread writes, so a few keep it busy, and more would only take cores
 // from it on a busy host.
@@ -173,39 +171,6 @@ void format_in_order(int piece_count, int threads, int window, MakePiece &&make_
 
 }  // namespace
 
-void write_lines_in_order(OutputFile &out, int count, size_t expected_bytes,
-                          const std::function<void(int, std::string &)> &format) {
-    if (count <= 0) return;
-    const int threads = expected_bytes < kParallelOutputBytes ? 1 : work_threads();
-    const size_t line_bytes = std::max<size_t>(expected_bytes / static_cast<size_t>(count), 1);
-    const int lines_per_piece =
-        static_cast<int>(std::clamp<size_t>(kLinePieceBytes / line_bytes, 1, size_t{1} << 20));
-    const int piece_count = (count - 1) / lines_per_piece + 1;
-    const auto format_piece = [&](int piece, std::string &text) {
-        text.clear();
-        const int first = piece * lines_per_piece;
-        const int last = std::min(count, first + lines_per_piece);
-        for (int line = first; line < last; ++line) format(line, text);
-    };
-    if (threads == 1) {
-        std::string text;
-        for (int piece = 0; piece < piece_count; ++piece) {
-            format_piece(piece, text);
-            out.write(text.data(), text.size());
-        }
-        return;
-    }
-    std::string text;
-    format_in_order<std::string>(
-        piece_count, threads, 2 * threads, [] { return std::make_unique<std::string>(); },
-        format_piece,
-        [&](int piece) {
-            format_piece(piece, text);
-            out.write(text.data(), text.size());
-        },
-        [&](const std::string &piece) { out.write(piece.data(), piece.size()); });
-}
-
 void write_pieces_in_order(OutputFile &out, const OutputPieces &pieces,
                            const std::function<void(int, int, OutputFile &)> &format) {
     const int piece_count = static_cast<int>(pieces.starts.size()) - 1;
@@ -216,11 +181,11 @@ void write_pieces_in_order(OutputFile &out, const OutputPieces &pieces,
         pieces.bytes < kParallelOutputBytes || piece_count == 1 || (pieces.copies && !asked)
             ? 1
             : std::min(threads_beside(kPieceThreadsMost), piece_count);
+    out.expect(pieces.bytes);
     if (threads == 1) {
         format(pieces.starts.front(), pieces.starts.back(), out);
         return;
     }
-    out.expect(pieces.bytes);
     // Two pieces ahead per thread keep the writing busy, and no more than (window + threads)
     // pieces are held in memory.
     const int window = 2 * threads;

@@ -1,26 +1,20 @@
-// Output formatted by a few threads at once and written in its order: the lines of the distance
-// matrices, and the pieces (a run of blocks, a run of rows) of the alignment writers, whose
-// pieces need nothing but the record and what the writer laid out before them; and the passes
-// over the rows that come before (lengths, checksums, data type counts), row ranges at once.
+// Output formatted by a few threads at once and written in its order: the pieces (a run of
+// blocks, of rows, of matrix lines) of the writers, which need nothing but the record and what
+// the writer laid out before them; and the passes over the rows that come before (lengths,
+// checksums, data type counts), row ranges at once.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "write/output.h"
 
 namespace msakit {
 
-// Below this much output the lines are formatted on the calling thread alone.
+// Below this much output the pieces are formatted on the calling thread alone.
 inline constexpr size_t kParallelOutputBytes = size_t{4} << 20;
-// Writes lines 0 .. count-1 to out in order; format(line, text) appends line `line` to text and
-// must not report (it runs on other threads). expected_bytes, the output's approximate size,
-// decides whether threads are worth starting. The bytes are the same whatever the threads.
-void write_lines_in_order(OutputFile &out, int count, size_t expected_bytes,
-                          const std::function<void(int, std::string &)> &format);
 
 // The output of a writer's items (blocks, rows) cut into runs of consecutive items of about
 // kPieceBytes each: starts holds the first item of every run and then the item count; bytes

@@ -2,7 +2,6 @@
 // full row of the square matrix, as PHYLIP's neighbor and fitch read it.
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 #include "msakit.h"
 #include "records/fatal.h"
@@ -34,17 +33,21 @@ void writephylipd(MSA *msa, const char *base) {
         const msakit::UniqueNames names(msa, kPhylipNameWidth);
         out.format("%5d\n", msa->seqnum);
         const size_t rows = static_cast<size_t>(std::max(msa->seqnum, 0));
-        const size_t expected = rows * (rows * kDistanceBytes + kPhylipNameWidth + 1);
         const msakit::FixedDecimalRow values("  ", 6, 0);
-        msakit::write_lines_in_order(out, msa->seqnum, expected, [&](int i, std::string &text) {
-            // The name cut and padded to the field: "%-10.10s".
-            const char *name = names.name(i);
-            const size_t shown = strnlen(name, kPhylipNameWidth);
-            text.append(name, shown);
-            text.append(kPhylipNameWidth - shown, ' ');
-            values.append(text, msa->dist[i], rows);
-            text += '\n';
-        });
+        const msakit::OutputPieces pieces = msakit::cut_into_pieces(
+            msa->seqnum, [&](int) { return rows * kDistanceBytes + kPhylipNameWidth + 1; });
+        msakit::write_pieces_in_order(out, pieces,
+                                      [&](int first, int last, msakit::OutputFile &sink) {
+                                          for (int i = first; i < last; ++i) {
+                                              // The name cut and padded to the field: "%-10.10s".
+                                              const char *name = names.name(i);
+                                              const size_t shown = strnlen(name, kPhylipNameWidth);
+                                              sink.write(name, shown);
+                                              sink.blanks(kPhylipNameWidth - shown);
+                                              values.append(sink, msa->dist[i], rows);
+                                              sink.put('\n');
+                                          }
+                                      });
         out.close();
     });
 }
