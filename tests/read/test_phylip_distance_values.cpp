@@ -371,7 +371,11 @@ TEST(PhylipDistanceValues, EveryAcceptedTokenReadsAsStrtod) {
         const int n = draw.draw(1, 12);
         std::vector<std::vector<std::string>> tokens(static_cast<size_t>(n));
         std::string text = std::to_string(n) + "\n";
-        const int row_style = draw.draw(0, 2);  // mostly one layout, or every form
+        // Mostly one layout (short values, or a long one of nine to fifteen bytes), or every
+        // form.
+        const int row_style = draw.draw(0, 3);
+        const int long_length = draw.draw(9, 15);
+        const int long_point = draw.draw(-1, long_length - 1);
         for (int i = 0; i < n; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "%-10s", ("t" + std::to_string(i)).c_str());
@@ -380,10 +384,14 @@ TEST(PhylipDistanceValues, EveryAcceptedTokenReadsAsStrtod) {
                 std::string token;
                 do {
                     const int roll = draw.draw(0, 9);
-                    token = row_style == 0 ? draw.short_plain()
-                            : roll == 0    ? draw.hard()
-                            : roll < 4     ? draw.number()
-                                           : draw.short_plain();
+                    token.clear();
+                    for (int k = 0; row_style == 3 && k < long_length; ++k)
+                        token += k == long_point ? '.' : static_cast<char>('0' + draw.draw(0, 9));
+                    if (row_style != 3)
+                        token = row_style == 0 ? draw.short_plain()
+                                : roll == 0    ? draw.hard()
+                                : roll < 4     ? draw.number()
+                                               : draw.short_plain();
                 } while (!msakit::is_decimal_number(token));
                 tokens[static_cast<size_t>(i)].push_back(token);
                 const int gap = draw.draw(0, 9);
