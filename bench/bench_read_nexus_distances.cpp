@@ -1,9 +1,10 @@
 // Loading with readnex generated NEXUS alignments of about 100 MB (5000 rows of 20000 columns,
 // interleaved as writenex writes it; 7000 x 10000 of upper-case protein residues), and
 // distance matrices of about 100 MB with readphylipd (3500 taxa, full square; 4950, lower or
-// upper triangle) and readnexd (4200 taxa, lower triangle as writenexd writes it), in MB/s of
-// file. With MSAKIT_BENCH_LARGE=1 the same shapes of about 1 GB are read too. The files are
-// made once in a scratch folder under TMPDIR, removed afterwards.
+// upper triangle; 3150, full square of IQ-TREE's seven-decimal values) and readnexd (4200 taxa,
+// lower triangle as writenexd writes it), in MB/s of file. With MSAKIT_BENCH_LARGE=1 the same
+// shapes of about 1 GB are read too. The files are made once in a scratch folder under TMPDIR,
+// removed afterwards.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -63,23 +64,27 @@ std::string nexus_distances(int scale) {
 // A PHYLIP matrix of about 100 MB: the full square of 3500 taxa, or a triangle without
 // diagonal of 4950: the lower one (the layout PHYLIP's programs take with their L option) or
 // the upper one (both have their other half mirrored once read).
-enum class Shape { kSquare, kLower, kUpper };
+// IQ-TREE's .mldist files hold the full square with seven decimals ("0.2058276"): nine bytes
+// a value, which the runs of short values do not take.
+enum class Shape { kSquare, kLower, kUpper, kIqtree };
 std::string phylip_matrix(int scale, Shape shape) {
     const bool lower = shape == Shape::kLower;
     const bool upper = shape == Shape::kUpper;
-    const int taxa = taxa_for(shape == Shape::kSquare ? 3500 : 4950, scale);
+    const bool iqtree = shape == Shape::kIqtree;
+    const int taxa = taxa_for(shape == Shape::kSquare ? 3500 : iqtree ? 3150 : 4950, scale);
     MSA *msa = msakit_bench::generated_distances(taxa);
     const std::string file = scratch().file("distances" + std::to_string(scale) +
-                                            (lower   ? "-lower.dist"
-                                             : upper ? "-upper.dist"
-                                                     : ".dist"));
+                                            (lower    ? "-lower.dist"
+                                             : upper  ? "-upper.dist"
+                                             : iqtree ? "-iqtree.dist"
+                                                      : ".dist"));
     std::FILE *out = std::fopen(file.c_str(), "w");
     if (out == nullptr) std::abort();
     std::fprintf(out, "%5d\n", taxa);
     for (int i = 0; i < taxa; ++i) {
         std::fprintf(out, "%-10.10s", msa->name[i]);
         for (int j = upper ? i + 1 : 0; j < (lower ? i : taxa); ++j)
-            std::fprintf(out, " %.5f", msa->dist[i][j]);
+            std::fprintf(out, iqtree ? " %.7f" : " %.5f", msa->dist[i][j]);
         std::fputc('\n', out);
     }
     std::fclose(out);
@@ -90,6 +95,7 @@ std::string phylip_matrix(int scale, Shape shape) {
 std::string phylip_distances(int scale) { return phylip_matrix(scale, Shape::kSquare); }
 std::string phylip_lower_triangle(int scale) { return phylip_matrix(scale, Shape::kLower); }
 std::string phylip_upper_triangle(int scale) { return phylip_matrix(scale, Shape::kUpper); }
+std::string phylip_iqtree_square(int scale) { return phylip_matrix(scale, Shape::kIqtree); }
 
 // One benchmark per reader and size (scale 10 for the 1 GB cases).
 void register_reader(const char *name, std::string (*make)(int), void (*read)(const char *, MSA *),
@@ -105,6 +111,7 @@ const bool registered = [] {
     register_reader("BM_readphylipd/100MB", phylip_distances, readphylipd, 1);
     register_reader("BM_readphylipd_lower/100MB", phylip_lower_triangle, readphylipd, 1);
     register_reader("BM_readphylipd_upper/100MB", phylip_upper_triangle, readphylipd, 1);
+    register_reader("BM_readphylipd_iqtree/100MB", phylip_iqtree_square, readphylipd, 1);
     if (msakit_bench::with_large_cases()) {
         register_reader("BM_readnex/1GB", nexus_alignment, readnex, 10);
         register_reader("BM_readnexd/1GB", nexus_distances, readnexd, 10);

@@ -1,6 +1,6 @@
-// The short plain decimals that distance matrices are made of ("0.12345", "-3", "12."),
-// recognised and taken apart eight bytes at a time into an exact integer and a power of ten;
-// anything else is left to the caller's general path.
+// The plain decimals that distance matrices are made of ("0.12345", "-3", "12.", IQ-TREE's
+// "0.2058276"), recognised and taken apart eight bytes at a time into an exact integer and a
+// power of ten; anything else is left to the caller's general path.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +15,10 @@ namespace msakit {
 
 // The exact powers of ten that scale at most eight digits.
 inline constexpr double kDigitScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+// Those that scale the at most fifteen digits of a layout's token (every one exact in a double).
+inline constexpr double kLongDigitScales[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+inline constexpr uint64_t kIntegerScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
 // A decimal of at most eight digits as numerator / kDigitScales[scale]. Both are exact in a
 // double, and one division rounds correctly, so value() is the double strtod gives for the
@@ -84,18 +88,25 @@ inline uint32_t eight_digits(uint64_t digits) {
     return static_cast<size_t>(length);
 }
 
-// The layout of a token that short_plain_decimal took and of the blanks behind it: "0.12345 "
-// is seven bytes with the point second, then one space; PHYLIP's "0.123456  " is eight bytes,
-// then two. The values of a matrix row mostly share one layout, and a run of tokens of a known
-// layout is checked and taken apart with a few word operations each, every token's end known
-// before its digits are combined (so the scan of a row runs ahead of the conversions).
+// The layout of a plain decimal token and of the blanks behind it: "0.12345 " is seven bytes
+// with the point second, then one space; PHYLIP's "0.123456  " is eight bytes, then two;
+// IQ-TREE's "0.2058276 " nine, then one. The values of a matrix row mostly share one layout, and a
+// run of tokens of a known layout is checked and taken apart with a few word operations each, every
+// token's end known before its digits are combined (so the scan of a row runs ahead of the
+// conversions).
 class DecimalLayout {
 public:
-    // Learns the layout of the token of `length` bytes at p that short_plain_decimal took and
-    // of the run of blanks (all spaces or all tabs) behind it, as far as 16 bytes reach. A
-    // token with a sign, or one that a byte other than a space or a tab ends, keeps the layout
-    // learned before.
+    // The longest token a layout holds: with a blank behind it, two words; its digits (at most
+    // fifteen) make an integer that a double holds exactly.
+    static constexpr size_t kLongestToken = 15;
+
+    // Learns the layout of the plain decimal token of `length` bytes at p (short_plain_decimal
+    // took it, or the caller's general path took a plain_decimal_token) and of the run of
+    // blanks (all spaces or all tabs) behind it, as far as 16 bytes reach. A token with a sign,
+    // one longer than kLongestToken, or one that a byte other than a space or a tab ends,
+    // keeps the layout learned before.
     void learn(const char *p, size_t length, const char *end) {
+        if (length > kLongestToken || p + length >= end) return;
         const char behind = p[length];
         if (p[0] == '-' || (behind != ' ' && behind != '\t')) return;
         size_t unit = length + 1;
@@ -114,12 +125,27 @@ public:
             limit_[k / 8] |= uint64_t{digit ? 0x76u : 0x7fu} << shift;
             checked_[k / 8] |= uint64_t{0x80} << shift;
         }
-        const uint64_t digits = bytes == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
-        before_point_ = at < 0 ? 0 : (uint64_t{1} << (8 * at)) - 1;
-        after_point_ = at < 0 ? digits : at == 7 ? 0 : digits & (~uint64_t{0} << (8 * at + 8));
-        shift_ = 8 * (8 - static_cast<unsigned>(bytes));
-        divisor_ = kDigitScales[at < 0 ? 0 : bytes - 1 - at];
+        const int fraction = at < 0 ? 0 : bytes - 1 - at;
+        divisor_ = kLongDigitScales[fraction];
         unit_ = unit;
+        long_ = bytes > 8;
+        if (!long_) {
+            const uint64_t digits = bytes_mask(bytes);
+            before_point_ = at < 0 ? 0 : bytes_mask(at);
+            after_point_ = at < 0 ? digits : digits & ~bytes_mask(at + 1);
+            shift_ = 8 * (8 - static_cast<unsigned>(bytes));
+            return;
+        }
+        // Two words: each loses the point if it holds it (the bytes before it move up one, a
+        // zero in front), then the first word's digits are scaled by the count of the second's.
+        const int second = bytes - 8;
+        const uint64_t second_digits = bytes_mask(second);
+        before_point_ = at < 0 || at >= 8 ? 0 : bytes_mask(at);
+        after_point_ = at < 0 || at >= 8 ? ~uint64_t{0} : ~bytes_mask(at + 1);
+        second_before_point_ = at < 8 ? 0 : bytes_mask(at - 8);
+        second_after_point_ = at < 8 ? second_digits : second_digits & ~bytes_mask(at - 7);
+        shift_ = 8 * (8 - static_cast<unsigned>(second));
+        first_scale_ = kIntegerScales[second - static_cast<int>(at >= 8)];
     }
 
     // Reads the tokens of the learned layout, each with its blanks, from *p on, at most `most`
@@ -130,11 +156,18 @@ public:
     int read_run(const char **p, const char *end, double *values, int most) const {
         if (unit_ == 0) return 0;
         // A token and its blanks within one word (the common "0.12345 ") need one word test.
-        return unit_ <= 8 ? run<1>(p, end, values, most) : run<2>(p, end, values, most);
+        if (unit_ <= 8) return run<1, false>(p, end, values, most);
+        return long_ ? run<2, true>(p, end, values, most) : run<2, false>(p, end, values, most);
     }
 
 private:
-    template <int kWords>
+    // The low `bytes` bytes of a word (0 to 8).
+    static uint64_t bytes_mask(int bytes) {
+        return bytes >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
+    }
+
+    // kLong: the token runs into the second word (more than eight bytes).
+    template <int kWords, bool kLong>
     int run(const char **p, const char *end, double *values, int most) const {
         constexpr uint64_t kLow = 0x7f * kEveryByte;
         const char *at = *p;
@@ -144,6 +177,9 @@ private:
         const uint64_t before_point = before_point_;
         const uint64_t after_point = after_point_;
         const unsigned shift = shift_;
+        const uint64_t second_before_point = second_before_point_;
+        const uint64_t second_after_point = second_after_point_;
+        const uint64_t first_scale = first_scale_;
         const double divisor = divisor_;
         const size_t unit = unit_;
         int count = 0;
@@ -151,14 +187,26 @@ private:
             // Each byte xor its expected byte: 0..9 for a digit, 0 for the point and blanks.
             uint64_t off = 0;
             uint64_t first = 0;
+            uint64_t second = 0;
             for (int w = 0; w < kWords; ++w) {
                 const uint64_t bytes = load_word(at + 8 * w) ^ pattern[w];
                 off |= (((bytes & kLow) + limit[w]) | bytes) & checked[w];
                 if (w == 0) first = bytes;
+                if (w == 1) second = bytes;
             }
             if (off != 0) break;
             const uint64_t number = ((first & before_point) << 8) | (first & after_point);
-            const double value = static_cast<double>(eight_digits(number << shift)) / divisor;
+            double value = 0.0;
+            if constexpr (kLong) {
+                // At most fifteen digits: the integer, and so its double, are exact.
+                const uint64_t low =
+                    ((second & second_before_point) << 8) | (second & second_after_point);
+                value = static_cast<double>(eight_digits(number) * first_scale +
+                                            eight_digits(low << shift)) /
+                        divisor;
+            } else {
+                value = static_cast<double>(eight_digits(number << shift)) / divisor;
+            }
             if (values != nullptr) values[count] = value;
             at += unit;
         }
@@ -171,9 +219,29 @@ private:
     uint64_t checked_[2] = {0, 0};
     uint64_t before_point_ = 0;
     uint64_t after_point_ = 0;
+    uint64_t second_before_point_ = 0;  // the same for the second word of a long token
+    uint64_t second_after_point_ = 0;
+    uint64_t first_scale_ = 1;  // 10 to the count of digits in the second word
     unsigned shift_ = 0;
     double divisor_ = 1.0;
     size_t unit_ = 0;  // the token and its blanks; 0: no layout learned
+    bool long_ = false;
 };
+
+// Whether the token [p, p + length) is one a layout may hold: digits with at most one point, a
+// digit at least, no sign, at most DecimalLayout::kLongestToken bytes. The general path's
+// callers ask it of the longer tokens that short_plain_decimal leaves to them.
+inline bool is_layout_token(const char *p, size_t length) {
+    if (length == 0 || length > DecimalLayout::kLongestToken) return false;
+    size_t points = 0;
+    for (size_t k = 0; k < length; ++k) {
+        const auto c = static_cast<unsigned char>(p[k]);
+        if (c == '.')
+            ++points;
+        else if (static_cast<unsigned>(c - '0') > 9u)
+            return false;
+    }
+    return points <= 1 && points < length;
+}
 
 }  // namespace msakit

@@ -186,6 +186,8 @@ void read_checked_matrix(const char *path, const char *text, const char *end, in
                         "\n ERROR145: NEXUS file \"%s\": value %d of row %d (\"%s\") of its "
                         "DISTANCES matrix is \"%s\", expected a number \n\n",
                         path, k + 1, j + 1, name, shown_token(p, token_end).c_str());
+                } else if (is_layout_token(p, static_cast<size_t>(token_end - p))) {
+                    layout.learn(p, static_cast<size_t>(token_end - p), end);
                 }
                 if (row != nullptr) row[columns.first + k] = value;
                 p = token_end;
@@ -303,7 +305,9 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
         // take more than a matrix of this length ever needs (a real one takes at most about 8
         // bytes per byte of text, "0 " per value), the matrix is read without storage first, so
         // that a short matrix is refused in memory of the order of its length.
-        const char *values_end = matrix_text + bounded_length(matrix_text, matrix_length);
+        // The text holds no NUL (it ends at the first one outside comments): the matrix runs to
+        // its end as found.
+        const char *values_end = matrix_end;
         const auto taxa = static_cast<long long>(ntax);
         const long long storage =
             taxa * taxa * static_cast<long long>(sizeof(double)) +

@@ -361,6 +361,9 @@ private:
                         failure->token = std::string_view(token, static_cast<size_t>(p - token));
                         failure->name = name_of(j);
                         return nullptr;
+                    } else if (is_layout_token(token, static_cast<size_t>(p - token))) {
+                        // Longer plain values (IQ-TREE's "0.2058276") come in runs too.
+                        layout_.learn(token, static_cast<size_t>(p - token), end_);
                     }
                     if (row != nullptr) row[count] = value;
                 } else {

@@ -412,6 +412,27 @@ TEST(ReadNexusDistances, RandomMatricesInEveryLayout) {
     }
 }
 
+// The square NEXUS distance matrix of n taxa (taxon_0 ...) whose rows `matrix` holds, read
+// whole: each value the double strtod gives for its token (tokens in row order).
+void expect_square_reads_as_strtod(int n, const std::string &matrix,
+                                   const std::vector<std::string> &tokens) {
+    const std::string text = "#NEXUS\nBegin Taxa; Dimensions NTAX=" + std::to_string(n) +
+                             "; end;\nBEGIN DISTANCES; FORMAT TRIANGLE=Both;\nMatrix\n" + matrix +
+                             ";\nEnd;\n";
+    const Loaded got = load(text);
+    ASSERT_EQ(got.names.size(), static_cast<size_t>(n)) << text;
+    for (int j = 0; j < n; ++j) {
+        EXPECT_EQ(got.names[static_cast<size_t>(j)], "taxon_" + std::to_string(j));
+        for (int l = 0; l < n; ++l) {
+            const std::string &t = tokens[static_cast<size_t>(j * n + l)];
+            const double want = std::strtod(t.c_str(), nullptr);
+            const double seen = got.dist[static_cast<size_t>(j)][static_cast<size_t>(l)];
+            EXPECT_EQ(std::memcmp(&want, &seen, sizeof want), 0)
+                << "token " << t << " read as " << seen << ", strtod gives " << want;
+        }
+    }
+}
+
 // Every number form readnexd takes (a sign or none, up to 20 digits before and after a point,
 // an exponent in either case), written with padding, tabs and line breaks between values, in
 // NAMES and keywords of mixed case: each value is the double strtod gives for its token, bit
@@ -456,20 +477,38 @@ TEST(ReadNexusDistances, RandomTokensReadAsStrtodReadsThem) {
             }
             matrix += "\n";
         }
-        const std::string text = "#NEXUS\nBegin Taxa; Dimensions NTAX=" + std::to_string(n) +
-                                 "; end;\nBEGIN DISTANCES; FORMAT TRIANGLE=Both;\nMatrix\n" +
-                                 matrix + ";\nEnd;\n";
-        const Loaded got = load(text);
-        ASSERT_EQ(got.names.size(), static_cast<size_t>(n)) << text;
-        for (int j = 0; j < n; ++j) {
-            EXPECT_EQ(got.names[static_cast<size_t>(j)], "taxon_" + std::to_string(j));
-            for (int l = 0; l < n; ++l) {
-                const std::string &t = tokens[static_cast<size_t>(j * n + l)];
-                const double want = std::strtod(t.c_str(), nullptr);
-                const double seen = got.dist[static_cast<size_t>(j)][static_cast<size_t>(l)];
-                EXPECT_EQ(std::memcmp(&want, &seen, sizeof want), 0)
-                    << "token " << t << " read as " << seen << ", strtod gives " << want;
+        expect_square_reads_as_strtod(n, matrix, tokens);
+    }
+}
+
+// Matrices whose values share one layout, of every length a run takes (nine to fifteen bytes
+// run over two words, IQ-TREE's "0.2058276" among them) and every place of the point, with the
+// blanks the writers put between them: each value is the double strtod gives.
+TEST(ReadNexusDistances, RunsOfOneLayoutReadAsStrtod) {
+    const unsigned seed = 91;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const char *gaps[] = {" ", "  ", "    ", "\t"};
+    for (int length = 1; length <= 16; ++length) {
+        for (int point = -1; point < length; ++point) {
+            SCOPED_TRACE("length " + std::to_string(length) + ", point " + std::to_string(point));
+            const int n = 9;
+            const char *gap = gaps[random() % std::size(gaps)];
+            std::vector<std::string> tokens;
+            std::string matrix;
+            for (int j = 0; j < n; ++j) {
+                matrix += "taxon_" + std::to_string(j);
+                for (int l = 0; l < n; ++l) {
+                    std::string token;
+                    for (int k = 0; k < length; ++k)
+                        token += k == point ? '.' : static_cast<char>('0' + random() % 10);
+                    if (token == ".") token = "0";
+                    tokens.push_back(token);
+                    matrix += gap + token;
+                }
+                matrix += "\n";
             }
+            expect_square_reads_as_strtod(n, matrix, tokens);
         }
     }
 }

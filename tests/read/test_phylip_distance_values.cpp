@@ -118,8 +118,21 @@ public:
         return token;
     }
 
+    // A longer plain decimal of nine to sixteen bytes, as IQ-TREE writes them ("0.2058276"):
+    // the longest fifteen digits (of 16) that layouts of two words take, now and then a sign.
+    std::string long_plain() {
+        const int length = draw(9, 16);
+        std::string token = draw(0, 7) == 0 ? "-" : "";
+        const int digit_bytes = length - static_cast<int>(token.size());
+        const int point = draw(0, 4) == 0 ? -1 : draw(0, digit_bytes - 1);
+        for (int k = 0; k < digit_bytes; ++k)
+            token += k == point ? '.' : static_cast<char>('0' + draw(0, 9));
+        return token;
+    }
+
     std::string any() {
-        const int roll = draw(0, 9);
+        const int roll = draw(0, 11);
+        if (roll >= 10) return long_plain();
         if (roll < 5) return short_plain();
         if (roll < 8) return number();
         return broken();
@@ -219,7 +232,7 @@ struct Layout {
 };
 
 bool layout_of(const std::string &token, const std::string &blanks, Layout *layout) {
-    if (!is_plain(token) || token.size() > 8 || token[0] == '-' || blanks.empty()) return false;
+    if (!is_plain(token) || token.size() > 15 || token[0] == '-' || blanks.empty()) return false;
     const char behind = blanks[0];
     if (behind != ' ' && behind != '\t') return false;
     size_t count = 0;
@@ -244,14 +257,18 @@ TEST(PhylipDistanceValues, LearnedLayoutsTakeTheirTokensOnly) {
     TokenDraw draw(seed);
     int taken = 0;
     for (int round = 0; round < 200000; ++round) {
-        // A layout learned from one short plain token and the blanks behind it...
-        const std::string first = draw.short_plain();
+        // A layout learned from one plain token (short, as short_plain_decimal takes it, or
+        // longer, as the general path hands it over) and the blanks behind it...
+        const std::string first = draw.draw(0, 2) == 0 ? draw.long_plain() : draw.short_plain();
         const std::string first_blanks = blanks_of(draw);
         const std::string learned_from = first + first_blanks + "9" + std::string(16, '5');
         ScaledDecimal number;
         ASSERT_EQ(short_plain_decimal(learned_from.data(),
                                       learned_from.data() + learned_from.size(), &number),
-                  first.size());
+                  first.size() <= 8 ? first.size() : 0);
+        ASSERT_EQ(msakit::is_layout_token(first.data(), first.size()),
+                  is_plain(first) && first[0] != '-' && first.size() <= 15)
+            << first;
         DecimalLayout layout;
         layout.learn(learned_from.data(), first.size(), learned_from.data() + learned_from.size());
         // ...then asked about a token of the same shape with other digits, or any token, with
@@ -313,6 +330,26 @@ TEST(PhylipDistanceValues, RunsStopWhereTheLayoutEnds) {
     layout.learn(p, 5, end);
     EXPECT_EQ(layout.read_run(&p, end, values, 8), 3);  // "0.875" lies within the last word
     EXPECT_EQ(std::string(p), "0.875");
+    // IQ-TREE's nine-byte values and one blank take two words, and so do fifteen digits with
+    // the point in the second word.
+    const std::string iqtree = "0.2058276 0.1715359 12.34567 0.2795065";
+    const char *iqtree_end = iqtree.data() + iqtree.size();
+    layout.learn(iqtree.data(), 9, iqtree_end);
+    p = iqtree.data();
+    EXPECT_EQ(layout.read_run(&p, iqtree_end, values, 8), 2);
+    EXPECT_EQ(std::string(p, 8), "12.34567");
+    EXPECT_EQ(values[0], 0.2058276);
+    EXPECT_EQ(values[1], 0.1715359);
+    const std::string wide = "123456789012.34 987654321098.76 0.5";
+    const char *wide_end = wide.data() + wide.size();
+    layout.learn(wide.data(), 15, wide_end);
+    p = wide.data();
+    EXPECT_EQ(layout.read_run(&p, wide_end, values, 8), 2);
+    EXPECT_EQ(values[0], 123456789012.34);
+    EXPECT_EQ(values[1], 987654321098.76);
+    layout.learn(wide.data(), 16, wide_end);  // sixteen bytes keep the layout learned before
+    p = wide.data();
+    EXPECT_EQ(layout.read_run(&p, wide_end, values, 1), 1);
     // PHYLIP's eight-byte values and two blanks take two words.
     const std::string phylip = "0.123456  0.234567  0.345678";
     const char *phylip_end = phylip.data() + phylip.size();
@@ -334,7 +371,11 @@ TEST(PhylipDistanceValues, EveryAcceptedTokenReadsAsStrtod) {
         const int n = draw.draw(1, 12);
         std::vector<std::vector<std::string>> tokens(static_cast<size_t>(n));
         std::string text = std::to_string(n) + "\n";
-        const int row_style = draw.draw(0, 2);  // mostly one layout, or every form
+        // Mostly one layout (short values, or a long one of nine to fifteen bytes), or every
+        // form.
+        const int row_style = draw.draw(0, 3);
+        const int long_length = draw.draw(9, 15);
+        const int long_point = draw.draw(-1, long_length - 1);
         for (int i = 0; i < n; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "%-10s", ("t" + std::to_string(i)).c_str());
@@ -343,10 +384,14 @@ TEST(PhylipDistanceValues, EveryAcceptedTokenReadsAsStrtod) {
                 std::string token;
                 do {
                     const int roll = draw.draw(0, 9);
-                    token = row_style == 0 ? draw.short_plain()
-                            : roll == 0    ? draw.hard()
-                            : roll < 4     ? draw.number()
-                                           : draw.short_plain();
+                    token.clear();
+                    for (int k = 0; row_style == 3 && k < long_length; ++k)
+                        token += k == long_point ? '.' : static_cast<char>('0' + draw.draw(0, 9));
+                    if (row_style != 3)
+                        token = row_style == 0 ? draw.short_plain()
+                                : roll == 0    ? draw.hard()
+                                : roll < 4     ? draw.number()
+                                               : draw.short_plain();
                 } while (!msakit::is_decimal_number(token));
                 tokens[static_cast<size_t>(i)].push_back(token);
                 const int gap = draw.draw(0, 9);
