@@ -21,6 +21,7 @@
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
+#include "records/kept_bytes.h"
 #include "records/threads.h"
 
 namespace msakit {
@@ -340,6 +341,9 @@ struct ResidueScan {
     static void move_lowered(const char *p, char *row) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(row), lowered(load(p)));
     }
+    static unsigned blanks(__m128i bytes) {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+    }
     unsigned special(__m128i bytes) const {
         const __m128i controls =
             _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 5), _mm_add_epi8(bytes, _mm_set1_epi8(0x80 - 9)));
@@ -361,10 +365,13 @@ struct ResidueScan {
 // residue in its column, every other byte lower-cased; a ';' gives -1 (the matrix ended early).
 // Runs of plain residues are moved 16 bytes at a time (the row has room for them: the bytes
 // behind a run are written again by what follows), blanks and gaps between them handled in the
-// same step; anything else is left to the byte loop. Kept out of line: inlined into the block
-// loop, the loop's values no longer all fit in registers.
-[[gnu::noinline]] int read_residues(TextCursor &cursor, const ResidueTable &table, int nchar,
-                                    const MatchSource &match, int r, char *row, int l) {
+// same step; anything else is left to the byte loop. With byte shuffles, a step whose only
+// special bytes are blanks (the groups of ten of an interleaved matrix) keeps its residues with
+// two shuffles instead of a store per run.
+template <bool kShuffles>
+[[gnu::always_inline]] inline int residues_on_line(TextCursor &cursor, const ResidueTable &table,
+                                                   int nchar, const MatchSource &match, int r,
+                                                   char *row, int l) {
     const std::string_view line = cursor.rest();
     const char *const start = line.data();
     const char *const end = start + line.size();
@@ -385,25 +392,38 @@ struct ResidueScan {
                 l += 16;
                 continue;
             }
-            int from = 0;  // the run of residues in the step starts here
-            for (; special != 0; special &= special - 1) {
-                const int at = __builtin_ctz(special);
-                ResidueScan::move_lowered(p + from, row + l);
-                l += at - from;
-                const unsigned char kind = table.classes[static_cast<unsigned char>(p[at])];
-                if (kind == kGap)
-                    row[l++] = '-';
-                else if (kind != kSkip)
-                    break;  // the byte loop takes it
-                from = at + 1;
-            }
-            if (special != 0) {
-                p += __builtin_ctz(special);
+            if constexpr (kShuffles) {
+                // The bytes before the first special byte that is no blank (all 16 when there
+                // is none), kept but for the blanks; that byte is left to the byte loop.
+                const unsigned other = special & ~ResidueScan::blanks(bytes);
+                const int taken = other == 0 ? 16 : __builtin_ctz(other);
+                const unsigned keep = ~special & ((1u << taken) - 1);
+                const __m128i residues = ResidueScan::lowered(bytes);
+                l += static_cast<int>(store_kept_half(residues, keep & 0xffu, 0, row + l));
+                l += static_cast<int>(store_kept_half(residues, keep >> 8, 8, row + l));
+                p += taken;
+                if (taken == 16) continue;
             } else {
-                ResidueScan::move_lowered(p + from, row + l);
-                l += 16 - from;
-                p += 16;
-                continue;
+                int from = 0;  // the run of residues in the step starts here
+                for (; special != 0; special &= special - 1) {
+                    const int at = __builtin_ctz(special);
+                    ResidueScan::move_lowered(p + from, row + l);
+                    l += at - from;
+                    const unsigned char kind = table.classes[static_cast<unsigned char>(p[at])];
+                    if (kind == kGap)
+                        row[l++] = '-';
+                    else if (kind != kSkip)
+                        break;  // the byte loop takes it
+                    from = at + 1;
+                }
+                if (special != 0) {
+                    p += __builtin_ctz(special);
+                } else {
+                    ResidueScan::move_lowered(p + from, row + l);
+                    l += 16 - from;
+                    p += 16;
+                    continue;
+                }
             }
         }
 #endif
@@ -429,6 +449,27 @@ struct ResidueScan {
     }
     cursor.advance(static_cast<size_t>(p - start));
     return l;
+}
+
+// The residue loop, kept out of line (inlined into the block loop, the loop's values no longer
+// all fit in registers): built twice, with byte shuffles and without.
+[[gnu::noinline]] int read_residues_plain(TextCursor &cursor, const ResidueTable &table, int nchar,
+                                          const MatchSource &match, int r, char *row, int l) {
+    return residues_on_line<false>(cursor, table, nchar, match, r, row, l);
+}
+#if defined(__SSE2__)
+[[gnu::noinline]] __attribute__((target("ssse3,popcnt"))) int read_residues_shuffled(
+    TextCursor &cursor, const ResidueTable &table, int nchar, const MatchSource &match, int r,
+    char *row, int l) {
+    return residues_on_line<true>(cursor, table, nchar, match, r, row, l);
+}
+#endif
+int read_residues(TextCursor &cursor, const ResidueTable &table, int nchar,
+                  const MatchSource &match, int r, char *row, int l) {
+#if defined(__SSE2__)
+    if (have_byte_shuffles()) return read_residues_shuffled(cursor, table, nchar, match, r, row, l);
+#endif
+    return read_residues_plain(cursor, table, nchar, match, r, row, l);
 }
 
 // A row's name as stored: cut to kNexusNameMax characters, lower-cased.
