@@ -4,7 +4,7 @@
 // INTERLEAVE is first read row after row over any number of lines; otherwise, or when that
 // does not fit, rows are filled block by block until the last row holds nchar characters.
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -21,7 +21,6 @@
 #include "read/rows.h"
 #include "read/text.h"
 #include "records/fatal.h"
-#include "records/kept_bytes.h"
 #include "records/threads.h"
 
 namespace msakit {
@@ -265,12 +264,30 @@ long surplus_on_line(TextCursor cursor) {
 // How the residue loop treats each byte value: most are stored as they stand (lower-cased).
 enum ResidueClass : unsigned char { kStore, kSkip, kLineEnd, kMatrixEnd, kGap, kMatch };
 
+// The builds of the residue loop, and the one this CPU runs.
+enum class ResidueLoop { kPlain, kCompress };
+// The instructions the compressing build of the residue loop takes.
+#define MSAKIT_NEXUS_COMPRESS "avx512f,avx512bw,avx512vbmi2,bmi,popcnt"
+
+ResidueLoop residue_loop() {
+#if defined(__SSE2__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
+        __builtin_cpu_supports("popcnt"))
+        return ResidueLoop::kCompress;
+#endif
+    return ResidueLoop::kPlain;
+}
+
 // The class of every byte as written, a capital taking its letter's class (the gap and match
 // characters are declared in any case), and the bytes of the gap and match classes, which the
 // 16-byte scan looks for besides whitespace, ';' and '_'.
 struct ResidueTable {
     std::array<unsigned char, 256> classes{};  // kStore
     std::array<unsigned char, 4> marks{};      // the declared characters in both cases
+    size_t mark_count = 0;                     // how many of the four are set
+    ResidueLoop loop = ResidueLoop::kPlain;
 };
 
 ResidueTable residue_table(const Header &h) {
@@ -298,6 +315,8 @@ ResidueTable residue_table(const Header &h) {
             marks < table.marks.size())
             table.marks[marks++] = byte;
     }
+    table.mark_count = marks;
+    table.loop = residue_loop();
     return table;
 }
 
@@ -323,11 +342,13 @@ struct MatchSource {
 // lower-cased in *lowered.
 struct ResidueScan {
     __m128i mark0, mark1, mark2, mark3;  // apart, not an array: kept in registers
+    bool marked;                         // any declared character besides '-' and ';'
     explicit ResidueScan(const ResidueTable &table)
         : mark0(_mm_set1_epi8(static_cast<char>(table.marks[0]))),
           mark1(_mm_set1_epi8(static_cast<char>(table.marks[1]))),
           mark2(_mm_set1_epi8(static_cast<char>(table.marks[2]))),
-          mark3(_mm_set1_epi8(static_cast<char>(table.marks[3]))) {}
+          mark3(_mm_set1_epi8(static_cast<char>(table.marks[3]))),
+          marked(table.mark_count != 0) {}
     static __m128i load(const char *p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     }
@@ -341,34 +362,62 @@ struct ResidueScan {
     static void move_lowered(const char *p, char *row) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(row), lowered(load(p)));
     }
-    static unsigned blanks(__m128i bytes) {
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
-    }
     unsigned special(__m128i bytes) const {
-        const __m128i controls =
-            _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 5), _mm_add_epi8(bytes, _mm_set1_epi8(0x80 - 9)));
-        __m128i any = _mm_or_si128(controls, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+        // The blank and every byte below it (whitespace and the other control bytes, which the
+        // byte loop stores as they stand) by an unsigned minimum.
+        __m128i any = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(' ')), bytes);
         any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';')));
         any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
-        const __m128i marked =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, mark0), _mm_cmpeq_epi8(bytes, mark1)),
-                         _mm_or_si128(_mm_cmpeq_epi8(bytes, mark2), _mm_cmpeq_epi8(bytes, mark3)));
-        any = _mm_or_si128(any, marked);
+        if (marked) {
+            const __m128i marks = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, mark0), _mm_cmpeq_epi8(bytes, mark1)),
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, mark2), _mm_cmpeq_epi8(bytes, mark3)));
+            any = _mm_or_si128(any, marks);
+        }
         return static_cast<unsigned>(_mm_movemask_epi8(any));
     }
 };
+#endif
+
+#if defined(__SSE2__)
+// One 64-byte step of a row line with AVX-512: the blanks, tabs and vertical tabs among the
+// bytes before the first that needs the byte loop (line ends and the other control bytes, ';',
+// the declared characters; all 64 when there is none) dropped, '_' made '-', the rest
+// lower-cased and stored at the row's end in one compress. Returns the bytes taken; the text
+// and the row hold 64 bytes from p and from the row's end.
+__attribute__((target(MSAKIT_NEXUS_COMPRESS))) inline int compress_step(const ResidueTable &table,
+                                                                        const char *p, char *row,
+                                                                        int *l) {
+    const __m512i bytes = _mm512_loadu_si512(p);
+    const __mmask64 skip = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' ')) |
+                           _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\t')) |
+                           _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\v'));
+    __mmask64 other = _mm512_cmple_epu8_mask(bytes, _mm512_set1_epi8(' ')) & ~skip;
+    other |= _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(';'));
+    for (size_t k = 0; k < table.mark_count; ++k)
+        other |= _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(table.marks[k])));
+    const int taken = other == 0 ? 64 : static_cast<int>(_tzcnt_u64(other));
+    const __mmask64 keep = ~skip & (taken == 64 ? ~__mmask64{0} : (__mmask64{1} << taken) - 1);
+    const __mmask64 capitals =
+        _mm512_cmplt_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('A')), _mm512_set1_epi8(26));
+    __m512i stored = _mm512_mask_add_epi8(bytes, capitals, bytes, _mm512_set1_epi8(0x20));
+    stored = _mm512_mask_mov_epi8(stored, _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('_')),
+                                  _mm512_set1_epi8('-'));
+    _mm512_storeu_si512(row + *l, _mm512_maskz_compress_epi8(keep, stored));
+    *l += static_cast<int>(_mm_popcnt_u64(keep));
+    return taken;
+}
 #endif
 
 // Appends the residues of one row line to row r, which holds l of them, until the line ends
 // or the row holds nchar; returns the new length. Blanks, tabs and vertical tabs are passed
 // over, the gap character and '_' stored as '-', the match character as the first row's
 // residue in its column, every other byte lower-cased; a ';' gives -1 (the matrix ended early).
-// Runs of plain residues are moved 16 bytes at a time (the row has room for them: the bytes
+// With AVX-512, 64 bytes a step go in one compress while the row has room for them. Otherwise
+// runs of plain residues are moved 16 bytes at a time (the row has room for them: the bytes
 // behind a run are written again by what follows), blanks and gaps between them handled in the
-// same step; anything else is left to the byte loop. With byte shuffles, a step whose only
-// special bytes are blanks (the groups of ten of an interleaved matrix) keeps its residues with
-// two shuffles instead of a store per run.
-template <bool kShuffles>
+// same step. Anything else is left to the byte loop.
+template <ResidueLoop kLoop>
 [[gnu::always_inline]] inline int residues_on_line(TextCursor &cursor, const ResidueTable &table,
                                                    int nchar, const MatchSource &match, int r,
                                                    char *row, int l) {
@@ -381,9 +430,18 @@ template <bool kShuffles>
 #endif
     while (p < end && l < nchar) {
 #if defined(__SSE2__)
+        bool stopped = false;  // a step stopped at a byte for the byte loop
+        if constexpr (kLoop == ResidueLoop::kCompress) {
+            if (end - p >= 64 && nchar - l >= 64) {
+                const int taken = compress_step(table, p, row, &l);
+                p += taken;
+                if (taken == 64) continue;
+                stopped = true;
+            }
+        }
         // Room to read 16 bytes behind every byte of the step and to store 16 behind every
         // residue it adds.
-        if (end - p >= 32 && nchar - l >= 32) {
+        if (!stopped && end - p >= 32 && nchar - l >= 32) {
             const __m128i bytes = ResidueScan::load(p);
             unsigned special = scan.special(bytes);
             if (special == 0) {
@@ -392,38 +450,25 @@ template <bool kShuffles>
                 l += 16;
                 continue;
             }
-            if constexpr (kShuffles) {
-                // The bytes before the first special byte that is no blank (all 16 when there
-                // is none), kept but for the blanks; that byte is left to the byte loop.
-                const unsigned other = special & ~ResidueScan::blanks(bytes);
-                const int taken = other == 0 ? 16 : __builtin_ctz(other);
-                const unsigned keep = ~special & ((1u << taken) - 1);
-                const __m128i residues = ResidueScan::lowered(bytes);
-                l += static_cast<int>(store_kept_half(residues, keep & 0xffu, 0, row + l));
-                l += static_cast<int>(store_kept_half(residues, keep >> 8, 8, row + l));
-                p += taken;
-                if (taken == 16) continue;
+            int from = 0;  // the run of residues in the step starts here
+            for (; special != 0; special &= special - 1) {
+                const int at = __builtin_ctz(special);
+                ResidueScan::move_lowered(p + from, row + l);
+                l += at - from;
+                const unsigned char kind = table.classes[static_cast<unsigned char>(p[at])];
+                if (kind == kGap)
+                    row[l++] = '-';
+                else if (kind != kSkip)
+                    break;  // the byte loop takes it
+                from = at + 1;
+            }
+            if (special != 0) {
+                p += __builtin_ctz(special);
             } else {
-                int from = 0;  // the run of residues in the step starts here
-                for (; special != 0; special &= special - 1) {
-                    const int at = __builtin_ctz(special);
-                    ResidueScan::move_lowered(p + from, row + l);
-                    l += at - from;
-                    const unsigned char kind = table.classes[static_cast<unsigned char>(p[at])];
-                    if (kind == kGap)
-                        row[l++] = '-';
-                    else if (kind != kSkip)
-                        break;  // the byte loop takes it
-                    from = at + 1;
-                }
-                if (special != 0) {
-                    p += __builtin_ctz(special);
-                } else {
-                    ResidueScan::move_lowered(p + from, row + l);
-                    l += 16 - from;
-                    p += 16;
-                    continue;
-                }
+                ResidueScan::move_lowered(p + from, row + l);
+                l += 16 - from;
+                p += 16;
+                continue;
             }
         }
 #endif
@@ -452,22 +497,24 @@ template <bool kShuffles>
 }
 
 // The residue loop, kept out of line (inlined into the block loop, the loop's values no longer
-// all fit in registers): built twice, with byte shuffles and without.
+// all fit in registers), built with and without AVX-512.
 [[gnu::noinline]] int read_residues_plain(TextCursor &cursor, const ResidueTable &table, int nchar,
                                           const MatchSource &match, int r, char *row, int l) {
-    return residues_on_line<false>(cursor, table, nchar, match, r, row, l);
+    return residues_on_line<ResidueLoop::kPlain>(cursor, table, nchar, match, r, row, l);
 }
 #if defined(__SSE2__)
-[[gnu::noinline]] __attribute__((target("ssse3,popcnt"))) int read_residues_shuffled(
+[[gnu::noinline]] __attribute__((target(MSAKIT_NEXUS_COMPRESS))) int read_residues_compressed(
     TextCursor &cursor, const ResidueTable &table, int nchar, const MatchSource &match, int r,
     char *row, int l) {
-    return residues_on_line<true>(cursor, table, nchar, match, r, row, l);
+    return residues_on_line<ResidueLoop::kCompress>(cursor, table, nchar, match, r, row, l);
 }
 #endif
+
 int read_residues(TextCursor &cursor, const ResidueTable &table, int nchar,
                   const MatchSource &match, int r, char *row, int l) {
 #if defined(__SSE2__)
-    if (have_byte_shuffles()) return read_residues_shuffled(cursor, table, nchar, match, r, row, l);
+    if (table.loop == ResidueLoop::kCompress)
+        return read_residues_compressed(cursor, table, nchar, match, r, row, l);
 #endif
     return read_residues_plain(cursor, table, nchar, match, r, row, l);
 }

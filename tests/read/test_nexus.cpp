@@ -305,10 +305,10 @@ TEST(ReadNexus, GapCharacterAndOrdinaryCharacters) {
     }
 }
 
-// Rows long enough for the 16-byte steps, written as interleaving writers write them: groups of
-// residues of every length from 1 to 20 between single blanks, with a tab, a vertical tab, a
-// '_', the declared gap (in both cases) and the match character at every offset of a step, in
-// mixed case. Each step that holds blanks only keeps its residues apart from the blanks.
+// Rows long enough for the 16- and 64-byte steps, written as interleaving writers write them:
+// groups of residues of every length from 1 to 20 between single blanks, with a tab, a vertical
+// tab, a '_', the declared gap (in both cases) and the match character at every offset of a
+// step, in mixed case.
 TEST(ReadNexus, GroupsBetweenBlanksInLongRows) {
     const std::string residues = "ACGTacgtRYKMswXx";
     std::string expected0;
