@@ -264,21 +264,8 @@ long surplus_on_line(TextCursor cursor) {
 // How the residue loop treats each byte value: most are stored as they stand (lower-cased).
 enum ResidueClass : unsigned char { kStore, kSkip, kLineEnd, kMatrixEnd, kGap, kMatch };
 
-// The builds of the residue loop, and the one this CPU runs.
+// The builds of the residue loop.
 enum class ResidueLoop { kPlain, kCompress };
-// The instructions the compressing build of the residue loop takes.
-#define MSAKIT_NEXUS_COMPRESS "avx512f,avx512bw,avx512vbmi2,bmi,popcnt"
-
-ResidueLoop residue_loop() {
-#if defined(__SSE2__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
-        __builtin_cpu_supports("popcnt"))
-        return ResidueLoop::kCompress;
-#endif
-    return ResidueLoop::kPlain;
-}
 
 // The class of every byte as written, a capital taking its letter's class (the gap and match
 // characters are declared in any case), and the bytes of the gap and match classes, which the
@@ -316,7 +303,7 @@ ResidueTable residue_table(const Header &h) {
             table.marks[marks++] = byte;
     }
     table.mark_count = marks;
-    table.loop = residue_loop();
+    table.loop = have_nexus_avx512() ? ResidueLoop::kCompress : ResidueLoop::kPlain;
     return table;
 }
 
@@ -385,9 +372,9 @@ struct ResidueScan {
 // the declared characters; all 64 when there is none) dropped, '_' made '-', the rest
 // lower-cased and stored at the row's end in one compress. Returns the bytes taken; the text
 // and the row hold 64 bytes from p and from the row's end.
-__attribute__((target(MSAKIT_NEXUS_COMPRESS))) inline int compress_step(const ResidueTable &table,
-                                                                        const char *p, char *row,
-                                                                        int *l) {
+__attribute__((target(MSAKIT_NEXUS_AVX512))) inline int compress_step(const ResidueTable &table,
+                                                                      const char *p, char *row,
+                                                                      int *l) {
     const __m512i bytes = _mm512_loadu_si512(p);
     const __mmask64 skip = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' ')) |
                            _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\t')) |
@@ -503,7 +490,7 @@ template <ResidueLoop kLoop>
     return residues_on_line<ResidueLoop::kPlain>(cursor, table, nchar, match, r, row, l);
 }
 #if defined(__SSE2__)
-[[gnu::noinline]] __attribute__((target(MSAKIT_NEXUS_COMPRESS))) int read_residues_compressed(
+[[gnu::noinline]] __attribute__((target(MSAKIT_NEXUS_AVX512))) int read_residues_compressed(
     TextCursor &cursor, const ResidueTable &table, int nchar, const MatchSource &match, int r,
     char *row, int l) {
     return residues_on_line<ResidueLoop::kCompress>(cursor, table, nchar, match, r, row, l);

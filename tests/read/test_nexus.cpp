@@ -354,6 +354,24 @@ TEST(ReadNexus, GroupsBetweenBlanksInLongRows) {
     }
 }
 
+// A comment, and a quoted name that holds a bracket, at every offset of the comment pass's 32-
+// and 64-byte steps through a long text: each is found where it stands.
+TEST(ReadNexus, CommentsAndQuotesAtEveryOffsetOfALongText) {
+    const std::string residues(150, 'a');
+    for (size_t at = 0; at <= residues.size(); ++at) {
+        const std::string row = residues.substr(0, at) + "[c 'x]" + residues.substr(at);
+        const std::string text =
+            "#NEXUS\nbegin data; dimensions ntax=2 nchar=150;\nformat;\nmatrix\n"
+            "one " +
+            row + "\n'[two]' " + residues + "\n;\nend;\n";
+        const auto rows = read_rows(text);
+        ASSERT_EQ(rows.size(), 2u) << at;
+        EXPECT_EQ(rows[0].seq, residues) << at;
+        EXPECT_EQ(rows[1].name, "[two]") << at;
+        EXPECT_EQ(rows[1].seq, residues) << at;
+    }
+}
+
 // NCHAR=0: the matrix lists the taxa alone, a name per line (an empty matrix is refused, in
 // HostileFilesAreRefused).
 TEST(ReadNexus, NoColumnsReadsTheNames) {
