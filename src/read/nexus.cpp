@@ -4,7 +4,7 @@
 // INTERLEAVE is first read row after row over any number of lines; otherwise, or when that
 // does not fit, rows are filled block by block until the last row holds nchar characters.
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -264,12 +264,17 @@ long surplus_on_line(TextCursor cursor) {
 // How the residue loop treats each byte value: most are stored as they stand (lower-cased).
 enum ResidueClass : unsigned char { kStore, kSkip, kLineEnd, kMatrixEnd, kGap, kMatch };
 
+// The builds of the residue loop.
+enum class ResidueLoop { kPlain, kCompress };
+
 // The class of every byte as written, a capital taking its letter's class (the gap and match
 // characters are declared in any case), and the bytes of the gap and match classes, which the
 // 16-byte scan looks for besides whitespace, ';' and '_'.
 struct ResidueTable {
     std::array<unsigned char, 256> classes{};  // kStore
     std::array<unsigned char, 4> marks{};      // the declared characters in both cases
+    size_t mark_count = 0;                     // how many of the four are set
+    ResidueLoop loop = ResidueLoop::kPlain;
 };
 
 ResidueTable residue_table(const Header &h) {
@@ -297,6 +302,8 @@ ResidueTable residue_table(const Header &h) {
             marks < table.marks.size())
             table.marks[marks++] = byte;
     }
+    table.mark_count = marks;
+    table.loop = have_nexus_avx512() ? ResidueLoop::kCompress : ResidueLoop::kPlain;
     return table;
 }
 
@@ -322,11 +329,13 @@ struct MatchSource {
 // lower-cased in *lowered.
 struct ResidueScan {
     __m128i mark0, mark1, mark2, mark3;  // apart, not an array: kept in registers
+    bool marked;                         // any declared character besides '-' and ';'
     explicit ResidueScan(const ResidueTable &table)
         : mark0(_mm_set1_epi8(static_cast<char>(table.marks[0]))),
           mark1(_mm_set1_epi8(static_cast<char>(table.marks[1]))),
           mark2(_mm_set1_epi8(static_cast<char>(table.marks[2]))),
-          mark3(_mm_set1_epi8(static_cast<char>(table.marks[3]))) {}
+          mark3(_mm_set1_epi8(static_cast<char>(table.marks[3]))),
+          marked(table.mark_count != 0) {}
     static __m128i load(const char *p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     }
@@ -341,30 +350,64 @@ struct ResidueScan {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(row), lowered(load(p)));
     }
     unsigned special(__m128i bytes) const {
-        const __m128i controls =
-            _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 5), _mm_add_epi8(bytes, _mm_set1_epi8(0x80 - 9)));
-        __m128i any = _mm_or_si128(controls, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+        // The blank and every byte below it (whitespace and the other control bytes, which the
+        // byte loop stores as they stand) by an unsigned minimum.
+        __m128i any = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(' ')), bytes);
         any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';')));
         any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
-        const __m128i marked =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, mark0), _mm_cmpeq_epi8(bytes, mark1)),
-                         _mm_or_si128(_mm_cmpeq_epi8(bytes, mark2), _mm_cmpeq_epi8(bytes, mark3)));
-        any = _mm_or_si128(any, marked);
+        if (marked) {
+            const __m128i marks = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, mark0), _mm_cmpeq_epi8(bytes, mark1)),
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, mark2), _mm_cmpeq_epi8(bytes, mark3)));
+            any = _mm_or_si128(any, marks);
+        }
         return static_cast<unsigned>(_mm_movemask_epi8(any));
     }
 };
+#endif
+
+#if defined(__SSE2__)
+// One 64-byte step of a row line with AVX-512: the blanks, tabs and vertical tabs among the
+// bytes before the first that needs the byte loop (line ends and the other control bytes, ';',
+// the declared characters; all 64 when there is none) dropped, '_' made '-', the rest
+// lower-cased and stored at the row's end in one compress. Returns the bytes taken; the text
+// and the row hold 64 bytes from p and from the row's end.
+__attribute__((target(MSAKIT_NEXUS_AVX512))) inline int compress_step(const ResidueTable &table,
+                                                                      const char *p, char *row,
+                                                                      int *l) {
+    const __m512i bytes = _mm512_loadu_si512(p);
+    const __mmask64 skip = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' ')) |
+                           _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\t')) |
+                           _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\v'));
+    __mmask64 other = _mm512_cmple_epu8_mask(bytes, _mm512_set1_epi8(' ')) & ~skip;
+    other |= _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(';'));
+    for (size_t k = 0; k < table.mark_count; ++k)
+        other |= _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(table.marks[k])));
+    const int taken = other == 0 ? 64 : static_cast<int>(_tzcnt_u64(other));
+    const __mmask64 keep = ~skip & (taken == 64 ? ~__mmask64{0} : (__mmask64{1} << taken) - 1);
+    const __mmask64 capitals =
+        _mm512_cmplt_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('A')), _mm512_set1_epi8(26));
+    __m512i stored = _mm512_mask_add_epi8(bytes, capitals, bytes, _mm512_set1_epi8(0x20));
+    stored = _mm512_mask_mov_epi8(stored, _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('_')),
+                                  _mm512_set1_epi8('-'));
+    _mm512_storeu_si512(row + *l, _mm512_maskz_compress_epi8(keep, stored));
+    *l += static_cast<int>(_mm_popcnt_u64(keep));
+    return taken;
+}
 #endif
 
 // Appends the residues of one row line to row r, which holds l of them, until the line ends
 // or the row holds nchar; returns the new length. Blanks, tabs and vertical tabs are passed
 // over, the gap character and '_' stored as '-', the match character as the first row's
 // residue in its column, every other byte lower-cased; a ';' gives -1 (the matrix ended early).
-// Runs of plain residues are moved 16 bytes at a time (the row has room for them: the bytes
+// With AVX-512, 64 bytes a step go in one compress while the row has room for them. Otherwise
+// runs of plain residues are moved 16 bytes at a time (the row has room for them: the bytes
 // behind a run are written again by what follows), blanks and gaps between them handled in the
-// same step; anything else is left to the byte loop. Kept out of line: inlined into the block
-// loop, the loop's values no longer all fit in registers.
-[[gnu::noinline]] int read_residues(TextCursor &cursor, const ResidueTable &table, int nchar,
-                                    const MatchSource &match, int r, char *row, int l) {
+// same step. Anything else is left to the byte loop.
+template <ResidueLoop kLoop>
+[[gnu::always_inline]] inline int residues_on_line(TextCursor &cursor, const ResidueTable &table,
+                                                   int nchar, const MatchSource &match, int r,
+                                                   char *row, int l) {
     const std::string_view line = cursor.rest();
     const char *const start = line.data();
     const char *const end = start + line.size();
@@ -374,9 +417,18 @@ struct ResidueScan {
 #endif
     while (p < end && l < nchar) {
 #if defined(__SSE2__)
+        bool stopped = false;  // a step stopped at a byte for the byte loop
+        if constexpr (kLoop == ResidueLoop::kCompress) {
+            if (end - p >= 64 && nchar - l >= 64) {
+                const int taken = compress_step(table, p, row, &l);
+                p += taken;
+                if (taken == 64) continue;
+                stopped = true;
+            }
+        }
         // Room to read 16 bytes behind every byte of the step and to store 16 behind every
         // residue it adds.
-        if (end - p >= 32 && nchar - l >= 32) {
+        if (!stopped && end - p >= 32 && nchar - l >= 32) {
             const __m128i bytes = ResidueScan::load(p);
             unsigned special = scan.special(bytes);
             if (special == 0) {
@@ -429,6 +481,29 @@ struct ResidueScan {
     }
     cursor.advance(static_cast<size_t>(p - start));
     return l;
+}
+
+// The residue loop, kept out of line (inlined into the block loop, the loop's values no longer
+// all fit in registers), built with and without AVX-512.
+[[gnu::noinline]] int read_residues_plain(TextCursor &cursor, const ResidueTable &table, int nchar,
+                                          const MatchSource &match, int r, char *row, int l) {
+    return residues_on_line<ResidueLoop::kPlain>(cursor, table, nchar, match, r, row, l);
+}
+#if defined(__SSE2__)
+[[gnu::noinline]] __attribute__((target(MSAKIT_NEXUS_AVX512))) int read_residues_compressed(
+    TextCursor &cursor, const ResidueTable &table, int nchar, const MatchSource &match, int r,
+    char *row, int l) {
+    return residues_on_line<ResidueLoop::kCompress>(cursor, table, nchar, match, r, row, l);
+}
+#endif
+
+int read_residues(TextCursor &cursor, const ResidueTable &table, int nchar,
+                  const MatchSource &match, int r, char *row, int l) {
+#if defined(__SSE2__)
+    if (table.loop == ResidueLoop::kCompress)
+        return read_residues_compressed(cursor, table, nchar, match, r, row, l);
+#endif
+    return read_residues_plain(cursor, table, nchar, match, r, row, l);
 }
 
 // A row's name as stored: cut to kNexusNameMax characters, lower-cased.

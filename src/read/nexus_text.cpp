@@ -4,7 +4,7 @@
 #include "read/nexus_text.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -17,6 +17,20 @@
 #include "records/fatal.h"
 
 namespace msakit {
+
+bool have_nexus_avx512() {
+#if defined(__SSE2__)
+    static const bool avx512 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
+               __builtin_cpu_supports("popcnt");
+    }();
+    return avx512;
+#else
+    return false;
+#endif
+}
 
 void report_no_nexus_text_memory() {
     fatal_report(kPerror,
@@ -56,10 +70,34 @@ size_t line_end(const char *bytes, size_t from, size_t size) {
     return end;
 }
 
+#if defined(__SSE2__)
+// next_special with AVX-512: 64 bytes a step, the five compares giving a bit mask each. Returns
+// where the 64-byte steps end: the byte found, or fewer than 64 bytes before end.
+__attribute__((target(MSAKIT_NEXUS_AVX512))) const char *next_special_avx512(const char *p,
+                                                                             const char *end) {
+    for (; end - p >= 64; p += 64) {
+        const __m512i bytes = _mm512_loadu_si512(p);
+        const __mmask64 hits =
+            _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('[')) |
+            _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\'')) |
+            _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"')) |
+            _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xff))) |
+            _mm512_cmpeq_epi8_mask(bytes, _mm512_setzero_si512());
+        if (hits != 0) return p + _tzcnt_u64(hits);
+    }
+    return p;
+}
+#endif
+
 // The first byte at or after p (before end) that the comment pass must look at: '[', a quote,
-// a byte 255 or a NUL, or end. One pass over the text finds all five, 32 bytes at a time.
+// a byte 255 or a NUL, or end. One pass over the text finds all five, 32 bytes at a time (64
+// with AVX-512).
 const char *next_special(const char *p, const char *end) {
 #if defined(__SSE2__)
+    if (have_nexus_avx512()) {
+        p = next_special_avx512(p, end);
+        if (end - p >= 64) return p;
+    }
     const __m128i open = _mm_set1_epi8('[');
     const __m128i single = _mm_set1_epi8('\'');
     const __m128i double_quote = _mm_set1_epi8('"');

@@ -14,6 +14,11 @@
 
 namespace msakit {
 
+// The instructions of the AVX-512 builds of the NEXUS scans (x86 only), and whether this CPU has
+// them; asked once.
+#define MSAKIT_NEXUS_AVX512 "avx512f,avx512bw,avx512vbmi2,bmi,popcnt"
+bool have_nexus_avx512();
+
 // Name capacity of the records both NEXUS readers fill.
 inline constexpr int kNexusNameCapacity = 128;
 

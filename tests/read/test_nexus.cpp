@@ -305,6 +305,73 @@ TEST(ReadNexus, GapCharacterAndOrdinaryCharacters) {
     }
 }
 
+// Rows long enough for the 16- and 64-byte steps, written as interleaving writers write them:
+// groups of residues of every length from 1 to 20 between single blanks, with a tab, a vertical
+// tab, a '_', the declared gap (in both cases) and the match character at every offset of a
+// step, in mixed case.
+TEST(ReadNexus, GroupsBetweenBlanksInLongRows) {
+    const std::string residues = "ACGTacgtRYKMswXx";
+    std::string expected0;
+    std::string expected1;
+    std::string line0;
+    std::string line1;
+    int k = 0;
+    for (int group = 1; group <= 20; ++group) {
+        for (int g = 0; g < group; ++g, ++k) {
+            const char c = residues[static_cast<size_t>(k) % residues.size()];
+            expected0 += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            line0 += c;
+            // Row 1: a special byte every 23 columns, at a new offset of a step each time.
+            const char specials[] = {'\t', '\v', '_', 'n', 'N', '.'};
+            if (k % 23 == 7) {
+                const char s = specials[static_cast<size_t>(k / 23) % 6];
+                if (s == '\t' || s == '\v') {
+                    line1 += s;
+                    line1 += c;
+                    expected1 += expected0.back();
+                } else {
+                    line1 += s;
+                    expected1 += s == '.' ? expected0.back() : '-';
+                }
+            } else {
+                line1 += c;
+                expected1 += expected0.back();
+            }
+        }
+        line0 += ' ';
+        line1 += ' ';
+    }
+    const int nchar = k;
+    for (const char *format :
+         {"format gap=n matchchar=. interleave;", "format gap=n matchchar=.;"}) {
+        const std::string text =
+            "#NEXUS\nbegin data; dimensions ntax=2 nchar=" + std::to_string(nchar) + ";\n" +
+            format + "\nmatrix\n  One  " + line0 + "\n  Two  " + line1 + "\n;\nend;\n";
+        const auto rows = read_rows(text);
+        ASSERT_EQ(rows.size(), 2u) << format;
+        EXPECT_EQ(rows[0].seq, expected0) << format;
+        EXPECT_EQ(rows[1].seq, expected1) << format;
+    }
+}
+
+// A comment, and a quoted name that holds a bracket, at every offset of the comment pass's 32-
+// and 64-byte steps through a long text: each is found where it stands.
+TEST(ReadNexus, CommentsAndQuotesAtEveryOffsetOfALongText) {
+    const std::string residues(150, 'a');
+    for (size_t at = 0; at <= residues.size(); ++at) {
+        const std::string row = residues.substr(0, at) + "[c 'x]" + residues.substr(at);
+        const std::string text =
+            "#NEXUS\nbegin data; dimensions ntax=2 nchar=150;\nformat;\nmatrix\n"
+            "one " +
+            row + "\n'[two]' " + residues + "\n;\nend;\n";
+        const auto rows = read_rows(text);
+        ASSERT_EQ(rows.size(), 2u) << at;
+        EXPECT_EQ(rows[0].seq, residues) << at;
+        EXPECT_EQ(rows[1].name, "[two]") << at;
+        EXPECT_EQ(rows[1].seq, residues) << at;
+    }
+}
+
 // NCHAR=0: the matrix lists the taxa alone, a name per line (an empty matrix is refused, in
 // HostileFilesAreRefused).
 TEST(ReadNexus, NoColumnsReadsTheNames) {
