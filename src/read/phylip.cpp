@@ -674,15 +674,20 @@ std::string_view next_text_line(const char **p, const char *end, bool has_nul) {
 // miss on its row. Taken row by row, a batch's lines of one row fill one stretch of it. Their
 // places are found first, in one scan of the batch; a batch holds at most kBatchLines lines,
 // so that their index stays small, and at most kBatchBlocks blocks (a stream of the text each).
+// The batch's text is then read twice, which costs more than it saves while the rows' ends
+// stay in the cache from block to block: 5,000 rows of 20,000 columns took 0.45 G cycles line
+// by line against 0.50 G in batches, 10,000 rows 0.8 G against 0.57 G, 50,000 rows (1 GB) 6 G
+// against 4.8 G. Below kBatchFromRows rows the lines go one by one.
 constexpr size_t kBatchLines = size_t{1} << 19;
-constexpr size_t kBatchBlocks = 16;
+constexpr size_t kBatchBlocks = 8;
+constexpr size_t kBatchFromRows = 8192;
 
 class BlockBatches {
 public:
     BlockBatches(RowReading *const *readings, size_t count, size_t rows, const char *end,
                  const unsigned char *text_end)
         : readings_(readings), count_(count), rows_(rows), end_(end), text_end_(text_end) {
-        const size_t blocks = rows > 0 ? kBatchLines / rows : 0;
+        const size_t blocks = rows >= kBatchFromRows ? kBatchLines / rows : 0;
         blocks_ = blocks < kBatchBlocks ? blocks : kBatchBlocks;
     }
 
