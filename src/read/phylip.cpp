@@ -454,11 +454,15 @@ public:
     // Whether the lines taken so far look like this reading's file, for a guess from the first
     // lines: the reading goes on, and an interleaved one gave every row of each block alike
     // (the rows behind the current line stand at one length, those ahead of it at another),
-    // the first row holding residues. A reading that takes whole lines as names fails here.
+    // the first row holding residues from its first line on. A reading that takes whole lines
+    // as names fails here, also once later blocks have given its rows residues: relaxed names
+    // read from strict ones glued to their residues take every first line whole, and looked
+    // right to a trial that reaches the second block (a 100 MB file of 5,000 such rows was
+    // read twice, 1.4 G instructions, against 0.7 G once).
     bool plausible() const {
         if (abandoned_) return false;
         if (reading_.layout == Layout::sequential) return true;
-        if (declared_ > 0 && lengths_[0] == 0) return false;
+        if (declared_ > 0 && (first_block_ ? lengths_[0] : first_line_residues_) == 0) return false;
         for (size_t r = 1; r < n_; ++r)
             if (r != row_ && lengths_[r] != lengths_[r - 1]) return false;
         return true;
@@ -558,6 +562,7 @@ private:
         // Each row continues at its own end, so a block whose rows end at different columns
         // never overwrites what an earlier line gave.
         row_ = 0;
+        if (first_block_) first_line_residues_ = lengths_[0];
         first_block_ = false;
         ended_ = lengths_[n_ - 1] >= declared_;
     }
@@ -611,8 +616,9 @@ private:
     std::vector<std::string_view> names_;  // interleaved: names, for the later blocks' test
     std::array<bool, 256> name_starts_{};  // interleaved: the first bytes of the names
     size_t row_ = 0;
-    bool first_block_ = true;  // interleaved: the block that names the rows
-    bool in_row_ = false;      // sequential: the row's name line has been taken
+    bool first_block_ = true;         // interleaved: the block that names the rows
+    size_t first_line_residues_ = 0;  // interleaved: the first row's, from its first line
+    bool in_row_ = false;             // sequential: the row's name line has been taken
     bool ended_ = false;
     bool abandoned_ = false;  // a strict name line too short, a row overflowed, or lost residues
     RowReading *twin_ = nullptr;  // relaxed sequential: the strict one that follows it, unparted
@@ -655,7 +661,8 @@ const char *line_feed_or_end(const char *p, const char *end) {
 
 // The next line of the text from *p, which moves behind it: up to its line feed, included; for
 // the readings it ends at its first NUL.
-std::string_view next_text_line(const char **p, const char *end, bool has_nul) {
+[[gnu::always_inline]] inline std::string_view next_text_line(const char **p, const char *end,
+                                                              bool has_nul) {
     const char *const line_end = line_feed_or_end(*p, end);
     const char *const next = line_end < end ? line_end + 1 : end;
     std::string_view line(*p, static_cast<size_t>(next - *p));
@@ -691,9 +698,11 @@ public:
         blocks_ = blocks < kBatchBlocks ? blocks : kBatchBlocks;
     }
 
+    // Whether batches are taken at all: enough rows, and a batch's index not too large.
+    bool on() const { return blocks_ >= 2; }
     // Whether every reading that still wants lines can take the next whole blocks row by row.
     bool worth_trying() const {
-        if (blocks_ < 2 || given_up_) return false;
+        if (given_up_) return false;
         bool any = false;
         for (size_t k = 0; k < count_; ++k) {
             if (!readings_[k]->wants_lines()) continue;
@@ -790,12 +799,15 @@ bool feed_lines(const RowText &text, RowReading *const *readings, size_t count,
     bool wanted = true;
     PagesBehind behind(text.file, text.offset);
     // Batches of whole blocks go to readings that only take lines: no trial, no residue count.
-    const bool batching = count > 0 && stop == end && residues == nullptr;
-    BlockBatches batches(readings, count, batching ? readings[0]->rows() : 0, end, text_end);
+    BlockBatches batches(readings, count,
+                         count > 0 && stop == end && residues == nullptr ? readings[0]->rows() : 0,
+                         end, text_end);
+    const bool batching = batches.on();
     const char *p = start;
     while (wanted && p < stop) {
         behind.passed(text.offset + static_cast<size_t>(p - start));
-        if (batches.worth_trying() && batches.take(&p, &line_number, start, text.has_nul)) {
+        if (batching && batches.worth_trying() &&
+            batches.take(&p, &line_number, start, text.has_nul)) {
             wanted = false;
             for (size_t k = 0; k < count; ++k) wanted = wanted || readings[k]->wants_lines();
             continue;
