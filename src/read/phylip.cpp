@@ -718,6 +718,12 @@ public:
     // of the rows): the lines from there are taken one by one.
     bool take(const char **p, size_t *line_number, const char *text_start, bool has_nul) {
         const size_t wanted = blocks_ * rows_;
+        // Each line holds a token and ends in a line feed, all but the text's last: a text
+        // too short for the batch's lines gets no index (its memory stays within the text's).
+        if (static_cast<size_t>(end_ - *p) < 2 * wanted - 1) {
+            given_up_ = true;
+            return false;
+        }
         // The index is kept row by row (a row's lines of the batch side by side), the order
         // the rows are filled in.
         index_.resize(wanted);
