@@ -414,15 +414,15 @@ public:
         return wants_lines() && reading_.layout == Layout::interleaved && !first_block_ &&
                row_ == 0 && lost_budget_ == kNoBudget;
     }
-    // Whether `blocks` more blocks of lines of at most `line_bytes` bytes each leave every row
-    // within the declared length: the reading then neither overflows nor ends before their last
+    // The most bytes each line of `blocks` more blocks may hold while every row stays within
+    // the declared length: the reading then neither overflows nor ends before their last
     // block, and taking their lines row by row gives what taking them in order gives.
-    bool blocks_stay_within(size_t blocks, size_t line_bytes) const {
+    size_t line_allowance(size_t blocks) const {
         size_t longest = 0;
         for (const size_t length : lengths_) longest = length > longest ? length : longest;
-        return longest <= declared_ && blocks * line_bytes <= declared_ - longest;
+        return longest <= declared_ ? (declared_ - longest) / blocks : 0;
     }
-    // Row r's line of a later block, taken out of order (see blocks_stay_within).
+    // Row r's line of a later block, taken out of order (see line_allowance).
     void take_block_line(RowLine &line, size_t r) {
         if (msa_ != nullptr) prefetch_row_end(r + kPrefetchRows);
         take_residues(line, later_residues_from(line.text(), r), r);
@@ -714,8 +714,8 @@ public:
 
     // Takes the batch of blocks whose lines start at *p, moving *p and *line_number behind its
     // last line; false, with nothing taken, when the text holds no whole batch there or its
-    // lines may take a row to its declared length before the batch's last block (near the end
-    // of the rows): the lines from there are taken one by one.
+    // lines may take a row to its declared length before the batch's last block: the lines
+    // from there are taken one by one.
     bool take(const char **p, size_t *line_number, const char *text_start, bool has_nul) {
         const size_t wanted = blocks_ * rows_;
         // Each line holds a token and ends in a line feed, all but the text's last: a text
@@ -727,10 +727,17 @@ public:
         // The index is kept row by row (a row's lines of the batch side by side), the order
         // the rows are filled in.
         index_.resize(wanted);
+        // A longer line ends the scan: near the rows' end, or with lines longer than a row's
+        // share of a batch, the lines go one by one.
+        size_t allowance = UINT32_MAX;
+        for (size_t k = 0; k < count_; ++k) {
+            if (!readings_[k]->wants_lines()) continue;
+            const size_t reading_allows = readings_[k]->line_allowance(blocks_);
+            allowance = reading_allows < allowance ? reading_allows : allowance;
+        }
         const char *const from = *p;
         const char *q = from;
         size_t number = *line_number;
-        size_t longest = 0;
         size_t found = 0;
         size_t row = 0;
         size_t block = 0;
@@ -739,7 +746,7 @@ public:
             const std::string_view line = next_text_line(&q, end_, has_nul);
             ++number;
             if (!holds_token(line)) continue;
-            if (static_cast<size_t>(q - from) > UINT32_MAX) break;
+            if (line.size() > allowance || static_cast<size_t>(q - from) > UINT32_MAX) break;
             index_[row * blocks_ + block] = {static_cast<uint32_t>(at - from),
                                              static_cast<uint32_t>(line.size())};
             ++found;
@@ -747,13 +754,8 @@ public:
                 row = 0;
                 ++block;
             }
-            longest = line.size() > longest ? line.size() : longest;
         }
-        bool fits = found == wanted;
-        for (size_t k = 0; fits && k < count_; ++k)
-            fits =
-                !readings_[k]->wants_lines() || readings_[k]->blocks_stay_within(blocks_, longest);
-        if (!fits) {
+        if (found < wanted) {
             given_up_ = true;
             return false;
         }
