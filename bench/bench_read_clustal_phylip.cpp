@@ -1,7 +1,9 @@
 // readaln (as writealn and as clustalw write CLUSTAL) and readphylip (interleaved, sequential
 // and with strict names, interleaved and sequential) on generated DNA alignments of 100 MB (5,000
 // rows x 20,000 columns), directly and through getmsa, in MB/s of file read. With
-// MSAKIT_BENCH_LARGE=1 the same cases run on 1 GB files (50,000 rows) as well.
+// MSAKIT_BENCH_LARGE=1 the same cases run on 1 GB files (50,000 rows) as well. Interleaved
+// PHYLIP of many rows is read in batches of blocks: 100 MB of 20,000 rows x 5,000 columns
+// shows it without the 1 GB files.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,6 +21,8 @@ namespace {
 constexpr int kColumns = 20000;
 constexpr int kRows = 5000;
 constexpr int kLargeRows = 50000;
+constexpr int kManyRows = 20000;
+constexpr int kManyRowsColumns = 5000;
 
 // Sequential PHYLIP: each row whole, over lines of 60 residues, the name on the row's first line
 // as `name_field` prints it. As PRANK and HMMER write it, the field ends in a blank. With strict
@@ -73,9 +77,14 @@ void write_clustal_with_counts(const MSA *msa, const std::string &path) {
 // The files of one size, written on first use and removed at exit.
 class Files {
 public:
-    explicit Files(int rows) : rows_(rows) {
-        MSA *msa = msakit_bench::generated_alignment(rows, kColumns, "ACGT", 11, "taxon_%d");
+    explicit Files(int rows, int columns = kColumns) : rows_(rows), columns_(columns) {
+        MSA *msa = msakit_bench::generated_alignment(rows, columns, "ACGT", 11, "taxon_%d");
         const std::string base = folder_.file("dna");
+        if (columns != kColumns) {  // the many-rows case reads interleaved PHYLIP only
+            writephylip(msa, 0, columns, base.c_str());
+            MSAdestroy(&msa);
+            return;
+        }
         writealn(msa, 0, kColumns, base.c_str());
         write_clustal_with_counts(msa, folder_.file("dna_counts.aln"));
         writephylip(msa, 0, kColumns, base.c_str());
@@ -86,16 +95,22 @@ public:
     }
     std::string path(const char *name) const { return folder_.file(name); }
     int rows() const { return rows_; }
+    int columns() const { return columns_; }
 
 private:
     msakit_bench::ScratchFolder folder_;
     int rows_;
+    int columns_;
 };
 
 const Files &files(int rows) {
     if (rows == kRows) {
         static const Files standard(kRows);
         return standard;
+    }
+    if (rows == kManyRows) {
+        static const Files many(kManyRows, kManyRowsColumns);
+        return many;
     }
     static const Files large(kLargeRows);
     return large;
@@ -117,7 +132,7 @@ void bench_reading(benchmark::State &state, int rows, const char *file, Reader r
         } else {
             msa = getmsa(path.c_str());
         }
-        if (msa->seqnum != made.rows() || msa->seqlen != kColumns) std::abort();
+        if (msa->seqnum != made.rows() || msa->seqlen != made.columns()) std::abort();
         MSAdestroy(&msa);
     }
     state.SetBytesProcessed(state.iterations() * bytes);
@@ -157,6 +172,11 @@ const bool kRegistered = [] {
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
     }
+    benchmark::RegisterBenchmark(
+        "BM_readphylip_interleaved_20000rows_100MB",
+        [](benchmark::State &state) { bench_reading(state, kManyRows, "dna.phy", readphylip); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     return true;
 }();
 

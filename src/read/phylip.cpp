@@ -20,6 +20,7 @@
 // Strict names glued to their residues are guessed from the first block, where the two name
 // rules take different residues from its lines: the same rows in that layout took 1.38 G
 // instructions, read twice, against 0.83 G read once.
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -390,6 +391,7 @@ public:
         if (twin_ != nullptr && twin_->dormant_) wake_twin(false);
     }
     bool stores() const { return msa_ != nullptr; }
+    size_t rows() const { return n_; }
     // Abandons the reading once the residues its names take out of its lines (residues it
     // counts into no row) exceed `budget`, what the file holds beyond the declared rows x
     // columns: its rows can then no longer all fill.
@@ -405,6 +407,33 @@ public:
             take_sequential(line);
         if (ended_) end_ = after;
     }
+    // Whether the reading can take the next whole later blocks row by row (take_block_line)
+    // instead of line by line: an interleaved reading past its first block, at a block's start,
+    // that counts no lost residues.
+    bool takes_whole_blocks() const {
+        return wants_lines() && reading_.layout == Layout::interleaved && !first_block_ &&
+               row_ == 0 && lost_budget_ == kNoBudget;
+    }
+    // The most bytes each line of `blocks` more blocks may hold while every row stays within
+    // the declared length: the reading then neither overflows nor ends before their last
+    // block, and taking their lines row by row gives what taking them in order gives.
+    size_t line_allowance(size_t blocks) const {
+        size_t longest = 0;
+        for (const size_t length : lengths_) longest = length > longest ? length : longest;
+        return longest <= declared_ ? (declared_ - longest) / blocks : 0;
+    }
+    // Row r's line of a later block, taken out of order (see line_allowance).
+    void take_block_line(RowLine &line, size_t r) {
+        if (msa_ != nullptr) prefetch_row_end(r + kPrefetchRows);
+        take_residues(line, later_residues_from(line.text(), r), r);
+    }
+    // The whole blocks are taken: the last of their lines was `line_number`, ending at `after`.
+    void took_blocks(size_t line_number, size_t after) {
+        last_line_ = line_number;
+        ended_ = lengths_[n_ - 1] >= declared_;
+        if (ended_) end_ = after;
+    }
+
     // The lines ran out: the reading ends where it stands.
     void ran_out(size_t line_number) {
         if (wants_lines()) last_line_ = line_number;
@@ -425,11 +454,15 @@ public:
     // Whether the lines taken so far look like this reading's file, for a guess from the first
     // lines: the reading goes on, and an interleaved one gave every row of each block alike
     // (the rows behind the current line stand at one length, those ahead of it at another),
-    // the first row holding residues. A reading that takes whole lines as names fails here.
+    // the first row holding residues from its first line on. A reading that takes whole lines
+    // as names fails here, also once later blocks have given its rows residues: relaxed names
+    // read from strict ones glued to their residues take every first line whole, and looked
+    // right to a trial that reaches the second block (a 100 MB file of 5,000 such rows was
+    // read twice, 1.4 G instructions, against 0.7 G once).
     bool plausible() const {
         if (abandoned_) return false;
         if (reading_.layout == Layout::sequential) return true;
-        if (declared_ > 0 && lengths_[0] == 0) return false;
+        if (declared_ > 0 && (first_block_ ? lengths_[0] : first_line_residues_) == 0) return false;
         for (size_t r = 1; r < n_; ++r)
             if (r != row_ && lengths_[r] != lengths_[r - 1]) return false;
         return true;
@@ -443,7 +476,10 @@ private:
             abandoned_ = true;
             return;
         }
-        if (!names_.empty()) names_[r] = field.name;
+        if (!names_.empty()) {
+            names_[r] = field.name;
+            if (!field.name.empty()) name_starts_[static_cast<unsigned char>(field.name[0])] = true;
+        }
         if (msa_ != nullptr) copy_view(msa_->name[r], kPhylipNameCapacity + 2, field.name);
         take_residues(line, field.residues_from, r);
     }
@@ -501,6 +537,18 @@ private:
         __builtin_prefetch(end + 64, 1);
     }
 
+    // Where a later block's line starts its row's residues: behind the row's name when it
+    // repeats it. Names repeated in later blocks are recognised by the whole first-block name,
+    // so names longer than what the record stores are passed over too. A line that starts with
+    // a byte no name starts with (the residues that open most such lines) repeats none: that
+    // is told without the row's name, which lies in the first block, far behind in the text,
+    // and at 50,000 rows cost a cache miss a line.
+    size_t later_residues_from(std::string_view line, size_t r) const {
+        const auto first = static_cast<unsigned char>(line[0]);
+        if (!is_space(first) && !name_starts_[first]) return 0;
+        return repeated_name_end(reading_.names, line, names_[r]);
+    }
+
     void take_interleaved(RowLine &line) {
         if (msa_ != nullptr && !first_block_)
             prefetch_row_end(row_ + kPrefetchRows < n_ ? row_ + kPrefetchRows
@@ -508,14 +556,13 @@ private:
         if (first_block_)
             start_row(line, row_);
         else
-            // Names repeated in later blocks are recognised by the whole first-block name, so
-            // names longer than what the record stores are passed over too.
-            take_residues(line, repeated_name_end(reading_.names, line.text(), names_[row_]), row_);
+            take_residues(line, later_residues_from(line.text(), row_), row_);
         if (abandoned_ || ++row_ < n_) return;
         // A later block starts when the last row has not yet reached the declared length.
         // Each row continues at its own end, so a block whose rows end at different columns
         // never overwrites what an earlier line gave.
         row_ = 0;
+        if (first_block_) first_line_residues_ = lengths_[0];
         first_block_ = false;
         ended_ = lengths_[n_ - 1] >= declared_;
     }
@@ -567,9 +614,11 @@ private:
     bool stop_at_overflow_;
     std::vector<size_t> lengths_;          // residues seen per row, also past the declared length
     std::vector<std::string_view> names_;  // interleaved: names, for the later blocks' test
+    std::array<bool, 256> name_starts_{};  // interleaved: the first bytes of the names
     size_t row_ = 0;
-    bool first_block_ = true;  // interleaved: the block that names the rows
-    bool in_row_ = false;      // sequential: the row's name line has been taken
+    bool first_block_ = true;         // interleaved: the block that names the rows
+    size_t first_line_residues_ = 0;  // interleaved: the first row's, from its first line
+    bool in_row_ = false;             // sequential: the row's name line has been taken
     bool ended_ = false;
     bool abandoned_ = false;  // a strict name line too short, a row overflowed, or lost residues
     RowReading *twin_ = nullptr;  // relaxed sequential: the strict one that follows it, unparted
@@ -610,6 +659,137 @@ const char *line_feed_or_end(const char *p, const char *end) {
     return found != nullptr ? static_cast<const char *>(found) : end;
 }
 
+// The next line of the text from *p, which moves behind it: up to its line feed, included; for
+// the readings it ends at its first NUL.
+[[gnu::always_inline]] inline std::string_view next_text_line(const char **p, const char *end,
+                                                              bool has_nul) {
+    const char *const line_end = line_feed_or_end(*p, end);
+    const char *const next = line_end < end ? line_end + 1 : end;
+    std::string_view line(*p, static_cast<size_t>(next - *p));
+    *p = next;
+    if (has_nul) {
+        if (const void *nul = std::memchr(line.data(), '\0', line.size()))
+            line =
+                line.substr(0, static_cast<size_t>(static_cast<const char *>(nul) - line.data()));
+    }
+    return line;
+}
+
+// Later blocks taken row by row, a batch of blocks at a time. In block order each line goes to
+// a row far from the last one, and with many rows (50,000 of 20,000 columns) the rows' ends no
+// longer stay in the cache from one block to the next: every line then costs a cache and a TLB
+// miss on its row. Taken row by row, a batch's lines of one row fill one stretch of it. Their
+// places are found first, in one scan of the batch; a batch holds at most kBatchLines lines,
+// so that their index stays small, and at most kBatchBlocks blocks (a stream of the text each).
+// The batch's text is then read twice, which costs more than it saves while the rows' ends
+// stay in the cache from block to block: 5,000 rows of 20,000 columns took 0.45 G cycles line
+// by line against 0.50 G in batches, 10,000 rows 0.8 G against 0.57 G, 50,000 rows (1 GB) 6 G
+// against 4.8 G. Below kBatchFromRows rows the lines go one by one.
+constexpr size_t kBatchLines = size_t{1} << 19;
+constexpr size_t kBatchBlocks = 8;
+constexpr size_t kBatchFromRows = 8192;
+
+class BlockBatches {
+public:
+    BlockBatches(RowReading *const *readings, size_t count, size_t rows, const char *end,
+                 const unsigned char *text_end)
+        : readings_(readings), count_(count), rows_(rows), end_(end), text_end_(text_end) {
+        const size_t blocks = rows >= kBatchFromRows ? kBatchLines / rows : 0;
+        blocks_ = blocks < kBatchBlocks ? blocks : kBatchBlocks;
+    }
+
+    // Whether batches are taken at all: enough rows, and a batch's index not too large.
+    bool on() const { return blocks_ >= 2; }
+    // Whether every reading that still wants lines can take the next whole blocks row by row.
+    bool worth_trying() const {
+        if (given_up_) return false;
+        bool any = false;
+        for (size_t k = 0; k < count_; ++k) {
+            if (!readings_[k]->wants_lines()) continue;
+            if (!readings_[k]->takes_whole_blocks()) return false;
+            any = true;
+        }
+        return any;
+    }
+
+    // Takes the batch of blocks whose lines start at *p, moving *p and *line_number behind its
+    // last line; false, with nothing taken, when the text holds no whole batch there or its
+    // lines may take a row to its declared length before the batch's last block: the lines
+    // from there are taken one by one.
+    bool take(const char **p, size_t *line_number, const char *text_start, bool has_nul) {
+        const size_t wanted = blocks_ * rows_;
+        // Each line holds a token and ends in a line feed, all but the text's last: a text
+        // too short for the batch's lines gets no index (its memory stays within the text's).
+        if (static_cast<size_t>(end_ - *p) < 2 * wanted - 1) {
+            given_up_ = true;
+            return false;
+        }
+        // The index is kept row by row (a row's lines of the batch side by side), the order
+        // the rows are filled in.
+        index_.resize(wanted);
+        // A longer line ends the scan: near the rows' end, or with lines longer than a row's
+        // share of a batch, the lines go one by one.
+        size_t allowance = UINT32_MAX;
+        for (size_t k = 0; k < count_; ++k) {
+            if (!readings_[k]->wants_lines()) continue;
+            const size_t reading_allows = readings_[k]->line_allowance(blocks_);
+            allowance = reading_allows < allowance ? reading_allows : allowance;
+        }
+        const char *const from = *p;
+        const char *q = from;
+        size_t number = *line_number;
+        size_t found = 0;
+        size_t row = 0;
+        size_t block = 0;
+        while (found < wanted && q < end_) {
+            const char *const at = q;
+            const std::string_view line = next_text_line(&q, end_, has_nul);
+            ++number;
+            if (!holds_token(line)) continue;
+            if (line.size() > allowance || static_cast<size_t>(q - from) > UINT32_MAX) break;
+            index_[row * blocks_ + block] = {static_cast<uint32_t>(at - from),
+                                             static_cast<uint32_t>(line.size())};
+            ++found;
+            if (++row == rows_) {
+                row = 0;
+                ++block;
+            }
+        }
+        if (found < wanted) {
+            given_up_ = true;
+            return false;
+        }
+        for (size_t r = 0; r < rows_; ++r) {
+            for (size_t b = 0; b < blocks_; ++b) {
+                const BlockLine &place = index_[r * blocks_ + b];
+                RowLine line(std::string_view(from + place.offset, place.size), text_end_);
+                for (size_t k = 0; k < count_; ++k)
+                    if (readings_[k]->wants_lines()) readings_[k]->take_block_line(line, r);
+            }
+        }
+        for (size_t k = 0; k < count_; ++k)
+            if (readings_[k]->wants_lines())
+                readings_[k]->took_blocks(number, static_cast<size_t>(q - text_start));
+        *p = q;
+        *line_number = number;
+        return true;
+    }
+
+private:
+    struct BlockLine {
+        uint32_t offset;  // from the batch's first line
+        uint32_t size;
+    };
+    RowReading *const *readings_;
+    size_t count_;
+    size_t rows_;
+    const char *end_;
+    const unsigned char *text_end_;
+    size_t blocks_ = 0;
+    bool given_up_ = false;
+    std::vector<BlockLine> index_;
+};
+
 // Feeds the lines that hold a token to every reading that still wants them, in one pass: each
 // line is found and its residues counted once for all of them. Blank lines (between blocks or
 // rows, or after the count line) are passed over. A reading ends once it has its last row;
@@ -626,19 +806,21 @@ bool feed_lines(const RowText &text, RowReading *const *readings, size_t count,
     size_t line_number = 1;  // the count line has been read
     bool wanted = true;
     PagesBehind behind(text.file, text.offset);
+    // Batches of whole blocks go to readings that only take lines: no trial, no residue count.
+    BlockBatches batches(readings, count,
+                         count > 0 && stop == end && residues == nullptr ? readings[0]->rows() : 0,
+                         end, text_end);
+    const bool batching = batches.on();
     const char *p = start;
     while (wanted && p < stop) {
         behind.passed(text.offset + static_cast<size_t>(p - start));
-        // A line runs to its line feed, included; it ends at its first NUL for the readings.
-        const char *const line_end = line_feed_or_end(p, end);
-        const char *const next = line_end < end ? line_end + 1 : end;
-        std::string_view line(p, static_cast<size_t>(next - p));
-        p = next;
-        if (text.has_nul) {
-            if (const void *nul = std::memchr(line.data(), '\0', line.size()))
-                line = line.substr(
-                    0, static_cast<size_t>(static_cast<const char *>(nul) - line.data()));
+        if (batching && batches.worth_trying() &&
+            batches.take(&p, &line_number, start, text.has_nul)) {
+            wanted = false;
+            for (size_t k = 0; k < count; ++k) wanted = wanted || readings[k]->wants_lines();
+            continue;
         }
+        const std::string_view line = next_text_line(&p, end, text.has_nul);
         ++line_number;
         if (!holds_token(line)) continue;
         RowLine row_line(line, text_end);

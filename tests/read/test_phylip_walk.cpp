@@ -56,17 +56,20 @@ private:
 
 class RandomPhylip : SeededDraws {
 public:
-    explicit RandomPhylip(std::uint32_t seed, bool glued = false)
-        : SeededDraws(seed), glued_(glued) {}
+    // many_blocks: interleaved files of thousands of rows in dozens of narrow blocks, which
+    // the reader takes a batch of blocks at a time, row by row; their faults lie anywhere.
+    explicit RandomPhylip(std::uint32_t seed, bool glued = false, bool many_blocks = false)
+        : SeededDraws(seed), glued_(glued), many_blocks_(many_blocks) {}
 
     std::string next() {
-        const int n = glued_ ? draw(1, 12) : draw(1, 5);
-        const int columns = draw(0, 3) == 0 ? draw(0, 12) : draw(1, 140);
-        const bool sequential = draw(0, 1) == 1;
+        const int n = many_blocks_ ? draw(8192, 8300) : glued_ ? draw(1, 12) : draw(1, 5);
+        const int columns =
+            many_blocks_ ? draw(150, 250) : (draw(0, 3) == 0 ? draw(0, 12) : draw(1, 140));
+        const bool sequential = draw(0, 1) == 1 && !many_blocks_;
         const bool strict = glued_ || draw(0, 2) == 0;
         const int after_field = draw(0, 2);  // glued, one blank, a few blanks on some rows
         const std::string line_end = draw(0, 3) == 0 ? "\r\n" : "\n";
-        const size_t width = static_cast<size_t>(draw(1, 70));
+        const size_t width = static_cast<size_t>(many_blocks_ ? draw(1, 3) : draw(1, 70));
         std::vector<std::string> names;
         std::vector<std::string> rows;
         for (int k = 0; k < n; ++k) {
@@ -156,8 +159,12 @@ private:
 
     std::string damaged(std::string text, const std::string &line_end) {
         switch (draw(0, 9)) {
-            case 0:  // a residue lost or gained
-                if (const size_t at = text.find_last_of("ACGTacgtNn-?."); at != std::string::npos) {
+            case 0:  // a residue lost or gained, the last one (anywhere with many blocks)
+                if (const size_t at = text.find_last_of(
+                        "ACGTacgtNn-?.",
+                        many_blocks_ ? static_cast<size_t>(draw(0, static_cast<int>(text.size())))
+                                     : std::string::npos);
+                    at != std::string::npos) {
                     if (draw(0, 1) == 0)
                         text.erase(at, 1);
                     else
@@ -186,6 +193,7 @@ private:
     }
 
     bool glued_;
+    bool many_blocks_;
 };
 
 // Reads `rounds` files of `files` with both readers; returns how many loaded, or -1 after the
@@ -217,6 +225,18 @@ TEST(PhylipWalk, RandomFilesReadAsBefore) {
     // The table mixes files that load and files that are refused.
     EXPECT_GT(loaded, 100);
     EXPECT_LT(loaded, 380);
+}
+
+// Files of thousands of rows in dozens of blocks, whose later blocks the reader takes in
+// batches, row by row, except near the rows' end: a batch must read exactly as its lines read
+// one by one, repeated names, blank lines, NUL bytes and faults inside a batch included.
+TEST(PhylipWalk, ManyRowFilesReadAsBefore) {
+    const std::uint32_t seed = msakit_test::random_seed("PhylipWalk.ManyRowFilesReadAsBefore");
+    RandomPhylip files(seed, false, true);
+    const int loaded = read_as_before(files, seed, 16);
+    if (loaded < 0) return;
+    EXPECT_GT(loaded, 0);
+    EXPECT_LT(loaded, 16);
 }
 
 // The strict layouts that the reader guesses from the first lines (and stores in one pass when
