@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -18,6 +19,10 @@
 
 namespace msakit {
 
+namespace {
+std::atomic<bool> nexus_avx512_allowed{true};
+}  // namespace
+
 bool have_nexus_avx512() {
 #if defined(__SSE2__)
     static const bool avx512 = [] {
@@ -26,10 +31,14 @@ bool have_nexus_avx512() {
                __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
                __builtin_cpu_supports("popcnt");
     }();
-    return avx512;
+    return avx512 && nexus_avx512_allowed.load(std::memory_order_relaxed);
 #else
     return false;
 #endif
+}
+
+void allow_nexus_avx512(bool allowed) {
+    nexus_avx512_allowed.store(allowed, std::memory_order_relaxed);
 }
 
 void report_no_nexus_text_memory() {

@@ -14,10 +14,13 @@
 
 namespace msakit {
 
-// The instructions of the AVX-512 builds of the NEXUS scans (x86 only), and whether this CPU has
-// them; asked once.
+// The instructions of the AVX-512 builds of the NEXUS scans (x86 only), and whether the scans
+// take them: this CPU has them (asked once) and they are allowed.
 #define MSAKIT_NEXUS_AVX512 "avx512f,avx512bw,avx512vbmi2,bmi,popcnt"
 bool have_nexus_avx512();
+// Lets the tests run the portable scans on a CPU that has AVX-512 too (allowed by default);
+// set it between reads, not during one.
+void allow_nexus_avx512(bool allowed);
 
 // Name capacity of the records both NEXUS readers fill.
 inline constexpr int kNexusNameCapacity = 128;

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "msakit.h"
+#include "read/nexus_text.h"
 #include "read_fixture.h"
 #include "support.h"
 
@@ -21,6 +23,26 @@ struct Row {
     std::string name;
     std::string seq;
 };
+
+// Switches the AVX-512 builds of the NEXUS scans on or off for a scope (on again after it), so
+// the portable loops are tested on a CPU that has AVX-512 too.
+struct ScansAllowed {
+    explicit ScansAllowed(bool allowed) { msakit::allow_nexus_avx512(allowed); }
+    ~ScansAllowed() { msakit::allow_nexus_avx512(true); }
+    ScansAllowed(const ScansAllowed &) = delete;
+    ScansAllowed &operator=(const ScansAllowed &) = delete;
+};
+
+// Runs check() on the AVX-512 builds of the scans (where the CPU has them), then on the portable
+// ones.
+template <class Check>
+void on_both_scans(Check check) {
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "AVX-512 scans where the CPU has them" : "portable scans");
+        ScansAllowed scans(wide);
+        check();
+    }
+}
 
 // The rows readnex gives for a file holding text.
 std::vector<Row> read_rows(const std::string &text, MSA **keep = nullptr) {
@@ -305,11 +327,13 @@ TEST(ReadNexus, GapCharacterAndOrdinaryCharacters) {
     }
 }
 
+namespace {
+
 // Rows long enough for the 16- and 64-byte steps, written as interleaving writers write them:
 // groups of residues of every length from 1 to 20 between single blanks, with a tab, a vertical
 // tab, a '_', the declared gap (in both cases) and the match character at every offset of a
 // step, in mixed case.
-TEST(ReadNexus, GroupsBetweenBlanksInLongRows) {
+void expect_groups_between_blanks() {
     const std::string residues = "ACGTacgtRYKMswXx";
     std::string expected0;
     std::string expected1;
@@ -354,9 +378,15 @@ TEST(ReadNexus, GroupsBetweenBlanksInLongRows) {
     }
 }
 
+}  // namespace
+
+TEST(ReadNexus, GroupsBetweenBlanksInLongRows) { on_both_scans(expect_groups_between_blanks); }
+
+namespace {
+
 // A comment, and a quoted name that holds a bracket, at every offset of the comment pass's 32-
 // and 64-byte steps through a long text: each is found where it stands.
-TEST(ReadNexus, CommentsAndQuotesAtEveryOffsetOfALongText) {
+void expect_comments_and_quotes_at_every_offset() {
     const std::string residues(150, 'a');
     for (size_t at = 0; at <= residues.size(); ++at) {
         const std::string row = residues.substr(0, at) + "[c 'x]" + residues.substr(at);
@@ -370,6 +400,12 @@ TEST(ReadNexus, CommentsAndQuotesAtEveryOffsetOfALongText) {
         EXPECT_EQ(rows[1].name, "[two]") << at;
         EXPECT_EQ(rows[1].seq, residues) << at;
     }
+}
+
+}  // namespace
+
+TEST(ReadNexus, CommentsAndQuotesAtEveryOffsetOfALongText) {
+    on_both_scans(expect_comments_and_quotes_at_every_offset);
 }
 
 // NCHAR=0: the matrix lists the taxa alone, a name per line (an empty matrix is refused, in
@@ -838,3 +874,69 @@ TEST(ReadNexus, RandomLayoutsGiveTheExpectedRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// What reading a NEXUS file gives: its status, report, names and rows.
+std::string nexus_reading(const std::string &path) {
+    MSA *msa = nullptr;
+    msakit_error err = MSAKIT_ERROR_INIT;
+    std::string seen = std::to_string(msakit_read_path(path.c_str(), "nexus", &msa, nullptr, &err));
+    if (err.text != nullptr) seen += err.text;
+    msakit_error_clear(&err);
+    for (int i = 0; msa != nullptr && i < msa->seqnum; ++i)
+        seen += std::string("\n") + msa->name[i] + " " + msa->seq[i];
+    MSAdestroy(&msa);
+    return seen;
+}
+
+}  // namespace
+
+// Real NEXUS files (the examples, and the other projects' files when they are beside the
+// checkout) and a long interleaved one read alike through the portable and the AVX-512 scans.
+TEST(ReadNexus, PortableScansReadFilesAsTheWideOnes) {
+    std::vector<std::string> paths;
+    const std::filesystem::path examples = std::filesystem::path(MSAKIT_SOURCE_DIR) / "examples";
+    std::vector<std::filesystem::path> folders{examples};
+    if (!msakit_test::external_data_dir().empty())
+        folders.emplace_back(msakit_test::external_data_dir());
+    for (const auto &folder : folders)
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
+            const std::string extension = entry.path().extension().string();
+            if (entry.is_regular_file() && (extension == ".nex" || extension == ".nexus"))
+                paths.push_back(entry.path().string());
+        }
+    msakit_test::ScratchDir dir;
+    std::mt19937 rng(msakit_test::random_seed("PortableScansReadFilesAsTheWideOnes"));
+    std::string text =
+        "#NEXUS\nbegin data; dimensions ntax=3 nchar=3000;\n"
+        "format datatype=dna gap=- missing=? matchchar=. interleave;\nmatrix\n";
+    // Residues, gaps, missing and match characters, blanks, tabs and comments, 300 residues a
+    // row in each of ten blocks (no match character in the first row, which has none to match).
+    const std::vector<std::string> tokens = {"A", "C", "G", "T", "a", "c", "g",  "t",  "-",
+                                             "?", "N", "R", "_", ".", " ", "\t", "[c]"};
+    for (int block = 0; block < 10; ++block) {
+        for (const char *name : {"one", "'two 2'", "three"}) {
+            std::string line;
+            for (int residues = 0; residues < 300;) {
+                const std::string &token = tokens[rng() % tokens.size()];
+                if (token == "." && name[0] == 'o') continue;
+                line += token;
+                if (token != " " && token != "\t" && token != "[c]") ++residues;
+            }
+            text += std::string(name) + " " + line + "\n";
+        }
+        text += "\n";
+    }
+    text += ";\nend;\n";
+    const std::string generated = dir.file("long.nex");
+    msakit_test::write_file(generated, text);
+    paths.push_back(generated);
+    ASSERT_GE(paths.size(), 4u);
+    EXPECT_EQ(nexus_reading(generated).substr(0, 2), "0\n");  // it loads
+    for (const std::string &path : paths) {
+        const std::string wide = nexus_reading(path);
+        ScansAllowed portable(false);
+        EXPECT_EQ(nexus_reading(path), wide) << path;
+    }
+}
