@@ -2,6 +2,10 @@
 // isnexdist and ismsf, which look for words in its line pieces (at most 254 characters each, as
 // fgets with a limit of 255 takes them). The text is the one FileText hands over: unpacked when
 // gzip-compressed, without a byte-order mark.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cctype>
 #include <climits>
@@ -26,9 +30,9 @@ namespace {
 constexpr size_t kPieceBytes = 256;
 constexpr size_t kPieceLimit = 255;
 
-// Whether the text holds `word` (lower-case letters only) in any letter case. Eight places at a
-// time are first tested for the word's first and last letters at the right distance (two loads,
-// the case bit set in both); only places that pass are checked letter by letter.
+// Whether the text holds `word` (lower-case letters only) in any letter case. Eight (or sixteen)
+// places at a time are first tested for the word's first and last letters at the right distance
+// (two loads, the case bit set in both); only places that pass are checked letter by letter.
 bool holds_letters_in_any_case(std::string_view text, std::string_view word) {
     const size_t span = word.size() - 1;
     if (text.size() < word.size()) return false;
@@ -43,6 +47,23 @@ bool holds_letters_in_any_case(std::string_view text, std::string_view word) {
     const uint64_t last = static_cast<unsigned char>(word.back()) * kEveryByte;
     constexpr uint64_t kCaseBits = 0x20 * kEveryByte;
     size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen places at a time where SSE2 is there (a NEXUS file is scanned whole for
+    // "distances"): the same two tests on two loads, then the places that pass.
+    const __m128i case_bits = _mm_set1_epi8(0x20);
+    const __m128i first16 = _mm_set1_epi8(word.front());
+    const __m128i last16 = _mm_set1_epi8(word.back());
+    for (; at + 16 <= starts; at += 16) {
+        const auto *head_at = reinterpret_cast<const __m128i *>(text.data() + at);
+        const auto *tail_at = reinterpret_cast<const __m128i *>(text.data() + at + span);
+        const __m128i head = _mm_or_si128(_mm_loadu_si128(head_at), case_bits);
+        const __m128i tail = _mm_or_si128(_mm_loadu_si128(tail_at), case_bits);
+        auto places = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(head, first16), _mm_cmpeq_epi8(tail, last16))));
+        for (; places != 0; places &= places - 1)
+            if (matches_at(at + static_cast<size_t>(__builtin_ctz(places)))) return true;
+    }
+#endif
     for (; at + 8 <= starts; at += 8) {
         const uint64_t head = load_word(text.data() + at) | kCaseBits;
         const uint64_t tail = load_word(text.data() + at + span) | kCaseBits;
