@@ -712,6 +712,18 @@ MSAKIT_API int msakit_seqeq(MSA *msa1, MSA *msa2, msakit_segment *segment,
                             msakit_error *err);                                /* MSAseqeq */
 MSAKIT_API int msakit_combine2(MSAA *msaa, int idx1, int idx2, int ref1, int ref2, int dest,
                                msakit_error *err);                             /* MSAcombine2 */
+/* msakit_combine_moving: the record msakit_combine2 places in slot dest, built from the two
+ * sources' own row and name buffers instead of copies of them, so that combining takes no second
+ * copy of the alignments. Rows, names, flags and counts match msakit_combine2's, but for
+ * maxseqlen, which is the combined length (seqlen) instead of LA + LB, each row buffer holding
+ * maxseqlen + 2 bytes. The records of slots idx1 and idx2 give up their rows and are left with
+ * none (seqnum and maxseqnum 0), even when the call then fails for want of memory (any other slot
+ * holding one of them sees the same empty record). The same record in both slots, a distance
+ * record, or a record whose counts are damaged (seqnum negative or above maxseqnum) is combined
+ * by copying and left unchanged. Errors: those of MSAcombine2 (ERROR115 to ERROR119 before any
+ * record is touched; ERROR59). */
+MSAKIT_API int msakit_combine_moving(MSAA *msaa, int idx1, int idx2, int ref1, int ref2, int dest,
+                                     msakit_error *err);
 MSAKIT_API int msakit_checksum(MSA *msa, int row, int *sum, msakit_error *err); /* GCGchecksum */
 MSAKIT_API int msakit_multichecksum(MSA *msa, int *sum,
                                     msakit_error *err); /* GCGmultichecksum */

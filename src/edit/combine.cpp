@@ -1,14 +1,18 @@
 // MSAcombine2: joins two alignments of one array that share a sequence into one record, placing
 // their columns so that the residues of the shared sequence's two copies fall into the same
-// columns. The reference rows are walked once into a column plan, then every row is spread by it.
+// columns. The reference rows are walked once into a column plan, then every row is spread by it,
+// either into a new record (MSAcombine2) or in its own buffer, which the result then takes over
+// (the moving combine, which costs no second copy of the alignments).
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "edit/moved_buffers.h"
 #include "edit/row_text.h"
 #include "msakit.h"
+#include "records/checked.h"
 #include "records/fatal.h"
 #include "records/records.h"
 
@@ -17,17 +21,41 @@ namespace {
 using msakit::kEditGap;
 constexpr int kNoColumn = -1;  // the combined column is a gap in that alignment's rows
 
-// For every column of the combined record, the column of A and the column of B it takes.
-struct ColumnPlan {
-    std::vector<int> from_a;
-    std::vector<int> from_b;
-    void add(int a, int b) {
-        from_a.push_back(a);
-        from_b.push_back(b);
+// Where one source's columns go: runs of combined columns that take consecutive columns of the
+// source, or gaps (in == kNoColumn).
+struct Run {
+    int out, in, length;
+};
+
+struct SourceRuns {
+    std::vector<Run> runs;
+    void add(int out, int in) {
+        if (!runs.empty()) {
+            Run &last = runs.back();
+            const bool both_gaps = in == kNoColumn && last.in == kNoColumn;
+            const bool both_next =
+                in != kNoColumn && last.in != kNoColumn && last.in + last.length == in;
+            if (last.out + last.length == out && (both_gaps || both_next)) {
+                ++last.length;
+                return;
+            }
+        }
+        runs.push_back({out, in, 1});
     }
 };
 
-const MSA *source_slot(const MSAA *msaa, int slot) {
+// For every column of the combined record, the column of A and the column of B it takes.
+struct ColumnPlan {
+    SourceRuns a, b;
+    int columns = 0;
+    void add(int from_a, int from_b) {
+        a.add(columns, from_a);
+        b.add(columns, from_b);
+        ++columns;
+    }
+};
+
+MSA *source_slot(const MSAA *msaa, int slot) {
     if (slot < 0 || slot >= msaa->msanum) {
         msakit::fatal_report(nullptr,
                              "\n ERROR118: slot %d is outside the array of %d alignments \n\n",
@@ -80,8 +108,6 @@ ColumnPlan plan_columns(const MSA *a, int idx1, int ref1, const MSA *b, int idx2
     const int la = a->seqlen;
     const int lb = b->seqlen;
     ColumnPlan plan;
-    plan.from_a.reserve(static_cast<size_t>(la) + static_cast<size_t>(lb));
-    plan.from_b.reserve(static_cast<size_t>(la) + static_cast<size_t>(lb));
     int p = 0, q = 0;
     while (p < la || q < lb) {
         const char ca = p < la ? ra[p] : '\0';
@@ -108,35 +134,59 @@ ColumnPlan plan_columns(const MSA *a, int idx1, int ref1, const MSA *b, int idx2
     return plan;
 }
 
+// Spreads a source row into a row of the combined record (columns + 1 bytes).
+void spread_row(char *out, const char *in, const SourceRuns &source, int columns) {
+    for (const Run &run : source.runs) {
+        if (run.in == kNoColumn)
+            std::memset(out + run.out, kEditGap, static_cast<size_t>(run.length));
+        else
+            std::memcpy(out + run.out, in + run.in, static_cast<size_t>(run.length));
+    }
+    out[columns] = '\0';
+}
+
+// The same within the row's own buffer (columns + 2 bytes). A column never moves left (its
+// combined column is its own plus the other alignment's insertions before it), so the runs are
+// moved from the last one back, each over ground that no earlier run still has to read.
+void spread_row_in_place(char *row, const SourceRuns &source, int columns) {
+    for (auto run = source.runs.rbegin(); run != source.runs.rend(); ++run) {
+        if (run->in == kNoColumn)
+            std::memset(row + run->out, kEditGap, static_cast<size_t>(run->length));
+        else
+            std::memmove(row + run->out, row + run->in, static_cast<size_t>(run->length));
+    }
+    row[columns] = '\0';
+    row[columns + 1] = '\0';
+}
+
 // Writes the rows of one source into the combined record from row `first` on, spread by the
 // plan's columns of that source.
-void spread_rows(MSA *combined, int first, const MSA *source, const std::vector<int> &from,
+void spread_rows(MSA *combined, int first, const MSA *source, const SourceRuns &runs, int columns,
                  const msakit::NamePlan &names) {
-    const size_t columns = from.size();
     for (int i = 0; i < source->seqnum; ++i) {
-        const char *in = source->seq[i];
-        char *out = combined->seq[first + i];
-        for (size_t c = 0; c < columns; ++c) out[c] = from[c] == kNoColumn ? kEditGap : in[from[c]];
-        out[columns] = '\0';
+        spread_row(combined->seq[first + i], source->seq[i], runs, columns);
         msakit::put_copied_name(names, combined, first + i, source->name[i], "MSAcombine2");
     }
 }
 
-}  // namespace
+// What both combines check before they touch a record, and the column plan.
+struct Sources {
+    MSA *a, *b;
+    ColumnPlan plan;
+};
 
-extern "C" {
-
-void MSAcombine2(MSAA *msaa, int idx1, int idx2, int ref1, int ref2, int dest) {
-    const MSA *a = source_slot(msaa, idx1);
-    const MSA *b = source_slot(msaa, idx2);
+Sources checked_sources(MSAA *msaa, int idx1, int idx2, int ref1, int ref2, int dest) {
+    MSA *a = source_slot(msaa, idx1);
+    MSA *b = source_slot(msaa, idx2);
     if (dest < 0 || dest >= msaa->msanum) {
         msakit::fatal_report(nullptr,
                              "\n ERROR118: slot %d is outside the array of %d alignments \n\n",
                              dest, msaa->msanum);
     }
     // The destination's old record is released before the result is placed, so it cannot be
-    // one of the sources.
-    if (dest == idx1 || dest == idx2) {
+    // one of the sources, nor hold one of them again.
+    const MSA *old = msaa->msa[dest];
+    if (dest == idx1 || dest == idx2 || old == a || old == b) {
         msakit::fatal_report(nullptr,
                              "\n ERROR116: cannot combine alignments %d and %d into slot %d: the "
                              "destination must differ from both \n\n",
@@ -152,23 +202,105 @@ void MSAcombine2(MSAA *msaa, int idx1, int idx2, int ref1, int ref2, int dest) {
                              "too large \n\n",
                              rows, columns);
     }
+    return msakit::without_exceptions("MSAcombine2", [&] {
+        return Sources{a, b, plan_columns(a, idx1, ref1, b, idx2, ref2)};
+    });
+}
 
+// Every row and name of the sources goes to the combined record, moved: each row spread in its
+// own buffer (grown to the combined length where it is shorter), each name in its own buffer
+// given the room a copy would have. The sources are left with no rows, also when memory runs
+// out midway (the rows moved so far are released with the unfinished record).
+void combine_moving(MSAA *msaa, int idx1, int idx2, int ref1, int ref2, int dest) {
+    Sources sources = checked_sources(msaa, idx1, idx2, ref1, ref2, dest);
+    MSA *a = sources.a;
+    MSA *b = sources.b;
+    // A record in both slots is read twice, a distance record keeps a matrix sized by its row
+    // count, and damaged counts cannot be emptied safely: those are combined by copying.
+    const auto damaged = [](const MSA *m) {
+        return m->isdist == 1 || m->seqnum < 0 || m->maxseqnum < m->seqnum;
+    };
+    if (a == b || damaged(a) || damaged(b)) {
+        MSAcombine2(msaa, idx1, idx2, ref1, ref2, dest);
+        return;
+    }
+    struct Emptied {
+        MSA *a, *b;
+        ~Emptied() {
+            msakit::leave_empty(a);
+            msakit::leave_empty(b);
+        }
+    } emptied{a, b};
+
+    constexpr const char *kCombine = "MSAcombine2";
+    const int columns = sources.plan.columns;
+    const int rows = a->seqnum + b->seqnum;
+    const msakit::NamePlan names = [&] {
+        const MSA *const both[] = {a, b};
+        return msakit::without_exceptions(kCombine,
+                                          [&] { return msakit::copy_name_plan(both, 2); });
+    }();
+    MSAdestroy(&msaa->msa[dest]);
+    msakit::RecordGuard guard(MSAinit());
+    MSA *combined = guard.get();
+    const size_t slots = static_cast<size_t>(rows) + 1;
+    combined->seq = msakit::zeroed_array<char *>(slots, kCombine);
+    combined->name = msakit::zeroed_array<char *>(slots, kCombine);
+    combined->checksum = msakit::zeroed_array<int>(slots, kCombine);
+    combined->deleted = msakit::zeroed_array<int>(slots, kCombine);
+    combined->allgap = msakit::zeroed_array<int>(slots, kCombine);
+    combined->maxseqnum = rows;
+    combined->maxseqlen = columns;
+    combined->seqlen = columns;
+    int next = 0;
+    for (const auto &[source, runs] : {std::pair{a, &sources.plan.a}, {b, &sources.plan.b}}) {
+        for (int r = 0; r < source->seqnum; ++r, ++next) {
+            char *row =
+                msakit::grown_buffer(&source->seq[r], static_cast<size_t>(columns) + 2, kCombine);
+            combined->seq[next] = row;
+            spread_row_in_place(row, *runs, columns);
+            const size_t name_length = strnlen(source->name[r], msakit::kCopiedNameMax);
+            combined->name[next] =
+                msakit::take_buffer(&source->name[r], name_length,
+                                    msakit::copied_name_bytes(names, name_length), kCombine);
+        }
+    }
+    combined->seqnum = rows;
+    // B's copy of the shared sequence repeats A's.
+    combined->deleted[a->seqnum + ref2] = 1;
+    msaa->msa[dest] = guard.release();
+}
+
+}  // namespace
+
+extern "C" {
+
+void MSAcombine2(MSAA *msaa, int idx1, int idx2, int ref1, int ref2, int dest) {
+    const Sources sources = checked_sources(msaa, idx1, idx2, ref1, ref2, dest);
+    const MSA *a = sources.a;
+    const MSA *b = sources.b;
+    const int columns = sources.plan.columns;
     msakit::without_exceptions("MSAcombine2", [&] {
-        const ColumnPlan plan = plan_columns(a, idx1, ref1, b, idx2, ref2);
         MSAdestroy(&msaa->msa[dest]);
         msakit::RecordGuard guard(MSAinit());
         MSA *combined = guard.get();
-        const MSA *const sources[] = {a, b};
-        const msakit::NamePlan names = msakit::copy_name_plan(sources, 2);
-        MSAalloc(combined, static_cast<int>(rows), static_cast<int>(columns),
+        const MSA *const both[] = {a, b};
+        const msakit::NamePlan names = msakit::copy_name_plan(both, 2);
+        MSAalloc(combined, a->seqnum + b->seqnum, a->seqlen + b->seqlen,
                  static_cast<int>(names.capacity));
-        spread_rows(combined, 0, a, plan.from_a, names);
-        spread_rows(combined, a->seqnum, b, plan.from_b, names);
-        combined->seqlen = static_cast<int>(plan.from_a.size());
+        spread_rows(combined, 0, a, sources.plan.a, columns, names);
+        spread_rows(combined, a->seqnum, b, sources.plan.b, columns, names);
+        combined->seqlen = columns;
         // B's copy of the shared sequence repeats A's.
         combined->deleted[a->seqnum + ref2] = 1;
         msaa->msa[dest] = guard.release();
     });
+}
+
+int msakit_combine_moving(MSAA *msaa, int idx1, int idx2, int ref1, int ref2, int dest,
+                          msakit_error *err) {
+    return msakit::run_checked(err, "MSAcombine2", "",
+                               [&] { combine_moving(msaa, idx1, idx2, ref1, ref2, dest); });
 }
 
 }  // extern "C"

@@ -2,14 +2,13 @@
 // columns that are gaps in every row and marks the rows that repeat a later row. The moving
 // merge builds the same record from the array's own row and name buffers instead of copies, so
 // that merging costs no second copy of the alignments.
-#include <malloc.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "edit/moved_buffers.h"
 #include "msakit.h"
 #include "records/checked.h"
 #include "records/fatal.h"
@@ -17,6 +16,8 @@
 
 namespace msakit {
 namespace {
+
+constexpr const char *kMerge = "MSAmerge";
 
 // The row count of the merged record, after the checks every merge makes first: all
 // alignments of the first one's length (ERROR99) and a total that fits one record (ERROR110).
@@ -50,32 +51,6 @@ void finish_merge(MSA *merged, int rows, int length) {
     MSAdeldups(merged);
 }
 
-// A zero-filled array of count entries; ERROR59 in MSAmerge when memory runs out.
-template <class T>
-T *zeroed_array(size_t count) {
-    void *p = std::calloc(count, sizeof(T));
-    if (p == nullptr)
-        fatal_report(kPerror, "\n ERROR59: could not allocate memory in function %s(). \n\n",
-                     "MSAmerge");
-    return static_cast<T *>(p);
-}
-
-// Takes the malloc buffer *slot (which holds at least `kept` characters) out of its record,
-// made at least `bytes` bytes long, with its first `kept` characters and zeros behind them, as
-// a fresh copy would be.
-char *take_buffer(char **slot, size_t kept, size_t bytes) {
-    char *buffer = *slot;
-    if (malloc_usable_size(buffer) < bytes) {
-        buffer = static_cast<char *>(std::realloc(buffer, bytes));
-        if (buffer == nullptr)
-            fatal_report(kPerror, "\n ERROR59: could not allocate memory in function %s(). \n\n",
-                         "MSAmerge");
-    }
-    *slot = nullptr;
-    std::memset(buffer + kept, 0, bytes - kept);
-    return buffer;
-}
-
 // For each slot, whether a later slot holds the same record: its rows are then still needed
 // there, and this slot takes copies of them.
 std::vector<bool> held_again(const MSAA *msaa, int count) {
@@ -88,16 +63,6 @@ std::vector<bool> held_again(const MSAA *msaa, int count) {
         if (slots[i].first == slots[i + 1].first)
             again[static_cast<size_t>(slots[i].second)] = true;
     return again;
-}
-
-// Empties a record whose rows were moved out: the buffers of its spare rows are released and
-// it holds no rows any more (its flag arrays stay, as an empty record's would).
-void leave_empty(MSA *part) {
-    for (int r = part->seqnum; r < part->maxseqnum; ++r) {
-        MyFree(part->seq[r]);
-        MyFree(part->name[r]);
-    }
-    part->seqnum = part->maxseqnum = part->seqlen = 0;
 }
 
 MSA *merge_moving(MSAA *msaa) {
@@ -116,11 +81,11 @@ MSA *merge_moving(MSAA *msaa) {
     MSA *merged = guard.get();
     const NamePlan names = copy_name_plan(msaa->msa, count);
     const size_t slots = static_cast<size_t>(rows) + 1;
-    merged->seq = zeroed_array<char *>(slots);
-    merged->name = zeroed_array<char *>(slots);
-    merged->checksum = zeroed_array<int>(slots);
-    merged->deleted = zeroed_array<int>(slots);
-    merged->allgap = zeroed_array<int>(slots);
+    merged->seq = zeroed_array<char *>(slots, kMerge);
+    merged->name = zeroed_array<char *>(slots, kMerge);
+    merged->checksum = zeroed_array<int>(slots, kMerge);
+    merged->deleted = zeroed_array<int>(slots, kMerge);
+    merged->allgap = zeroed_array<int>(slots, kMerge);
     merged->maxseqnum = rows;
     merged->maxseqlen = length + 1;
     const size_t row_bytes = static_cast<size_t>(length) + 3;
@@ -130,26 +95,34 @@ MSA *merge_moving(MSAA *msaa) {
     // copied. A moved row is cut at the common length as a copy is; a moved name at the
     // longest a copy keeps.
     const std::vector<bool> held_later = held_again(msaa, count);
+    // Each record is emptied at its last slot, also when memory runs out midway: no record is
+    // left counting rows whose buffers moved.
+    struct Emptied {
+        MSAA *msaa;
+        const std::vector<bool> &held_later;
+        ~Emptied() {
+            for (size_t a = 0; a < held_later.size(); ++a)
+                if (!held_later[a]) leave_empty(msaa->msa[a]);
+        }
+    } emptied{msaa, held_later};
     int next = 0;
     for (int a = 0; a < count; ++a) {
         MSA *part = msaa->msa[a];
         const bool copy = held_later[static_cast<size_t>(a)];
         for (int r = 0; r < part->seqnum; ++r, ++next) {
             const size_t name_length = strnlen(part->name[r], kCopiedNameMax);
-            const size_t name_bytes =
-                (names.each ? std::max(kMinNameCapacity, name_length + 1) : names.capacity) + 2;
+            const size_t name_bytes = copied_name_bytes(names, name_length);
             if (copy) {
-                merged->seq[next] = zeroed_array<char>(row_bytes);
-                merged->name[next] = zeroed_array<char>(name_bytes);
+                merged->seq[next] = zeroed_array<char>(row_bytes, kMerge);
+                merged->name[next] = zeroed_array<char>(name_bytes, kMerge);
                 copy_row(merged->seq[next], part->seq[r], part->seqlen);
                 copy_name(merged->name[next], part->name[r]);
                 continue;
             }
             const size_t row_length = strnlen(part->seq[r], static_cast<size_t>(length));
-            merged->seq[next] = take_buffer(&part->seq[r], row_length, row_bytes);
-            merged->name[next] = take_buffer(&part->name[r], name_length, name_bytes);
+            merged->seq[next] = take_buffer(&part->seq[r], row_length, row_bytes, kMerge);
+            merged->name[next] = take_buffer(&part->name[r], name_length, name_bytes, kMerge);
         }
-        if (!copy) leave_empty(part);
     }
     finish_merge(merged, rows, length);
     return guard.release();

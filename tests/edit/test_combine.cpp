@@ -1,6 +1,8 @@
 // MSAcombine2: the worked combinations, what the combined record carries, the refusals (exact
-// messages, exit status 1) and the column plan against a literal column-by-column walk.
+// messages, exit status 1) and the column plan against a literal column-by-column walk; the
+// moving combine against the copying one, and what it leaves in the sources.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -301,18 +303,19 @@ TEST(Combine, RefusalsAreFatal) {
     MSAAdestroy(&msaa);
 }
 
-// Random pairs of alignments around one shared sequence, each copy with gaps of its own (runs
-// at the ends and facing each other included): the column plan against the literal walk.
-TEST(Combine, PlanAgreesWithLiteralWalkOnRandomPairs) {
-    const unsigned seed = msakit_test::random_seed("Combine", 5021);
-    std::mt19937 rng(seed);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    auto with_gaps = [&](const std::string &residues) {
+namespace {
+
+// Pairs of alignments around one shared sequence, each copy with gaps of its own (runs at the
+// ends and facing each other included).
+struct RandomPairs {
+    std::mt19937 rng;
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+    std::string with_gaps(const std::string &residues) {
         std::string row;
         for (char c : residues) row += std::string(pick(0, 2) * pick(0, 1), '-') + c;
         return row + std::string(pick(0, 2) * pick(0, 1), '-');
-    };
-    auto alignment_around = [&](const std::string &reference, int rows, int ref) {
+    }
+    std::vector<std::string> alignment_around(const std::string &reference, int rows, int ref) {
         std::vector<std::string> out;
         for (int r = 0; r < rows; ++r) {
             std::string row;
@@ -320,14 +323,26 @@ TEST(Combine, PlanAgreesWithLiteralWalkOnRandomPairs) {
             out.push_back(r == ref ? reference : row);
         }
         return out;
-    };
+    }
+    std::string shared() {
+        std::string residues;
+        for (int n = pick(0, 6); n > 0; --n) residues += "ACG"[pick(0, 2)];
+        return residues;
+    }
+};
+
+}  // namespace
+
+// Random pairs: the column plan against the literal walk.
+TEST(Combine, PlanAgreesWithLiteralWalkOnRandomPairs) {
+    const unsigned seed = msakit_test::random_seed("Combine", 5021);
+    RandomPairs random{std::mt19937(seed)};
     for (int round = 0; round < 500; ++round) {
-        std::string shared;
-        for (int n = pick(0, 6); n > 0; --n) shared += "ACG"[pick(0, 2)];
-        const int rows_a = pick(1, 3), rows_b = pick(1, 3);
-        const int ref1 = pick(0, rows_a - 1), ref2 = pick(0, rows_b - 1);
-        MSAA *msaa = array_of(alignment_around(with_gaps(shared), rows_a, ref1),
-                              alignment_around(with_gaps(shared), rows_b, ref2));
+        const std::string shared = random.shared();
+        const int rows_a = random.pick(1, 3), rows_b = random.pick(1, 3);
+        const int ref1 = random.pick(0, rows_a - 1), ref2 = random.pick(0, rows_b - 1);
+        MSAA *msaa = array_of(random.alignment_around(random.with_gaps(shared), rows_a, ref1),
+                              random.alignment_around(random.with_gaps(shared), rows_b, ref2));
         const std::vector<std::string> expected =
             literal_combine(msaa->msa[0], ref1, msaa->msa[1], ref2);
         MSAcombine2(msaa, 0, 1, ref1, ref2, 2);
@@ -337,6 +352,164 @@ TEST(Combine, PlanAgreesWithLiteralWalkOnRandomPairs) {
                   msaa->msa[0]->seqlen + msaa->msa[1]->seqlen - static_cast<int>(shared.size()));
         MSAAdestroy(&msaa);
     }
+}
+
+namespace {
+
+// A record of the given rows with `spare` more rows allocated behind them, names of `name`
+// characters here and there, and flags set, as a host's record may have.
+MSA *host_record(RandomPairs &random, const std::vector<std::string> &rows, char prefix) {
+    const int spare = random.pick(0, 2);
+    const int columns = rows.empty() ? 0 : static_cast<int>(rows[0].size());
+    MSA *msa = MSAinit();
+    MSAalloc(msa, static_cast<int>(rows.size()) + spare, columns, 300);
+    msa->seqnum = static_cast<int>(rows.size());
+    msa->seqlen = columns;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::strcpy(msa->seq[i], rows[i].c_str());
+        const std::string name =
+            prefix + std::to_string(i) + std::string(random.pick(0, 1) * random.pick(0, 200), 'n');
+        std::strcpy(msa->name[i], name.c_str());
+        msa->deleted[i] = random.pick(0, 1);
+        msa->checksum[i] = random.pick(0, 9);
+    }
+    return msa;
+}
+
+// Everything of a record that the two combines must agree on.
+std::string fields_of(const MSA *m) {
+    std::string out = std::to_string(m->seqnum) + " " + std::to_string(m->maxseqnum) + " " +
+                      std::to_string(m->seqlen) + " " + std::to_string(m->isdist) + " [" +
+                      m->filename + "]\n";
+    for (int i = 0; i < m->seqnum; ++i) {
+        out += std::string(m->name[i]) + " " + m->seq[i] + " " + std::to_string(m->deleted[i]) +
+               std::to_string(m->allgap[i]) + std::to_string(m->checksum[i]) + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+// The moving combine gives the copying one's record (but for maxseqlen, the combined length),
+// with buffers of a copy's room, and leaves both sources without rows.
+TEST(Combine, MovingCombineMatchesTheCopyingCombine) {
+    const unsigned seed = msakit_test::random_seed("CombineMoving", 77);
+    RandomPairs random{std::mt19937(seed)};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round));
+        const std::string shared = random.shared();
+        const int rows_a = random.pick(1, 4), rows_b = random.pick(1, 4);
+        const int ref1 = random.pick(0, rows_a - 1), ref2 = random.pick(0, rows_b - 1);
+        const auto rows1 = random.alignment_around(random.with_gaps(shared), rows_a, ref1);
+        const auto rows2 = random.alignment_around(random.with_gaps(shared), rows_b, ref2);
+        const std::mt19937 names_from(random.rng());
+        MSAA *copied = MSAAalloc(3);
+        MSAA *moved = MSAAalloc(3);
+        for (MSAA *msaa : {copied, moved}) {
+            RandomPairs same{names_from};
+            MSAdestroy(&msaa->msa[0]);
+            MSAdestroy(&msaa->msa[1]);
+            msaa->msa[0] = host_record(same, rows1, 'a');
+            msaa->msa[1] = host_record(same, rows2, 'b');
+        }
+        MSAcombine2(copied, 0, 1, ref1, ref2, 2);
+        ASSERT_EQ(msakit_combine_moving(moved, 0, 1, ref1, ref2, 2, nullptr), MSAKIT_OK);
+        const MSA *want = copied->msa[2];
+        const MSA *got = moved->msa[2];
+        EXPECT_EQ(fields_of(got), fields_of(want));
+        EXPECT_EQ(got->maxseqlen, got->seqlen);
+        size_t longest_name = 0;
+        for (int r = 0; r < got->seqnum; ++r)
+            longest_name = std::max(longest_name, std::strlen(got->name[r]));
+        for (int r = 0; r < got->seqnum; ++r) {
+            ASSERT_GE(malloc_usable_size(got->seq[r]), static_cast<size_t>(got->seqlen) + 2);
+            EXPECT_EQ(got->seq[r][got->seqlen + 1], '\0');
+            EXPECT_GE(malloc_usable_size(got->name[r]),
+                      std::max<size_t>(128, longest_name + 1) + 2);
+        }
+        for (int slot : {0, 1}) {
+            EXPECT_EQ(moved->msa[slot]->seqnum, 0);
+            EXPECT_EQ(moved->msa[slot]->maxseqnum, 0);
+        }
+        MSAAdestroy(&copied);
+        MSAAdestroy(&moved);
+    }
+}
+
+// Refused combines touch no record; the same record twice, or a distance record, is combined by
+// copying; a destination that holds a source's record again is refused by both combines (its
+// release would take the source with it).
+TEST(Combine, MovingCombineCopiesOrRefusesWithoutTouching) {
+    msakit_error err = MSAKIT_ERROR_INIT;
+    MSAA *msaa = array_of({"AC-GT"}, {"ACA-T"});
+    EXPECT_NE(msakit_combine_moving(msaa, 0, 1, 0, 0, 2, &err), MSAKIT_OK);
+    EXPECT_EQ(err.number, 115);
+    msakit_error_clear(&err);
+    EXPECT_EQ(rows_of(msaa->msa[0]), std::vector<std::string>{"AC-GT"});
+    EXPECT_EQ(rows_of(msaa->msa[1]), std::vector<std::string>{"ACA-T"});
+    MSAAdestroy(&msaa);
+
+    msaa = array_of({"AC-G", "A-CG"}, {"ACG"});
+    ASSERT_EQ(msakit_combine_moving(msaa, 0, 0, 0, 1, 2, nullptr), MSAKIT_OK);
+    EXPECT_EQ(rows_of(msaa->msa[2]),
+              (std::vector<std::string>{"A-C-G", "A--CG", "AC--G", "A-C-G"}));
+    EXPECT_EQ(rows_of(msaa->msa[0]), (std::vector<std::string>{"AC-G", "A-CG"}));
+    DISTalloc(msaa->msa[1]);
+    msaa->msa[1]->isdist = 1;
+    ASSERT_EQ(msakit_combine_moving(msaa, 0, 1, 0, 0, 2, nullptr), MSAKIT_OK);
+    EXPECT_EQ(rows_of(msaa->msa[2]), (std::vector<std::string>{"AC-G", "A-CG", "AC-G"}));
+    EXPECT_EQ(rows_of(msaa->msa[1]), std::vector<std::string>{"ACG"});
+
+    const char *again =
+        "\n ERROR116: cannot combine alignments 0 and 1 into slot 2: the destination must "
+        "differ from both \n\n";
+    MSAdestroy(&msaa->msa[2]);
+    msaa->msa[2] = msaa->msa[1];
+    EXPECT_NE(msakit_combine_moving(msaa, 0, 1, 0, 0, 2, &err), MSAKIT_OK);
+    EXPECT_EQ(err.number, 116);
+    msakit_error_clear(&err);
+    const auto result = run_in_child([&] { MSAcombine2(msaa, 0, 1, 0, 0, 2); });
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, again);
+    EXPECT_EQ(rows_of(msaa->msa[1]), std::vector<std::string>{"ACG"});
+    msaa->msa[2] = nullptr;
+    MSAAdestroy(&msaa);
+}
+
+// Memory running out midway: the error comes back, both sources are left without rows (none
+// counted whose buffer moved) and the unfinished record is gone with the destination's old one.
+TEST(Combine, MovingCombineOutOfMemoryEmptiesTheSources) {
+    if (msakit_test::built_with_asan())
+        GTEST_SKIP() << "address-space limits need a build without ASan";
+    const auto r = run_in_child([] {
+        constexpr int kRows = 48;
+        constexpr int kColumns = 1 << 20;
+        MSAA *msaa = MSAAalloc(3);
+        // A's reference is all residues, B's a gap before each of them: every row of the
+        // result is twice an A row, so each A row grows from 1 MB to 2 MB.
+        for (int slot : {0, 1}) {
+            const int columns = kColumns << slot;
+            MSA *msa = msaa->msa[slot];
+            MSAalloc(msa, kRows, columns, 32);
+            for (int i = 0; i < kRows; ++i) {
+                std::memset(msa->seq[i], 'A', static_cast<size_t>(columns));
+                std::snprintf(msa->name[i], 32, "row%d", i);
+            }
+            msa->seqlen = columns;
+        }
+        for (int c = 0; c < 2 * kColumns; c += 2) msaa->msa[1]->seq[0][c] = '-';
+        // Room for about 40 more rows of 1 MB: the grown rows run out well before the last.
+        msakit_test::limit_address_space_to_more(size_t{40} << 20);
+        msakit_error err = MSAKIT_ERROR_INIT;
+        if (msakit_combine_moving(msaa, 0, 1, 0, 0, 2, &err) == MSAKIT_OK) std::_Exit(2);
+        if (err.number != 59) std::_Exit(3);
+        for (int slot : {0, 1})
+            if (msaa->msa[slot]->seqnum != 0 || msaa->msa[slot]->maxseqnum != 0) std::_Exit(4);
+        if (msaa->msa[2] != nullptr) std::_Exit(5);
+        MSAAdestroy(&msaa);
+        std::_Exit(0);
+    });
+    EXPECT_EQ(r.exit_code, 0);
 }
 
 // A real alignment combined with a second alignment of its first sequence: the same rows without

@@ -1,6 +1,5 @@
 // Copies, duplicates and widening: which fields each one carries over, and ERROR43.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -214,14 +213,7 @@ TEST(Copy, MultOutOfMemoryLeavesTheSource) {
         }
         // Room for about 40 more rows of 1 MB: the widened rows (2 MB each, the source's 1 MB
         // given back) run out well before the last.
-        long pages = 0;
-        if (std::FILE *statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-            std::fclose(statm);
-        }
-        const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + (rlim_t{40} << 20);
-        const rlimit as{limit, limit};
-        setrlimit(RLIMIT_AS, &as);
+        msakit_test::limit_address_space_to_more(size_t{40} << 20);
         MSA *wide = nullptr;
         msakit_error err = MSAKIT_ERROR_INIT;
         if (msakit_mult(msa, 2, &wide, &err) == MSAKIT_OK) std::_Exit(2);

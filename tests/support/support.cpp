@@ -1,6 +1,8 @@
 // Child processes with captured output, scratch folders and file helpers for the tests.
 #include "support.h"
 
+#include <sys/resource.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +113,17 @@ std::uint32_t random_seed(const char *test, std::uint32_t default_seed) {
         seed = static_cast<std::uint32_t>(std::stoul(s));
     std::cout << test << " random seed: " << seed << " (set MSAKIT_TEST_SEED to replay)\n";
     return seed;
+}
+
+void limit_address_space_to_more(size_t more) {
+    long pages = 0;
+    if (std::FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + static_cast<rlim_t>(more);
+    const rlimit as{limit, limit};
+    setrlimit(RLIMIT_AS, &as);
 }
 
 bool built_with_asan() {

@@ -50,6 +50,10 @@ std::uint32_t random_seed(const char *test, std::uint32_t default_seed = 2026122
 // True in builds with AddressSanitizer, where address-space limits cannot be used.
 bool built_with_asan();
 
+// In a child process: limits the address space to what the process maps now plus `more`
+// bytes, so that the allocations of the call under test run out partway.
+void limit_address_space_to_more(size_t more);
+
 // Sets MSAKIT_THREADS for the life of the object (nullptr unsets it: the library's own choice)
 // and puts the old setting back.
 class ThreadSetting {

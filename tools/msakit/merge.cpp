@@ -60,7 +60,8 @@ void run_combine(const CombineOptions &options) {
     fill_slot(msaa.get(), 1, load(options.b, true));
     const int ref_a = row_reference(msaa->msa[0], options.ref_a, options.a);
     const int ref_b = row_reference(msaa->msa[1], options.ref_b, options.b);
-    checked(msakit_combine2, msaa.get(), 0, 1, ref_a, ref_b, 2);
+    // The inputs are not needed once combined: their rows become the combined record's.
+    checked(msakit_combine_moving, msaa.get(), 0, 1, ref_a, ref_b, 2);
     write_record(msaa->msa[2], format, output);
 }
 
