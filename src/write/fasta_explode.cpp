@@ -416,6 +416,7 @@ private:
     struct Place {
         msakit::OutputFile text;
         std::vector<size_t> ends;  // where each row's text ends in text
+        bool in_use = false;       // a thread lays a piece out here (under lock_)
     };
 
     void lay_out_pieces() {
@@ -425,13 +426,14 @@ private:
             {
                 std::unique_lock<std::mutex> held(lock_);
                 const int count = static_cast<int>(taken_.size());
-                // A place is taken again once the calling thread is past its piece and the
-                // thread laying that piece out is done with it. A thread that finds no room
-                // waits until half the places are free.
+                // A place is taken again once the calling thread is past its piece and no
+                // thread still lays a piece out there. That need not be the piece `window`
+                // before: a thread set aside by a busy host may still be laying out an older
+                // piece of the place, whose later pieces the calling thread laid out itself.
+                // A thread that finds no room waits until half the places are free.
                 const auto room = [&](int places) {
                     return next_ + places <= writing_ + window_ &&
-                           (next_ < window_ ||
-                            taken_[static_cast<size_t>(next_ - window_)] != Taken::helper);
+                           !places_[static_cast<size_t>(next_ % window_)].in_use;
                 };
                 if (!stopping_ && next_ < count && !room(1)) {
                     ++waiting_;
@@ -443,6 +445,7 @@ private:
                 if (stopping_ || next_ >= count) return;
                 piece = next_++;
                 taken_[static_cast<size_t>(piece)] = Taken::helper;
+                places_[static_cast<size_t>(piece % window_)].in_use = true;
             }
             const std::chrono::nanoseconds start = processor_time();
             const bool ok = lay_out_piece(piece, letters);
@@ -450,6 +453,7 @@ private:
             {
                 const std::lock_guard<std::mutex> held(lock_);
                 taken_[static_cast<size_t>(piece)] = ok ? Taken::laid_out : Taken::failed;
+                places_[static_cast<size_t>(piece % window_)].in_use = false;
                 spent_ += spent;
                 ++laid_out_;
             }

@@ -2,13 +2,16 @@
 // ('/' made '_'), the whole name and the letters on lines of 70, and the trace on stdout.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -254,6 +257,28 @@ Export explode_with_threads(MSA *msa, const char *threads,
     return e;
 }
 
+// The entries that two listings of a folder do not share, or hold differently, each with the
+// first bytes of both sides ("-" where a side lacks it).
+std::string differing(const std::map<std::string, std::string> &a,
+                      const std::map<std::string, std::string> &b) {
+    std::string out;
+    const auto head = [](const std::map<std::string, std::string> &m, const std::string &key) {
+        const auto it = m.find(key);
+        return it == m.end() ? std::string("-")
+                             : std::to_string(it->second.size()) + " bytes \"" +
+                                   it->second.substr(0, 24) + "\"";
+    };
+    std::set<std::string> keys;
+    for (const auto *m : {&a, &b})
+        for (const auto &entry : *m) keys.insert(entry.first);
+    for (const std::string &key : keys) {
+        const auto x = a.find(key), y = b.find(key);
+        if (x != a.end() && y != b.end() && x->second == y->second) continue;
+        out += key + ": " + head(a, key) + " against " + head(b, key) + "\n";
+    }
+    return out;
+}
+
 // Exports with 1, 2 and 8 threads from the same start and expects the same of all: exit
 // status, traces, report, files, and each file's mode, owner and links. The one-thread export
 // is returned.
@@ -266,8 +291,8 @@ Export same_whatever_the_threads(
         EXPECT_EQ(many.result.exit_code, one.result.exit_code) << what << " " << threads;
         EXPECT_EQ(many.result.out, one.result.out) << what << " " << threads;
         EXPECT_EQ(many.result.err, one.result.err) << what << " " << threads;
-        EXPECT_TRUE(many.files == one.files) << what << " " << threads;
-        EXPECT_TRUE(many.modes == one.modes) << what << " " << threads;
+        EXPECT_EQ(differing(many.files, one.files), "") << what << " " << threads;
+        EXPECT_EQ(differing(many.modes, one.modes), "") << what << " " << threads;
     }
     return one;
 }
@@ -465,6 +490,62 @@ TEST(FastaExplode, ReplacingIntoAFolderGivesTheFailingRowsReport) {
         if (expected_files.empty()) expected_files = files;
         EXPECT_TRUE(files == expected_files) << threads;
     }
+    MSAdestroy(&msa);
+}
+
+namespace {
+// While set, the threads that lay out texts ahead are made late now and then, as a busy host
+// sets a thread aside: they time each piece with the thread's processor clock, and every third
+// reading of that clock here first sleeps a few milliseconds.
+std::atomic<bool> late_threads{false};
+std::atomic<int> late_readings{0};
+}  // namespace
+
+extern "C" int clock_gettime(clockid_t clock, struct timespec *now) {
+    if (clock == CLOCK_THREAD_CPUTIME_ID && late_threads.load()) {
+        const int reading = late_readings.fetch_add(1);
+        if (reading % 3 == 0) {
+            const timespec pause{0, (1 + reading % 4) * 1000000L};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    return static_cast<int>(syscall(SYS_clock_gettime, clock, now));
+}
+
+// Replacing files while the threads that lay out texts ahead are late: a place of theirs must
+// not be taken for a new piece while a late thread still lays out an older one there (the
+// calling thread having laid out the pieces between itself). Every file holds its own row.
+TEST(FastaExplode, ReplacedFilesHoldTheirOwnRowsWhenTheThreadsAheadAreLate) {
+    MSA *msa = large_record();
+    const auto old_files = [](const msakit_test::ScratchDir &dir) {
+        for (int file = 0; file < 300; ++file)
+            if (file != 8 && file != 290)  // rows 8 and 290 write the files of 7 and 5
+                msakit_test::write_file(dir.file("s" + std::to_string(file) + ".fst"), "old\n");
+    };
+    const Export one = explode_with_threads(msa, "1", old_files);
+    ASSERT_EQ(one.result.exit_code, 0);
+    const auto r = run_in_child([&] {
+        setenv("MSAKIT_THREADS", "8", 1);
+        late_threads = true;
+        int failed = 0;
+        for (int round = 0; round < 20 && failed == 0; ++round) {
+            msakit_test::ScratchDir dir;
+            old_files(dir);
+            msakit_error err = MSAKIT_ERROR_INIT;
+            if (msakit_write_explode(msa, 2, dir.path().c_str(), &err) != MSAKIT_OK) failed = 1;
+            msakit_error_clear(&err);
+            const std::string wrong = differing(contents_of(dir), one.files);
+            if (!wrong.empty()) {
+                std::fputs(wrong.c_str(), stderr);
+                failed = 2;
+            }
+        }
+        if (late_readings.load() == 0) failed = 3;  // the threads ahead were never late
+        std::fflush(stderr);
+        std::_Exit(failed);
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
     MSAdestroy(&msa);
 }
 
