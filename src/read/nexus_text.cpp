@@ -303,12 +303,21 @@ const char *find_keyword(const NexusText &text, const char *from, const char *wo
     return find_keyword(text, from, text.text.data() + text.text.size(), word);
 }
 
+namespace {
+// Whether the 'end' (in any case) at `at` closes a block: 'end;' or 'endblock;', the
+// keyword in any letter case like every other.
+bool closes_block(const char *at, const char *end) {
+    const std::string_view after(at + 3, static_cast<size_t>(end - at - 3));
+    return after.starts_with(";") ||
+           (after.size() >= 6 && folded_match(after.data(), "block") && after[5] == ';');
+}
+}  // namespace
+
 const char *find_block_end(const NexusText &text, const char *from) {
     const char *end = text.text.data() + text.text.size();
     for (const char *at = find_keyword(text, from, "end"); at != nullptr;
          at = find_keyword(text, at + 3, "end")) {
-        const std::string_view after(at + 3, static_cast<size_t>(end - at - 3));
-        if (after.starts_with(";") || after.starts_with("block;")) return at;
+        if (closes_block(at, end)) return at;
     }
     return nullptr;
 }
@@ -321,9 +330,7 @@ bool block_end_follows(const NexusText &text, const char *from) {
     const char *end = base + text.text.size();
     for (size_t left = 3; left <= static_cast<size_t>(end - from); ++left) {
         const char *at = end - left;
-        if (!folded_match(at, "end")) continue;
-        const std::string_view after(at + 3, static_cast<size_t>(end - at - 3));
-        if (!after.starts_with(";") && !after.starts_with("block;")) continue;
+        if (!folded_match(at, "end") || !closes_block(at, end)) continue;
         size_t span_end = 0;
         if (text.quoted.empty() || !in_quoted_span(text, static_cast<size_t>(at - base), &span_end))
             return true;

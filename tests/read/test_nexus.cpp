@@ -178,6 +178,14 @@ TEST(ReadNexus, DialectsOfRealProducers) {
          "#NEXUS\nbegin data; dimensions ntax=2 nchar=4; format gap=-; matrix\n"
          "a ACGT\nb AC-T\n;\nendblock;\nbegin assumptions; options deftype=unord;",
          ab},
+        {"ENDBLOCK in capitals, the file's last word",
+         "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=4; FORMAT GAP=-; MATRIX\n"
+         "a ACGT\nb AC-T\n;\nENDBLOCK;\n",
+         ab},
+        {"a taxa block closed by EndBlock",
+         "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=2; TAXLABELS a b; EndBlock;\nBEGIN CHARACTERS;\n"
+         "DIMENSIONS NCHAR=4; FORMAT GAP=-; MATRIX\na ACGT\nb AC-T\n;\nEND;\n",
+         ab},
         {"carriage returns alone end the lines",
          "#NEXUS\rBEGIN TAXA;\r  DIMENSIONS NTAX=2;\rEND;\rBEGIN CHARACTERS;\r  DIMENSIONS "
          "NCHAR=4;\r  FORMAT GAP=-;\r  MATRIX\ra\rACGT\rb AC-T\r;\rEND;\r",
