@@ -37,6 +37,76 @@ namespace {
 constexpr int kPhylipNameField = 10;
 constexpr int kPhylipDistNameMax = 8192;
 
+// Faulting pages in without touching their bytes (Linux 5.14 on): MADV_POPULATE_WRITE brings
+// a missing page of a row in as a first write would and leaves one already there alone;
+// MADV_POPULATE_READ maps a file's cached pages as a first read would. Either may run while
+// other threads read or write the same bytes.
+#if defined(__linux__)
+constexpr int kFaultInForWrite =
+#ifdef MADV_POPULATE_WRITE
+    MADV_POPULATE_WRITE;
+#else
+    23;
+#endif
+constexpr int kFaultInForRead =
+#ifdef MADV_POPULATE_READ
+    MADV_POPULATE_READ;
+#else
+    22;
+#endif
+#endif
+
+// Whether this system faults pages in so: tried once on a page of this thread's stack.
+bool system_faults_in_pages() {
+#if defined(__linux__)
+    static const bool works = [] {
+        alignas(64) volatile char probe[64] = {};
+        probe[0] = 1;
+        const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const uintptr_t start = reinterpret_cast<uintptr_t>(&probe[0]) & ~(page - 1);
+        return madvise(reinterpret_cast<void *>(start), page, kFaultInForWrite) == 0 &&
+               madvise(reinterpret_cast<void *>(start), page, kFaultInForRead) == 0;
+    }();
+    return works;
+#else
+    return false;
+#endif
+}
+
+// Faults in the pages that the bytes [start, end) lie on; a refusal only leaves them to the
+// first access.
+void fault_in_span(uintptr_t start, uintptr_t end, bool for_write) {
+#if defined(__linux__)
+    static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = start & ~(page - 1);
+    const uintptr_t to = (end + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void *>(from), to - from,
+            for_write ? kFaultInForWrite : kFaultInForRead);
+#else
+    (void)start;
+    (void)end;
+    (void)for_write;
+#endif
+}
+
+// Faults in the pages of rows[first .. last), each `bytes` long, for writing: one call for
+// each run of rows that follow one another in memory (the bytes between two such rows are the
+// heap's own and mapped), so nothing outside the heap's rows is asked for.
+void fault_in_rows(double *const *rows, size_t first, size_t last, size_t bytes) {
+    constexpr uintptr_t kAdjacent = 64;  // at most a heap block's header between two rows
+    size_t i = first;
+    while (i < last) {
+        const uintptr_t start = reinterpret_cast<uintptr_t>(rows[i]);
+        uintptr_t end = start + bytes;
+        for (++i; i < last; ++i) {
+            const uintptr_t next = reinterpret_cast<uintptr_t>(rows[i]);
+            if (next < end || next - end > kAdjacent) break;
+            end = next + bytes;
+        }
+        fault_in_span(start, end, true);
+    }
+}
+
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 // What the layout detection passes over as one value: digits, '-', '.' and a lower-case 'e'.
@@ -547,6 +617,39 @@ struct RowsCensus {
     }
 };
 
+// The census's walk is the first look at a mapped text's pages, which would come in one fault
+// at a time on this thread: for a large text, helpers fault them in ahead of the walk, a step
+// at a time in order, and stop when it ends. Two or three helpers keep well ahead; more only
+// add cores that the release of the text's pages after the census must interrupt.
+constexpr int kCensusThreads = 4;
+constexpr size_t kCensusStepBytes = size_t{1} << 20;
+
+RowsCensus take_census(const FileText &file) {
+    const char *text = file.data();
+    const size_t size = file.size();
+    if (!file.mapped() || size < kFreshPagesBytes || !system_faults_in_pages())
+        return RowsCensus(text, size);
+    Pieces pieces(std::min(work_threads(), kCensusThreads));
+    if (pieces.count() < 2) return RowsCensus(text, size);
+    std::optional<RowsCensus> census;
+    std::atomic<size_t> next_step{0};
+    std::atomic<bool> walked{false};
+    pieces.read(pieces.count(), [&](size_t piece, size_t, size_t) {
+        if (piece == 0) {
+            census.emplace(text, size);
+            walked.store(true, std::memory_order_relaxed);
+            return;
+        }
+        for (;;) {
+            const size_t from = next_step.fetch_add(kCensusStepBytes, std::memory_order_relaxed);
+            if (from >= size || walked.load(std::memory_order_relaxed)) return;
+            const auto start = reinterpret_cast<uintptr_t>(text + from);
+            fault_in_span(start, start + std::min(kCensusStepBytes, size - from), false);
+        }
+    });
+    return *census;
+}
+
 // Ends the process for a file that no reading fits: the progress line with the layout that
 // the best reading established (0 when its first two rows fit none), then the report.
 [[noreturn]] void report_unfitting_matrix(const char *path, const char *text, const char *begin,
@@ -823,67 +926,6 @@ void read_distance_row(MSA *msa, int j, TextCursor &cursor, int format) {
     if (format == MSA_DIST_UPPER || format == MSA_DIST_LOWER) msa->dist[j][j] = 0.0;
 }
 
-namespace {
-
-// Faulting pages in without writing them (MADV_POPULATE_WRITE, Linux 5.14 on): a page already
-// there is left alone, a missing one comes in as it would on a first write, so the call may run
-// while other threads write the same rows.
-#if defined(__linux__)
-constexpr int kFaultInAdvice =
-#ifdef MADV_POPULATE_WRITE
-    MADV_POPULATE_WRITE;
-#else
-    23;
-#endif
-#endif
-
-// Whether this system faults pages in so: tried once on a page of this thread's stack.
-bool system_faults_in_pages() {
-#if defined(__linux__)
-    static const bool works = [] {
-        alignas(64) volatile char probe[64] = {};
-        probe[0] = 1;
-        const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-        const uintptr_t start = reinterpret_cast<uintptr_t>(&probe[0]) & ~(page - 1);
-        return madvise(reinterpret_cast<void *>(start), page, kFaultInAdvice) == 0;
-    }();
-    return works;
-#else
-    return false;
-#endif
-}
-
-// Faults in the pages of rows[first .. last), each `bytes` long: one call for each run of
-// rows that follow one another in memory (the bytes between two such rows are the heap's own
-// and mapped), so nothing outside the heap's rows is asked for.
-void fault_in_rows(double *const *rows, size_t first, size_t last, size_t bytes) {
-#if defined(__linux__)
-    static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    constexpr uintptr_t kAdjacent = 64;  // at most a heap block's header between two rows
-    size_t i = first;
-    while (i < last) {
-        const uintptr_t start = reinterpret_cast<uintptr_t>(rows[i]);
-        uintptr_t end = start + bytes;
-        for (++i; i < last; ++i) {
-            const uintptr_t next = reinterpret_cast<uintptr_t>(rows[i]);
-            if (next < end || next - end > kAdjacent) break;
-            end = next + bytes;
-        }
-        const uintptr_t from = start & ~(page - 1);
-        const uintptr_t to = (end + page - 1) & ~(page - 1);
-        // A refusal only leaves the pages to the reading's own first writes.
-        madvise(reinterpret_cast<void *>(from), to - from, kFaultInAdvice);
-    }
-#else
-    (void)rows;
-    (void)first;
-    (void)last;
-    (void)bytes;
-#endif
-}
-
-}  // namespace
-
 MirrorThreads::MirrorThreads(size_t matrix_bytes) {
     const int threads = matrix_bytes < kFreshPagesBytes ? 1 : work_threads();
     if (threads > 1) pieces_ = std::make_unique<Pieces>(threads);
@@ -1090,7 +1132,7 @@ void msakit::read_phylip_distances_text(FileText &file, const char *path, MSA *m
         if (declared.found) count = declared.value;
         // The whole file is the text, first line included; a NUL byte ends it.
         const char *text = file.data();
-        const RowsCensus census(text, file.size());
+        const RowsCensus census = take_census(file);
         const int len = count_to_int(static_cast<size_t>(census.end - text), "readphylipd");
         // Refused before any storage is made: a negative count, or more taxa than the text
         // has characters (every row needs one for its name at least).

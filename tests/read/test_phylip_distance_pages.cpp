@@ -48,8 +48,8 @@ private:
     void *top_ = nullptr;
 };
 
-bool holds(int format, int i, int j) {
-    const msakit::RowColumns columns = msakit::row_columns(format, i, kTaxa);
+bool holds(int format, int i, int j, int n = kTaxa) {
+    const msakit::RowColumns columns = msakit::row_columns(format, i, n);
     return j >= columns.first && j <= columns.last;
 }
 
@@ -62,17 +62,17 @@ std::string token_at(int i, int j) {
 double value_at(int i, int j) { return std::strtod(token_at(i, j).c_str(), nullptr); }
 
 // The layout's file; names are "t<i>" padded to ten characters, or, relaxed, longer than ten.
-std::string phylip_text(int format, bool long_names) {
-    std::string text = std::to_string(kTaxa) + "\n";
-    for (int i = 0; i < kTaxa; ++i) {
+std::string phylip_text(int format, bool long_names, int n = kTaxa) {
+    std::string text = std::to_string(n) + "\n";
+    for (int i = 0; i < n; ++i) {
         char name[32];
         if (long_names)
             std::snprintf(name, sizeof name, "taxon_number_%d", i);
         else
             std::snprintf(name, sizeof name, "%-10s", ("t" + std::to_string(i)).c_str());
         text += name;
-        for (int j = 0; j < kTaxa; ++j)
-            if (holds(format, i, j)) text += " " + token_at(i, j);
+        for (int j = 0; j < n; ++j)
+            if (holds(format, i, j, n)) text += " " + token_at(i, j);
         text += "\n";
     }
     return text;
@@ -80,11 +80,11 @@ std::string phylip_text(int format, bool long_names) {
 
 // The matrix the file stands for: a square as written; a triangle's values at their place and
 // their mirror's, the diagonal 0 unless the layout holds it.
-Matrix expected_matrix(int format) {
-    Matrix m(kTaxa, std::vector<double>(kTaxa, 0.0));
-    for (int i = 0; i < kTaxa; ++i)
-        for (int j = 0; j < kTaxa; ++j)
-            if (holds(format, i, j)) {
+Matrix expected_matrix(int format, int n = kTaxa) {
+    Matrix m(static_cast<size_t>(n), std::vector<double>(static_cast<size_t>(n), 0.0));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (holds(format, i, j, n)) {
                 m[static_cast<size_t>(i)][static_cast<size_t>(j)] = value_at(i, j);
                 if (format != MSA_DIST_SQUARE)
                     m[static_cast<size_t>(j)][static_cast<size_t>(i)] = value_at(i, j);
@@ -94,7 +94,8 @@ Matrix expected_matrix(int format) {
 
 // Where the record's matrix first differs from want, bit for bit ("" when nowhere).
 std::string first_difference(const MSA *msa, const Matrix &want) {
-    if (msa->seqnum != kTaxa) return "holds " + std::to_string(msa->seqnum) + " taxa";
+    if (static_cast<size_t>(msa->seqnum) != want.size())
+        return "holds " + std::to_string(msa->seqnum) + " taxa";
     for (size_t i = 0; i < want.size(); ++i)
         if (std::memcmp(msa->dist[i], want[i].data(), want[i].size() * sizeof(double)) != 0)
             for (size_t j = 0; j < want[i].size(); ++j)
@@ -145,6 +146,21 @@ TEST(PhylipDistancePages, AStrictReadingReadTwiceReadsOverGarbage) {
     text.replace(at, row1.size(), "\nt1 0.12345");
     Matrix want = expected_matrix(MSA_DIST_LOWER);
     expect_read_over_garbage(text, want);
+}
+
+// A file of 16 MB or more has its pages faulted in on helpers ahead of the first walk over it:
+// 1,600 taxa, square (18 MB of text), on any thread count.
+TEST(PhylipDistancePages, ALargeFileReadsAlikeOnAnyThreadCount) {
+    const int n = 1600;
+    const std::string text = phylip_text(MSA_DIST_SQUARE, false, n);
+    ASSERT_GE(text.size(), size_t{16} << 20);
+    const Matrix want = expected_matrix(MSA_DIST_SQUARE, n);
+    for (const int threads : kThreadCounts) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const msakit_test::ThreadSetting setting(threads);
+        const msakit_test::ReadResult read(readphylipd, text);
+        EXPECT_EQ(first_difference(read.get(), want), "");
+    }
 }
 
 // Loads of several large matrices one after another, each freed before the next, in both
