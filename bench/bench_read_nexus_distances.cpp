@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "bench_support.h"
@@ -97,6 +98,28 @@ std::string phylip_lower_triangle(int scale) { return phylip_matrix(scale, Shape
 std::string phylip_upper_triangle(int scale) { return phylip_matrix(scale, Shape::kUpper); }
 std::string phylip_iqtree_square(int scale) { return phylip_matrix(scale, Shape::kIqtree); }
 
+// A host loading several matrices one after another, each freed before the next: the 100 MB
+// square, then the 100 MB lower triangle, in turn. What the square leaves on the heap decides
+// whether the triangle's rows take pages the heap kept or fresh ones from the system (which
+// alone the triangle's benchmark does not show); in MB/s of both files.
+void bench_square_then_lower(benchmark::State &state) {
+    static const std::string square = phylip_distances(1);
+    static const std::string lower = phylip_lower_triangle(1);
+    const auto bytes = static_cast<int64_t>(std::filesystem::file_size(square) +
+                                            std::filesystem::file_size(lower));
+    {
+        msakit_bench::QuietStdout quiet;
+        for (auto _ : state)
+            for (const std::string *path : {&square, &lower}) {
+                MSA *msa = MSAinit();
+                readphylipd(path->c_str(), msa);
+                benchmark::DoNotOptimize(msa->seqnum);
+                MSAdestroy(&msa);
+            }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
 // One benchmark per reader and size (scale 10 for the 1 GB cases).
 void register_reader(const char *name, std::string (*make)(int), void (*read)(const char *, MSA *),
                      int scale) {
@@ -112,6 +135,9 @@ const bool registered = [] {
     register_reader("BM_readphylipd_lower/100MB", phylip_lower_triangle, readphylipd, 1);
     register_reader("BM_readphylipd_upper/100MB", phylip_upper_triangle, readphylipd, 1);
     register_reader("BM_readphylipd_iqtree/100MB", phylip_iqtree_square, readphylipd, 1);
+    benchmark::RegisterBenchmark("BM_readphylipd_square_then_lower/100MB", bench_square_then_lower)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     if (msakit_bench::with_large_cases()) {
         register_reader("BM_readnex/1GB", nexus_alignment, readnex, 10);
         register_reader("BM_readnexd/1GB", nexus_distances, readnexd, 10);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -15,6 +16,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "read/byte_scan.h"
 #include "read/decimal.h"
@@ -32,6 +36,76 @@ namespace {
 // The name field of a PHYLIP distance row, and the longest relaxed name a row may have.
 constexpr int kPhylipNameField = 10;
 constexpr int kPhylipDistNameMax = 8192;
+
+// Faulting pages in without touching their bytes (Linux 5.14 on): MADV_POPULATE_WRITE brings
+// a missing page of a row in as a first write would and leaves one already there alone;
+// MADV_POPULATE_READ maps a file's cached pages as a first read would. Either may run while
+// other threads read or write the same bytes.
+#if defined(__linux__)
+constexpr int kFaultInForWrite =
+#ifdef MADV_POPULATE_WRITE
+    MADV_POPULATE_WRITE;
+#else
+    23;
+#endif
+constexpr int kFaultInForRead =
+#ifdef MADV_POPULATE_READ
+    MADV_POPULATE_READ;
+#else
+    22;
+#endif
+#endif
+
+// Whether this system faults pages in so: tried once on a page of this thread's stack.
+bool system_faults_in_pages() {
+#if defined(__linux__)
+    static const bool works = [] {
+        alignas(64) volatile char probe[64] = {};
+        probe[0] = 1;
+        const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const uintptr_t start = reinterpret_cast<uintptr_t>(&probe[0]) & ~(page - 1);
+        return madvise(reinterpret_cast<void *>(start), page, kFaultInForWrite) == 0 &&
+               madvise(reinterpret_cast<void *>(start), page, kFaultInForRead) == 0;
+    }();
+    return works;
+#else
+    return false;
+#endif
+}
+
+// Faults in the pages that the bytes [start, end) lie on; a refusal only leaves them to the
+// first access.
+void fault_in_span(uintptr_t start, uintptr_t end, bool for_write) {
+#if defined(__linux__)
+    static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = start & ~(page - 1);
+    const uintptr_t to = (end + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void *>(from), to - from,
+            for_write ? kFaultInForWrite : kFaultInForRead);
+#else
+    (void)start;
+    (void)end;
+    (void)for_write;
+#endif
+}
+
+// Faults in the pages of rows[first .. last), each `bytes` long, for writing: one call for
+// each run of rows that follow one another in memory (the bytes between two such rows are the
+// heap's own and mapped), so nothing outside the heap's rows is asked for.
+void fault_in_rows(double *const *rows, size_t first, size_t last, size_t bytes) {
+    constexpr uintptr_t kAdjacent = 64;  // at most a heap block's header between two rows
+    size_t i = first;
+    while (i < last) {
+        const uintptr_t start = reinterpret_cast<uintptr_t>(rows[i]);
+        uintptr_t end = start + bytes;
+        for (++i; i < last; ++i) {
+            const uintptr_t next = reinterpret_cast<uintptr_t>(rows[i]);
+            if (next < end || next - end > kAdjacent) break;
+            end = next + bytes;
+        }
+        fault_in_span(start, end, true);
+    }
+}
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -333,6 +407,10 @@ private:
         const RowColumns columns = row_columns(format, j, n);
         const int expected = columns.count();
         double *row = msa_ != nullptr ? msa_->dist[j] + columns.first : nullptr;
+        // The rows may not be zeroed first (read_phylip_matrix): the diagonal of a layout
+        // without one is set here, the other half by the mirroring.
+        if (msa_ != nullptr && (format == MSA_DIST_UPPER || format == MSA_DIST_LOWER))
+            msa_->dist[j][j] = 0.0;
         int count = 0;
         for (;;) {
             // The tokens up to the line's end.
@@ -539,6 +617,39 @@ struct RowsCensus {
     }
 };
 
+// The census's walk is the first look at a mapped text's pages, which would come in one fault
+// at a time on this thread: for a large text, helpers fault them in ahead of the walk, a step
+// at a time in order, and stop when it ends. Two or three helpers keep well ahead; more only
+// add cores that the release of the text's pages after the census must interrupt.
+constexpr int kCensusThreads = 4;
+constexpr size_t kCensusStepBytes = size_t{1} << 20;
+
+RowsCensus take_census(const FileText &file) {
+    const char *text = file.data();
+    const size_t size = file.size();
+    if (!file.mapped() || size < kFreshPagesBytes || !system_faults_in_pages())
+        return RowsCensus(text, size);
+    Pieces pieces(std::min(work_threads(), kCensusThreads));
+    if (pieces.count() < 2) return RowsCensus(text, size);
+    std::optional<RowsCensus> census;
+    std::atomic<size_t> next_step{0};
+    std::atomic<bool> walked{false};
+    pieces.read(pieces.count(), [&](size_t piece, size_t, size_t) {
+        if (piece == 0) {
+            census.emplace(text, size);
+            walked.store(true, std::memory_order_relaxed);
+            return;
+        }
+        for (;;) {
+            const size_t from = next_step.fetch_add(kCensusStepBytes, std::memory_order_relaxed);
+            if (from >= size || walked.load(std::memory_order_relaxed)) return;
+            const auto start = reinterpret_cast<uintptr_t>(text + from);
+            fault_in_span(start, start + std::min(kCensusStepBytes, size - from), false);
+        }
+    });
+    return *census;
+}
+
 // Ends the process for a file that no reading fits: the progress line with the layout that
 // the best reading established (0 when its first two rows fit none), then the report.
 [[noreturn]] void report_unfitting_matrix(const char *path, const char *text, const char *begin,
@@ -618,12 +729,43 @@ struct RowsCensus {
                  values_in_row(begin, end, NameRule::kRelaxed, 1), n, n, n, n - 1, n - 2, n, n - 1);
 }
 
+// Zeroes the whole matrix.
+void zero_matrix(MSA *msa) {
+    for (int i = 0; i < msa->seqnum; ++i)
+        std::memset(msa->dist[i], 0, sizeof(double) * static_cast<size_t>(msa->seqnum));
+}
+
+void read_first_fitting_matrix(const char *path, const char *text, const char *begin,
+                               const char *end, int n, MSA *msa,
+                               const MirrorThreads *mirror_threads, const FileText *file,
+                               bool rows_unset);
+
 // Reads the rows text [begin, end) of the file at path into the record (n rows, names and
 // matrix allocated) by the first reading that fits, and prints its layout code. Without a
 // record the text is known to fit no reading (RowsCensus): the readings only find the report.
+// The matrix's rows are zeroed, or, with rows_unset, hold any bytes: a reading that fits
+// writes every value (each row's half and diagonal, the other half by the mirroring), and
+// every other way out (a report) zeroes the matrix first, so the record holds what it would
+// with zeroed rows.
 void read_phylip_matrix(const char *path, const char *text, const char *begin, const char *end,
                         int n, MSA *msa, const MirrorThreads *mirror_threads = nullptr,
-                        const FileText *file = nullptr) {
+                        const FileText *file = nullptr, bool rows_unset = false) {
+    if (!rows_unset || msa == nullptr) {
+        read_first_fitting_matrix(path, text, begin, end, n, msa, mirror_threads, file, false);
+        return;
+    }
+    try {
+        read_first_fitting_matrix(path, text, begin, end, n, msa, mirror_threads, file, true);
+    } catch (...) {
+        zero_matrix(msa);
+        throw;
+    }
+}
+
+void read_first_fitting_matrix(const char *path, const char *text, const char *begin,
+                               const char *end, int n, MSA *msa,
+                               const MirrorThreads *mirror_threads, const FileText *file,
+                               bool rows_unset) {
     if (n == 0) {  // nothing behind the count line is read
         print_format(MSA_DIST_SQUARE);
         return;
@@ -672,6 +814,7 @@ void read_phylip_matrix(const char *path, const char *text, const char *begin, c
         print_format(strict_fit.format);
         return;
     }
+    if (rows_unset) zero_matrix(msa);
     report_unfitting_matrix(path, text, begin, end, n, best, best_rows, best_failure);
 }
 
@@ -787,6 +930,7 @@ MirrorThreads::MirrorThreads(size_t matrix_bytes) {
     const int threads = matrix_bytes < kFreshPagesBytes ? 1 : work_threads();
     if (threads > 1) pieces_ = std::make_unique<Pieces>(threads);
     unused_ = pieces_.get();
+    fault_in_ = pieces_ != nullptr && pieces_->count() > 1 && system_faults_in_pages();
 }
 
 namespace {
@@ -834,16 +978,18 @@ long long MirroredRows::wait_for(int rows) const {
 }
 
 void MirroredRows::run_erased(const MirrorThreads *threads, ReadCall read, const void *context) {
-    if (msa_ == nullptr || !is_triangle(format_)) {
+    const bool faults_in = threads != nullptr && threads->fault_in_rows_ != nullptr;
+    if (msa_ == nullptr || (!is_triangle(format_) && !faults_in)) {
         read(context, *this);
         return;
     }
     Pieces *pieces = threads == nullptr ? nullptr : threads->take();
     if (pieces != nullptr && pieces->count() > 1) {
-        run_on(*pieces, read, context);
+        run_on(*pieces, *threads, read, context);
         return;
     }
     read(context, *this);
+    if (!is_triangle(format_)) return;
     mirror(mirrored_to_, rows_read_);
     mirrored_to_ = rows_read_;
 }
@@ -853,15 +999,31 @@ void MirroredRows::run_erased(const MirrorThreads *threads, ReadCall read, const
 // bands left too, rather than waiting for a helper that a busy machine holds up (the last
 // bands of a lower triangle are its longest). Bands write disjoint columns of the other half,
 // away from the rows' own halves that the reading writes, so nothing is written twice or read
-// before it is final.
-void MirroredRows::run_on(Pieces &pieces, ReadCall read, const void *context) {
+// before it is final. Rows to fault in are first taken a band at a time by every helper, in
+// order, ahead of the reading: a fresh page then comes in on a helper, several at once, rather
+// than at the reading's first write.
+void MirroredRows::run_on(Pieces &pieces, const MirrorThreads &threads, ReadCall read,
+                          const void *context) {
     const size_t count = std::min<size_t>(pieces.count(), kWorkThreadsMax);
     const long long helpers =
         std::min<long long>(static_cast<long long>(count) - 1, kMirrorHelpers);
     const long long n = msa_->seqnum;
+    const bool triangle = is_triangle(format_);
     on_threads_ = true;
     std::exception_ptr failure;
     std::atomic<long long> next_band{0};
+    std::atomic<size_t> next_fault_in{0};
+    // Faults in the bands of rows this thread takes until none is left or the reading ends.
+    const auto fault_in_bands = [&] {
+        const size_t rows = threads.fault_in_count_;
+        for (;;) {
+            const size_t first = next_fault_in.fetch_add(kMirrorTile, std::memory_order_relaxed);
+            if (first >= rows) return;
+            if ((published_.load(std::memory_order_relaxed) & kReadingDone) != 0) return;
+            fault_in_rows(threads.fault_in_rows_, first, std::min(rows, first + kMirrorTile),
+                          threads.fault_in_bytes_);
+        }
+    };
     // Mirrors the bands this thread takes until none is left or the rows read end in one.
     const auto mirror_bands = [&] {
         for (;;) {
@@ -888,10 +1050,11 @@ void MirroredRows::run_on(Pieces &pieces, ReadCall read, const void *context) {
             }
             published_.store(end, std::memory_order_release);
             published_.notify_all();
-            if (!failure) mirror_bands();
+            if (!failure && triangle) mirror_bands();
             return;
         }
-        if (static_cast<long long>(piece) <= helpers) mirror_bands();
+        if (threads.fault_in_rows_ != nullptr) fault_in_bands();
+        if (triangle && static_cast<long long>(piece) <= helpers) mirror_bands();
     });
     if (failure) std::rethrow_exception(failure);
 }
@@ -969,7 +1132,7 @@ void msakit::read_phylip_distances_text(FileText &file, const char *path, MSA *m
         if (declared.found) count = declared.value;
         // The whole file is the text, first line included; a NUL byte ends it.
         const char *text = file.data();
-        const RowsCensus census(text, file.size());
+        const RowsCensus census = take_census(file);
         const int len = count_to_int(static_cast<size_t>(census.end - text), "readphylipd");
         // Refused before any storage is made: a negative count, or more taxa than the text
         // has characters (every row needs one for its name at least).
@@ -1006,16 +1169,24 @@ void msakit::read_phylip_distances_text(FileText &file, const char *path, MSA *m
         // the system in parallel) rather than by calloc on this one.
         const size_t taxa = static_cast<size_t>(n);
         const size_t row_bytes = taxa * sizeof(double);
-        const MirrorThreads mirror_threads(row_bytes * taxa);
-        FreshPages pages(row_bytes * taxa);
+        // Where the mirror threads can fault the rows' pages in while the rows are read, the
+        // rows are not zeroed at all (read_phylip_matrix writes or zeroes every value): their
+        // fresh pages then come in beside the reading rather than before it, and a matrix
+        // whose pages the heap kept from an earlier one is not written twice.
+        MirrorThreads mirror_threads(row_bytes * taxa);
+        const bool rows_unset = mirror_threads.can_fault_in();
+        FreshPages pages(rows_unset ? 0 : row_bytes * taxa);
         // The census brought the whole mapped text in: it goes back before the matrix takes its
         // pages, and each reading gives back what it passes.
         file.release_pages(0, file.size());
         MSAalloc(msa, n, 0, count_to_int(name_capacity, "readphylipd"));
         msa->seqlen = msa->maxseqlen;
         size_distances(msa, RowBytes::kUnset);
-        pages.zero(msa->dist, taxa, row_bytes);
-        read_phylip_matrix(path, text, rows, end, n, msa, &mirror_threads, &file);
+        if (rows_unset)
+            mirror_threads.fault_in(msa->dist, taxa, row_bytes);
+        else
+            pages.zero(msa->dist, taxa, row_bytes);
+        read_phylip_matrix(path, text, rows, end, n, msa, &mirror_threads, &file, rows_unset);
     });
 }
 

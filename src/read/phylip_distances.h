@@ -39,9 +39,28 @@ public:
     explicit MirrorThreads(size_t matrix_bytes);
     Pieces *take() const { return std::exchange(unused_, nullptr); }
 
+    // Whether the threads can also give the rows their fresh pages while the rows are read:
+    // there are threads, and the system faults pages in on request without writing them, so
+    // that this may run beside the reading's own writes.
+    bool can_fault_in() const { return fault_in_; }
+    // Asks the reading that takes the threads (a square matrix's too) to have them fault in
+    // the pages of rows[0 .. count), each `bytes` long, ahead of the rows read, before they
+    // mirror anything. The rows' bytes stay as they are: a caller that skips zeroing them must
+    // write or zero each itself.
+    void fault_in(double *const *rows, size_t count, size_t bytes) {
+        fault_in_rows_ = rows;
+        fault_in_count_ = count;
+        fault_in_bytes_ = bytes;
+    }
+
 private:
+    friend class MirroredRows;
     std::unique_ptr<Pieces> pieces_;
     mutable Pieces *unused_ = nullptr;
+    bool fault_in_ = false;
+    double *const *fault_in_rows_ = nullptr;
+    size_t fault_in_count_ = 0;
+    size_t fault_in_bytes_ = 0;
 };
 
 // The other half of a triangle filled while its rows are read, band by band: a band of rows is
@@ -49,7 +68,8 @@ private:
 // or on the mirror threads (if not taken yet) while this thread reads on. run(read) calls
 // read(*this), which reads rows 0, 1, ... in order and calls row_read(j) behind each row j
 // that it read whole; when run returns, every row so read is mirrored (and nothing of a row
-// read in part). A square matrix, or no record, mirrors nothing. Each value is copied once
+// read in part). A square matrix, or no record, mirrors nothing (the threads may still fault
+// in a square matrix's rows, MirrorThreads::fault_in). Each value is copied once
 // from its final place, so the matrix is the same for any threads. read may report (throw):
 // the threads stop first.
 class MirroredRows {
@@ -72,7 +92,7 @@ public:
 private:
     using ReadCall = void (*)(const void *context, MirroredRows &rows);
     void run_erased(const MirrorThreads *threads, ReadCall read, const void *context);
-    void run_on(Pieces &pieces, ReadCall read, const void *context);
+    void run_on(Pieces &pieces, const MirrorThreads &threads, ReadCall read, const void *context);
     void mirror(int j0, int j1) const;
     // The rows read whole (and, on threads, the reading's end) as the helpers see them.
     long long wait_for(int rows) const;
