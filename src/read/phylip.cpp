@@ -409,11 +409,6 @@ public:
         shadow_ = follower;
         shadow_waits_ = false;
     }
-    // After the lines ran out: a follower that still waits takes its rows.
-    void wake_follower() {
-        if (shadow_waits_) wake_shadow();
-        shadow_ = nullptr;
-    }
     size_t rows() const { return n_; }
     // Abandons the reading once the residues its names take out of its lines (residues it
     // counts into no row) exceed `budget`, what the file holds beyond the declared rows x
@@ -457,8 +452,11 @@ public:
         if (ended_) end_ = after;
     }
 
-    // The lines ran out: the reading ends where it stands.
+    // The lines ran out: the reading ends where it stands, and a follower that still waits on
+    // it takes its rows (it is told after this one).
     void ran_out(size_t line_number) {
+        if (shadow_waits_) wake_shadow();
+        shadow_ = nullptr;
         if (wants_lines()) last_line_ = line_number;
     }
 
@@ -867,6 +865,16 @@ private:
     std::vector<BlockLine> index_;
 };
 
+// The first interleaved reading after the first, when that is interleaved too, waits on it.
+[[gnu::noinline]] void pair_follower(RowReading *const *readings, size_t count) {
+    if (count < 2 || !readings[0]->interleaved()) return;
+    for (size_t k = 1; k < count; ++k) {
+        if (!readings[k]->interleaved()) continue;
+        readings[0]->lead(readings[k]);
+        return;
+    }
+}
+
 // Feeds the lines that hold a token to every reading that still wants them, in one pass: each
 // line is found and its residues counted once for all of them. Blank lines (between blocks or
 // rows, or after the count line) are passed over. A reading ends once it has its last row;
@@ -890,13 +898,7 @@ bool feed_lines(const RowText &text, RowReading *const *readings, size_t count,
     const bool batching = batches.on();
     // The other interleaved reading waits on the first through the later blocks, unless those
     // go in batches (which take lines out of order).
-    if (!batching && stop == end && count > 1 && readings[0]->interleaved()) {
-        for (size_t k = 1; k < count; ++k) {
-            if (!readings[k]->interleaved()) continue;
-            readings[0]->lead(readings[k]);
-            break;
-        }
-    }
+    if (!batching && stop == end) pair_follower(readings, count);
     const char *p = start;
     while (wanted && p < stop) {
         behind.passed(text.offset + static_cast<size_t>(p - start));
@@ -919,7 +921,6 @@ bool feed_lines(const RowText &text, RowReading *const *readings, size_t count,
         if (residues != nullptr) *residues += row_line.residues_from(0);
     }
     behind.finish(text.offset + rest.size());
-    for (size_t k = 0; k < count; ++k) readings[k]->wake_follower();
     for (size_t k = 0; k < count; ++k) readings[k]->ran_out(line_number);
     // A NUL byte in what is left counts as a token here: that only ever says "not all".
     for (; p < end; ++p)
