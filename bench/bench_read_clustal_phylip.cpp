@@ -44,7 +44,8 @@ void write_sequential_phylip(const MSA *msa, const std::string &path, const char
 // Interleaved PHYLIP with strict names, as the PHYLIP programs read it: each name in a field of
 // ten characters glued to the residues, later blocks without names. Only the strict interleaved
 // reading fits: the reader tells so from the first block and stores its rows in the one pass
-// that judges it against the relaxed reading.
+// that judges it against the relaxed reading, which waits on it through the later blocks (the
+// names of rows 1,000 on are glued, so the relaxed rows stand 60 residues short from there).
 void write_strict_phylip(const MSA *msa, const std::string &path) {
     FILE *out = std::fopen(path.c_str(), "w");
     if (out == nullptr) std::abort();

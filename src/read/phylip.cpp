@@ -19,7 +19,9 @@
 // instructions there against 0.93 G now; 1.0 G against 0.67 G for the same rows interleaved.)
 // Strict names glued to their residues are guessed from the first block, where the two name
 // rules take different residues from its lines: the same rows in that layout took 1.38 G
-// instructions, read twice, against 0.83 G read once.
+// instructions, read twice, against 0.83 G read once. The relaxed reading judged beside the
+// strict one then waits on it through the later blocks, where both take whole lines, and is
+// fed again only from where the two may part (0.80 G -> 0.74 G).
 #include <array>
 #include <climits>
 #include <cstddef>
@@ -391,6 +393,22 @@ public:
         if (twin_ != nullptr && twin_->dormant_) wake_twin(false);
     }
     bool stores() const { return msa_ != nullptr; }
+    bool interleaved() const { return reading_.layout == Layout::interleaved; }
+
+    // Makes `follower`, the other interleaved reading, fed after this one in the same pass, wait
+    // on this one through the later blocks. There the two take the same residues from every line
+    // that repeats no name of either, while neither row comes near the declared length: the
+    // follower's rows are then this reading's plus what each stood apart after the first block,
+    // and it is not fed. It wakes with those rows before the first line where the two may part:
+    // a line that starts with a blank or with a name's first byte, or one long enough to bring a
+    // row of either to the declared length (a line holds no more residues than bytes), and when
+    // the lines run out. (Strict names glued to their residues have the relaxed reading walk
+    // every line beside the strict one that wins: 0.80 G instructions at 100 MB, 0.74 G when
+    // it waits.) Both must have finished the first block, and neither counts lost residues.
+    void lead(RowReading *follower) {
+        shadow_ = follower;
+        shadow_waits_ = false;
+    }
     size_t rows() const { return n_; }
     // Abandons the reading once the residues its names take out of its lines (residues it
     // counts into no row) exceed `budget`, what the file holds beyond the declared rows x
@@ -434,8 +452,11 @@ public:
         if (ended_) end_ = after;
     }
 
-    // The lines ran out: the reading ends where it stands.
+    // The lines ran out: the reading ends where it stands, and a follower that still waits on
+    // it takes its rows (it is told after this one).
     void ran_out(size_t line_number) {
+        if (shadow_waits_) wake_shadow();
+        shadow_ = nullptr;
         if (wants_lines()) last_line_ = line_number;
     }
 
@@ -549,14 +570,62 @@ private:
         return repeated_name_end(reading_.names, line, names_[r]);
     }
 
+    // The follower waits from the first line of the later blocks on (see lead()).
+    [[gnu::noinline]] void start_shadow() {
+        RowReading &follower = *shadow_;
+        shadow_ = nullptr;
+        if (!follower.wants_lines() || follower.reading_.layout != Layout::interleaved ||
+            follower.first_block_ || follower.row_ != row_ || follower.lost_budget_ != kNoBudget ||
+            lost_budget_ != kNoBudget)
+            return;
+        shadow_offset_.resize(n_);
+        shadow_ahead_.resize(n_);
+        for (size_t r = 0; r < n_; ++r) {
+            // Kept modulo 2^64: adding it back to a length gives the follower's.
+            shadow_offset_[r] = follower.lengths_[r] - lengths_[r];
+            shadow_ahead_[r] =
+                follower.lengths_[r] > lengths_[r] ? follower.lengths_[r] - lengths_[r] : 0;
+        }
+        for (size_t c = 0; c < wake_starts_.size(); ++c)
+            wake_starts_[c] =
+                name_starts_[c] || follower.name_starts_[c] || is_space(static_cast<int>(c));
+        follower.dormant_ = true;
+        shadow_ = &follower;
+        shadow_waits_ = true;
+    }
+
+    // A later block's line, before this reading takes it: the follower starts to wait, or
+    // wakes where it may take other residues from the line than this reading, or either may end
+    // or overflow with it.
+    [[gnu::always_inline]] void shadow_line(const RowLine &line) {
+        if (!shadow_waits_) start_shadow();
+        if (shadow_waits_ &&
+            (wake_starts_[static_cast<unsigned char>(line.text()[0])] ||
+             lengths_[row_] + shadow_ahead_[row_] + line.text().size() >= declared_))
+            wake_shadow();
+    }
+
+    // The follower takes the rows it would hold after the lines this reading took alone.
+    [[gnu::noinline]] void wake_shadow() {
+        RowReading &follower = *shadow_;
+        for (size_t r = 0; r < n_; ++r) follower.lengths_[r] = lengths_[r] + shadow_offset_[r];
+        follower.row_ = row_;
+        follower.last_line_ = last_line_;
+        follower.dormant_ = false;
+        shadow_ = nullptr;
+        shadow_waits_ = false;
+    }
+
     void take_interleaved(RowLine &line) {
-        if (msa_ != nullptr && !first_block_)
-            prefetch_row_end(row_ + kPrefetchRows < n_ ? row_ + kPrefetchRows
-                                                       : row_ + kPrefetchRows - n_);
-        if (first_block_)
+        if (first_block_) {
             start_row(line, row_);
-        else
+        } else {
+            if (__builtin_expect(shadow_ != nullptr, 0)) shadow_line(line);
+            if (msa_ != nullptr)
+                prefetch_row_end(row_ + kPrefetchRows < n_ ? row_ + kPrefetchRows
+                                                           : row_ + kPrefetchRows - n_);
             take_residues(line, later_residues_from(line.text(), row_), row_);
+        }
         if (abandoned_ || ++row_ < n_) return;
         // A later block starts when the last row has not yet reached the declared length.
         // Each row continues at its own end, so a block whose rows end at different columns
@@ -628,6 +697,12 @@ private:
     static constexpr size_t kNoBudget = SIZE_MAX;
     size_t lost_budget_ = kNoBudget;
     size_t lost_ = 0;  // residues of taken lines that went to no row
+    // The interleaved reading that is to wait on this one (see lead()), and whether it waits.
+    RowReading *shadow_ = nullptr;
+    bool shadow_waits_ = false;
+    std::vector<size_t> shadow_offset_;    // the follower's lengths less this one's, modulo 2^64
+    std::vector<size_t> shadow_ahead_;     // how far the follower's rows stand ahead, or 0
+    std::array<bool, 256> wake_starts_{};  // line starts that may repeat a name of either
 };
 
 // Every reading, in order of preference.
@@ -790,6 +865,16 @@ private:
     std::vector<BlockLine> index_;
 };
 
+// The first interleaved reading after the first, when that is interleaved too, waits on it.
+[[gnu::noinline]] void pair_follower(RowReading *const *readings, size_t count) {
+    if (count < 2 || !readings[0]->interleaved()) return;
+    for (size_t k = 1; k < count; ++k) {
+        if (!readings[k]->interleaved()) continue;
+        readings[0]->lead(readings[k]);
+        return;
+    }
+}
+
 // Feeds the lines that hold a token to every reading that still wants them, in one pass: each
 // line is found and its residues counted once for all of them. Blank lines (between blocks or
 // rows, or after the count line) are passed over. A reading ends once it has its last row;
@@ -811,6 +896,9 @@ bool feed_lines(const RowText &text, RowReading *const *readings, size_t count,
                          count > 0 && stop == end && residues == nullptr ? readings[0]->rows() : 0,
                          end, text_end);
     const bool batching = batches.on();
+    // The other interleaved reading waits on the first through the later blocks, unless those
+    // go in batches (which take lines out of order).
+    if (!batching && stop == end) pair_follower(readings, count);
     const char *p = start;
     while (wanted && p < stop) {
         behind.passed(text.offset + static_cast<size_t>(p - start));

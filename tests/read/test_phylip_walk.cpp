@@ -58,8 +58,13 @@ class RandomPhylip : SeededDraws {
 public:
     // many_blocks: interleaved files of thousands of rows in dozens of narrow blocks, which
     // the reader takes a batch of blocks at a time, row by row; their faults lie anywhere.
-    explicit RandomPhylip(std::uint32_t seed, bool glued = false, bool many_blocks = false)
-        : SeededDraws(seed), glued_(glued), many_blocks_(many_blocks) {}
+    // faults_anywhere: a residue lost or gained anywhere in the file, not only at its end.
+    explicit RandomPhylip(std::uint32_t seed, bool glued = false, bool many_blocks = false,
+                          bool faults_anywhere = false)
+        : SeededDraws(seed),
+          glued_(glued),
+          many_blocks_(many_blocks),
+          faults_anywhere_(many_blocks || faults_anywhere) {}
 
     std::string next() {
         const int n = many_blocks_ ? draw(8192, 8300) : glued_ ? draw(1, 12) : draw(1, 5);
@@ -159,11 +164,11 @@ private:
 
     std::string damaged(std::string text, const std::string &line_end) {
         switch (draw(0, 9)) {
-            case 0:  // a residue lost or gained, the last one (anywhere with many blocks)
+            case 0:  // a residue lost or gained, the last one (or anywhere)
                 if (const size_t at = text.find_last_of(
-                        "ACGTacgtNn-?.",
-                        many_blocks_ ? static_cast<size_t>(draw(0, static_cast<int>(text.size())))
-                                     : std::string::npos);
+                        "ACGTacgtNn-?.", faults_anywhere_ ? static_cast<size_t>(draw(
+                                                                0, static_cast<int>(text.size())))
+                                                          : std::string::npos);
                     at != std::string::npos) {
                     if (draw(0, 1) == 0)
                         text.erase(at, 1);
@@ -194,6 +199,7 @@ private:
 
     bool glued_;
     bool many_blocks_;
+    bool faults_anywhere_;
 };
 
 // Reads `rounds` files of `files` with both readers; returns how many loaded, or -1 after the
@@ -246,6 +252,24 @@ TEST(PhylipWalk, GluedStrictFilesReadAsBefore) {
     int loaded = 0;
     for (std::uint32_t k = 0; k < 8; ++k) {
         RandomPhylip files(base + k, true);
+        const int seed_loaded = read_as_before(files, base + k, 60);
+        if (seed_loaded < 0) return;
+        loaded += seed_loaded;
+    }
+    EXPECT_GT(loaded, 120);
+    EXPECT_LT(loaded, 460);
+}
+
+// The same strict layouts with a residue lost or gained anywhere. In the later blocks of an
+// interleaved file the relaxed reading waits on the strict one, which stores, and takes its
+// rows back where the two may part: a name repeated, an indented line, a row that reaches its
+// length or overflows in either, a fault in the middle of a row, the lines' end.
+TEST(PhylipWalk, GluedStrictFilesWithFaultsAnywhereReadAsBefore) {
+    const std::uint32_t base =
+        msakit_test::random_seed("PhylipWalk.GluedStrictFilesWithFaultsAnywhereReadAsBefore");
+    int loaded = 0;
+    for (std::uint32_t k = 0; k < 8; ++k) {
+        RandomPhylip files(base + k, true, false, true);
         const int seed_loaded = read_as_before(files, base + k, 60);
         if (seed_loaded < 0) return;
         loaded += seed_loaded;
