@@ -1,7 +1,12 @@
 // readnexd: the DISTANCES block of a NEXUS file, found by keyword search in any case in the text
 // without comments, its layout taken from the block's "triangle" and "nodiagonal"
 // declarations; its matrix is checked whole, then nexus_dist reads the rows, one name and the
-// row's values each.
+// row's values each. Runs of values of one layout are taken four at a time where the CPU has
+// AVX-512 with byte permutes.
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -125,6 +130,151 @@ bool decimal_value(const char *p, const char *end, const char **token_end, doubl
     return decimal_token_value(std::string_view(p, static_cast<size_t>(*token_end - p)), value);
 }
 
+#if defined(__x86_64__)
+#define MSAKIT_WIDE_RUNS "avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"
+
+// A run of tokens of one learned layout, four at a time: each token and its blanks (at most 16
+// bytes) moved into a 16-byte lane, checked byte for byte as DecimalLayout checks them, its
+// digits (at most fifteen) gathered right-aligned and combined into one exact integer per lane,
+// then divided by the layout's power of ten, four at once. It takes a prefix of the tokens that
+// DecimalLayout::read_run would take from the same place, with the same doubles; read_run
+// takes the rest, and decides where the run ends.
+class WideRun {
+public:
+    // Whether this CPU has the instructions (asked once), and the NEXUS scans' switch allows
+    // them (the tests turn it off to read through the portable runs alone).
+    static bool available() {
+        static const bool cpu = [] {
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+                   __builtin_cpu_supports("avx512vbmi");
+        }();
+        return cpu && have_nexus_avx512();
+    }
+
+    // Reads as DecimalLayout::read_run, four tokens a step while 64 bytes remain before end, for
+    // the layout `layout` holds now (prepared again only when it changed).
+    int read(const DecimalLayout &layout, const char **p, const char *end, double *values,
+             int most) {
+        const DecimalLayout::Shape shape = layout.shape();
+        if (shape.unit == 0) return 0;
+        if (std::memcmp(&shape, &shape_, sizeof shape) != 0) prepare(shape);
+        return read_prepared(p, end, values, most);
+    }
+
+private:
+    void prepare(const DecimalLayout::Shape &shape) {
+        shape_ = shape;
+        const auto byte_of = [](const uint64_t *words, size_t b) {
+            return static_cast<unsigned char>(words[b / 8] >> (8 * (b % 8)));
+        };
+        unsigned char digits[16];
+        size_t digit_count = 0;
+        for (size_t b = 0; b < 16; ++b) {
+            pattern_[b] = byte_of(shape.pattern, b);
+            limit_[b] = byte_of(shape.limit, b);
+            checked_[b] = byte_of(shape.checked, b);
+            // A digit's byte may take ten values: its limit is 0x80 - 10.
+            if (checked_[b] != 0 && limit_[b] == 0x76)
+                digits[digit_count++] = static_cast<unsigned char>(b);
+        }
+        digit_bytes_ = 0;
+        for (size_t lane = 0; lane < 4; ++lane) {
+            const size_t start = lane * shape.unit;
+            for (size_t b = 0; b < 16; ++b) {
+                lane_index_[16 * lane + b] = static_cast<unsigned char>(start + b);
+                digit_index_[16 * lane + b] = 0;
+            }
+            // The last digit in the lane's last byte, zeros before the first.
+            for (size_t d = 0; d < digit_count; ++d) {
+                const size_t at = 16 * lane + 16 - digit_count + d;
+                digit_index_[at] = static_cast<unsigned char>(start + digits[d]);
+                digit_bytes_ |= uint64_t{1} << at;
+            }
+        }
+    }
+
+// The intrinsics' undefined sources (_mm512_undefined_epi32) read as uninitialized once inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+    __attribute__((target(MSAKIT_WIDE_RUNS))) int read_prepared(const char **p, const char *end,
+                                                                double *values, int most) const {
+        const __m512i lanes = _mm512_load_si512(lane_index_);
+        const __m512i digit_index = _mm512_load_si512(digit_index_);
+        // The layout's 16 bytes in every lane.
+        const __m512i pattern =
+            _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pattern_)));
+        const __m512i limit =
+            _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(limit_)));
+        const __m512i checked =
+            _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(checked_)));
+        const __m512i low = _mm512_set1_epi8(0x7f);
+        const __m512i zero_digit = _mm512_set1_epi8('0');
+        // Each pair of digits as 10 a + b, each pair of pairs as 100 a + b, then 10^4 and 10^8.
+        const __m512i tens = _mm512_set1_epi16(0x010a);
+        const __m512i hundreds = _mm512_set1_epi32(0x00010064);
+        const __m512i ten_thousand = _mm512_set1_epi64(10000);
+        const __m512i hundred_million = _mm512_set1_epi64(100000000);
+        const __m256d divisor = _mm256_set1_pd(shape_.divisor);
+        const __mmask64 digit_bytes = digit_bytes_;
+        const size_t step = 4 * shape_.unit;
+        const char *at = *p;
+        int count = 0;
+        for (; most - count >= 4 && end - at >= 64; count += 4, at += step) {
+            const __m512i bytes = _mm512_loadu_si512(at);
+            const __m512i seen = _mm512_xor_si512(_mm512_permutexvar_epi8(lanes, bytes), pattern);
+            const __m512i off = _mm512_and_si512(
+                _mm512_or_si512(_mm512_add_epi8(_mm512_and_si512(seen, low), limit), seen),
+                checked);
+            if (_mm512_test_epi8_mask(off, off) != 0) break;
+            if (values == nullptr) continue;
+            const __m512i digits = _mm512_maskz_permutexvar_epi8(
+                digit_bytes, digit_index, _mm512_sub_epi8(bytes, zero_digit));
+            const __m512i pairs = _mm512_madd_epi16(_mm512_maddubs_epi16(digits, tens), hundreds);
+            const __m512i eights = _mm512_add_epi64(_mm512_mul_epu32(pairs, ten_thousand),
+                                                    _mm512_srli_epi64(pairs, 32));
+            const __m512i whole = _mm512_add_epi64(_mm512_mul_epu32(eights, hundred_million),
+                                                   _mm512_bsrli_epi128(eights, 8));
+            // The low half of each lane holds its integer (below 10^15: exact in a double).
+            const __m512d numbers = _mm512_maskz_compress_pd(0x55, _mm512_cvtepu64_pd(whole));
+            _mm256_storeu_pd(values + count,
+                             _mm256_div_pd(_mm512_castpd512_pd256(numbers), divisor));
+        }
+        *p = at;
+        return count;
+    }
+#pragma GCC diagnostic pop
+
+    alignas(64) unsigned char lane_index_[64] = {};  // lane l, byte b: l * unit + b
+    alignas(64) unsigned char digit_index_[64] = {};
+    unsigned char pattern_[16] = {};
+    unsigned char limit_[16] = {};
+    unsigned char checked_[16] = {};
+    uint64_t digit_bytes_ = 0;  // the bytes of digit_index_ that hold a digit's place
+    DecimalLayout::Shape shape_{};
+};
+#else
+// Other CPUs read runs through DecimalLayout alone.
+class WideRun {
+public:
+    static bool available() { return false; }
+    int read(const DecimalLayout &, const char **, const char *, double *, int) { return 0; }
+};
+#endif
+
+// The run of values of the layout learned at *p, at most `most`, into values (unless null):
+// four at a time on the wide run when given, the rest as DecimalLayout reads them.
+int read_layout_run(const DecimalLayout &layout, WideRun *wide, const char **p, const char *end,
+                    double *values, int most) {
+    int taken = 0;
+    if (wide != nullptr && most >= 4 && end - *p >= 64)
+        taken = wide->read(layout, p, end, values, most);
+    return taken +
+           layout.read_run(p, end, values == nullptr ? nullptr : values + taken, most - taken);
+}
+
 // readnexd's reading of the matrix [text, end), which nexus_dist would read without a check:
 // for each of the n rows its name (ERROR7 when the matrix has no name left, as nexus_dist
 // reports it), then exactly the values the layout asks of the row, each a decimal number, and
@@ -145,6 +295,8 @@ void read_checked_matrix(const char *path, const char *text, const char *end, in
     std::optional<PagesBehind> behind;
     if (file != nullptr) behind.emplace(*file, text_offset + cursor.tell());
     DecimalLayout layout;  // of the last short value
+    WideRun wide_run;
+    WideRun *wide = WideRun::available() ? &wide_run : nullptr;
     MirroredRows mirrored(msa, format);
     mirrored.run(mirror_threads, [&](MirroredRows &) {
         for (int j = 0; j < n; ++j) {
@@ -167,8 +319,9 @@ void read_checked_matrix(const char *path, const char *text, const char *end, in
             for (int k = 0; k < expected;) {
                 p = skip_space_over_lines(p, end, &line_end);
                 // Most values come in runs of one layout of short plain decimals, on one line.
-                const int run = layout.read_run(
-                    &p, end, row == nullptr ? nullptr : row + columns.first + k, expected - k);
+                const int run = read_layout_run(layout, wide, &p, end,
+                                                row == nullptr ? nullptr : row + columns.first + k,
+                                                expected - k);
                 if (run != 0) {
                     k += run;
                     continue;
