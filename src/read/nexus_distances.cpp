@@ -196,9 +196,11 @@ private:
     }
 
 // The intrinsics' undefined sources (_mm512_undefined_epi32) read as uninitialized once inlined.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     __attribute__((target(MSAKIT_WIDE_RUNS))) int read_prepared(const char **p, const char *end,
                                                                 double *values, int most) const {
         const __m512i lanes = _mm512_load_si512(lane_index_);
@@ -245,7 +247,9 @@ private:
         *p = at;
         return count;
     }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
     alignas(64) unsigned char lane_index_[64] = {};  // lane l, byte b: l * unit + b
     alignas(64) unsigned char digit_index_[64] = {};
