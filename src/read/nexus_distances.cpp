@@ -289,8 +289,12 @@ int read_layout_run(const DecimalLayout &layout, WideRun *wide, const char **p, 
 // rows are read, on mirror_threads when given), or without one (msa null) to find the report
 // before storage is sized for n taxa.
 // file, when given, is the mapped text the matrix lies in: its pages go back behind each row.
+// With `past_statement`, end lies past the ';' that ends the matrix statement: a quoted name
+// that holds a ';' ends the reading with QuotedSemicolon.
+struct QuotedSemicolon {};
 void read_checked_matrix(const char *path, const char *text, const char *end, int n, int format,
-                         MSA *msa, const MirrorThreads *mirror_threads = nullptr,
+                         bool past_statement, MSA *msa,
+                         const MirrorThreads *mirror_threads = nullptr,
                          const FileText *file = nullptr) {
     char scratch[kNexusNameCapacity + 2];
     TextCursor cursor(text, static_cast<size_t>(end - text));
@@ -306,7 +310,12 @@ void read_checked_matrix(const char *path, const char *text, const char *end, in
         for (int j = 0; j < n; ++j) {
             if (behind) behind->passed(text_offset + cursor.tell());
             char *name = msa != nullptr ? msa->name[j] : scratch;
+            const char *name_at = cursor.rest().data();
             read_folded_row_name(cursor, name);
+            if (past_statement && cursor.rest().data() != name_at &&
+                (*name_at == '\'' || *name_at == '"') &&
+                std::memchr(name_at, ';', static_cast<size_t>(cursor.rest().data() - name_at)))
+                throw QuotedSemicolon{};
             if (name[0] == '\0') report_unnamed_distance_row(j + 1);
             const RowColumns columns = row_columns(format, j, n);
             const int expected = columns.count();
@@ -377,6 +386,37 @@ void read_checked_matrix(const char *path, const char *text, const char *end, in
     }
 }
 
+// How far the matrix at `from` is read: behind the ';' that ends its statement, or to the
+// text's end when no ';' follows (exact); or to the text's end while that ';' lies further than
+// the search went (not exact).
+struct MatrixExtent {
+    const char *end;
+    bool exact;
+};
+
+// Finding that ';' would cross the whole matrix once more before it is read. The rows' reading
+// passes no ';' but one inside a quoted name (every other token ends at one), so read up to the
+// text's end it stops at the first ';' just as it does read up to that ';'; read_matrix takes
+// the exact way after all should a quoted name hold one. The search therefore goes only as far
+// as the checks before the reading need: NTAX names need NTAX bytes at least, and storage for
+// NTAX taxa is sized without a check pass once the matrix is that long. A matrix longer than an
+// int counts is searched whole (its length is refused). The text holds no NUL (it ends at the
+// first one outside comments).
+MatrixExtent matrix_extent(const NexusText &text, const char *from, int ntax, long long storage) {
+    const char *end = text.text.data() + text.text.size();
+    const auto rest = static_cast<size_t>(end - from);
+    size_t look = rest;
+    if (ntax >= 0 && rest <= static_cast<size_t>(INT_MAX)) {
+        const long long beyond_small = storage - (16ll << 20);
+        const auto enough = static_cast<size_t>(
+            std::max<long long>(ntax, beyond_small > 0 ? beyond_small / 16 + 1 : 0));
+        look = std::min(rest, enough + 1);
+    }
+    const char *statement_end = find_keyword(text, from, from + look, ";");
+    if (statement_end != nullptr) return {statement_end + 1, true};
+    return {end, look == rest};
+}
+
 }  // namespace
 }  // namespace msakit
 
@@ -436,8 +476,12 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
         // may stand right behind the last value). Names and values are never taken from what
         // follows, so a row missing from the matrix is reported instead of being named "end".
         char *matrix_text = const_cast<char *>(matrix) + std::strlen("matrix");
-        const char *statement_end = find_keyword(text, matrix_text, ";");
-        const char *matrix_end = statement_end != nullptr ? statement_end + 1 : end;
+        const auto taxa = static_cast<long long>(ntax);
+        const long long storage =
+            taxa * taxa * static_cast<long long>(sizeof(double)) +
+            taxa * static_cast<long long>(kNexusNameCapacity + 2 + 2 * sizeof(char *));
+        const MatrixExtent extent = matrix_extent(text, matrix_text, ntax, storage);
+        const char *matrix_end = extent.end;
         const int matrix_length =
             count_to_int(static_cast<size_t>(matrix_end - matrix_text), "readnexd");
         // Refused before any storage is made: every taxon needs a name in the matrix.
@@ -462,15 +506,25 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
         // take more than a matrix of this length ever needs (a real one takes at most about 8
         // bytes per byte of text, "0 " per value), the matrix is read without storage first, so
         // that a short matrix is refused in memory of the order of its length.
-        // The text holds no NUL (it ends at the first one outside comments): the matrix runs to
-        // its end as found.
-        const char *values_end = matrix_end;
-        const auto taxa = static_cast<long long>(ntax);
-        const long long storage =
-            taxa * taxa * static_cast<long long>(sizeof(double)) +
-            taxa * static_cast<long long>(kNexusNameCapacity + 2 + 2 * sizeof(char *));
-        if (storage > (16ll << 20) + 16ll * matrix_length)
-            read_checked_matrix(path, matrix_text, values_end, ntax, layout, nullptr);
+        // The matrix read within its extent, or up to the ';' searched for the whole way where
+        // a quoted name held a ';' that the extent passed.
+        const auto read_matrix = [&](MSA *into, const MirrorThreads *threads,
+                                     const FileText *file) {
+            const char *values_end = matrix_end;
+            if (!extent.exact) {
+                try {
+                    read_checked_matrix(path, matrix_text, values_end, ntax, layout, true, into,
+                                        threads, file);
+                    return;
+                } catch (const QuotedSemicolon &) {
+                }
+                const char *statement_end = find_keyword(text, matrix_text, ";");
+                if (statement_end != nullptr) values_end = statement_end + 1;
+            }
+            read_checked_matrix(path, matrix_text, values_end, ntax, layout, false, into, threads,
+                                file);
+        };
+        if (storage > (16ll << 20) + 16ll * matrix_length) read_matrix(nullptr, nullptr, nullptr);
         msa->maxseqnum = ntax;
         msa->maxseqlen = 0;
         msa->isdist = 1;
@@ -486,8 +540,7 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
         MSAalloc(msa, ntax, 0, kNexusNameCapacity);
         size_distances(msa, RowBytes::kUnset);
         pages.zero(msa->dist, static_cast<size_t>(ntax), row_bytes);
-        read_checked_matrix(path, matrix_text, values_end, ntax, layout, msa, &mirror_threads,
-                            &text.text);
+        read_matrix(msa, &mirror_threads, &text.text);
         msa->seqnum = msa->maxseqnum;
         msa->seqlen = msa->maxseqlen;
     });

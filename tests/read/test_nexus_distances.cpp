@@ -189,6 +189,23 @@ TEST(ReadNexusDistances, FatalReports) {
          "\n ERROR7: sequence 3 in a2m file has no name. \n\n"},
         {"fewer rows, ';' apart", distances("format triangle=lower;", "a 0\nb 1 0\n"),
          "\n ERROR7: sequence 3 in a2m file has no name. \n\n"},
+        // The matrix ends at its first ';' outside a quoted word, wherever the rows stand.
+        {"a quote its line closes only once a comment is dropped",
+         distances("format triangle=lower;", "'a;[\n]b' 0\nb 1 0\nc 2 3 0\n"),
+         "\n ERROR146: NEXUS file " + q +
+             ": row 1 (\"'a\") of its DISTANCES matrix holds 0 values, expected 1 for a lower "
+             "triangle with diagonal of 3 taxa \n\n"},
+        {"a quote inside a name pairs with the next one",
+         distances("format triangle=lower;", "ab'c 0\nb 1 0 'd;e' 3\n"),
+         "\n ERROR146: NEXUS file " + q +
+             ": row 3 (\"d;e\") of its DISTANCES matrix holds 1 values, expected 3 for a lower "
+             "triangle with diagonal of 3 taxa \n\n"},
+        {"a quoted ';' in a later block",
+         "#NEXUS\nbegin taxa; dimensions ntax=3; end;\nbegin distances; format triangle=lower;\n"
+         "matrix\na;\nend;\nbegin trees; tree t = 'x;y' 0 1 2 3 4 5;\nend;\n",
+         "\n ERROR146: NEXUS file " + q +
+             ": row 1 (\"a\") of its DISTANCES matrix holds 0 values, expected 1 for a lower "
+             "triangle with diagonal of 3 taxa \n\n"},
         {"negative ntax",
          "#NEXUS begin distances; dimensions ntax=-1; format triangle=lower; matrix a 0;end;",
          "\n ERROR87: NEXUS file " + q +
