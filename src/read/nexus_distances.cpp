@@ -386,6 +386,13 @@ void read_checked_matrix(const char *path, const char *text, const char *end, in
     }
 }
 
+// The bytes a record of ntax taxa (0 to 10^9) takes: its matrix and its names.
+long long distance_storage(int ntax) {
+    const auto taxa = static_cast<long long>(ntax);
+    return taxa * taxa * static_cast<long long>(sizeof(double)) +
+           taxa * static_cast<long long>(kNexusNameCapacity + 2 + 2 * sizeof(char *));
+}
+
 // How far the matrix at `from` is read: behind the ';' that ends its statement, or to the
 // text's end when no ';' follows (exact); or to the text's end while that ';' lies further than
 // the search went (not exact).
@@ -402,12 +409,13 @@ struct MatrixExtent {
 // NTAX taxa is sized without a check pass once the matrix is that long. A matrix longer than an
 // int counts is searched whole (its length is refused). The text holds no NUL (it ends at the
 // first one outside comments).
-MatrixExtent matrix_extent(const NexusText &text, const char *from, int ntax, long long storage) {
+MatrixExtent matrix_extent(const NexusText &text, const char *from, int ntax) {
     const char *end = text.text.data() + text.text.size();
     const auto rest = static_cast<size_t>(end - from);
     size_t look = rest;
-    if (ntax >= 0 && rest <= static_cast<size_t>(INT_MAX)) {
-        const long long beyond_small = storage - (16ll << 20);
+    // Past a count of 10^9 the storage would not fit in its count (nor a matrix this text).
+    if (ntax >= 0 && ntax <= 1000000000 && rest <= static_cast<size_t>(INT_MAX)) {
+        const long long beyond_small = distance_storage(ntax) - (16ll << 20);
         const auto enough = static_cast<size_t>(
             std::max<long long>(ntax, beyond_small > 0 ? beyond_small / 16 + 1 : 0));
         look = std::min(rest, enough + 1);
@@ -476,11 +484,7 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
         // may stand right behind the last value). Names and values are never taken from what
         // follows, so a row missing from the matrix is reported instead of being named "end".
         char *matrix_text = const_cast<char *>(matrix) + std::strlen("matrix");
-        const auto taxa = static_cast<long long>(ntax);
-        const long long storage =
-            taxa * taxa * static_cast<long long>(sizeof(double)) +
-            taxa * static_cast<long long>(kNexusNameCapacity + 2 + 2 * sizeof(char *));
-        const MatrixExtent extent = matrix_extent(text, matrix_text, ntax, storage);
+        const MatrixExtent extent = matrix_extent(text, matrix_text, ntax);
         const char *matrix_end = extent.end;
         const int matrix_length =
             count_to_int(static_cast<size_t>(matrix_end - matrix_text), "readnexd");
@@ -506,6 +510,7 @@ void msakit::read_nexus_distances_text(FileText &loaded, const char *path, MSA *
         // take more than a matrix of this length ever needs (a real one takes at most about 8
         // bytes per byte of text, "0 " per value), the matrix is read without storage first, so
         // that a short matrix is refused in memory of the order of its length.
+        const long long storage = distance_storage(ntax);
         // The matrix read within its extent, or up to the ';' searched for the whole way where
         // a quoted name held a ';' that the extent passed.
         const auto read_matrix = [&](MSA *into, const MirrorThreads *threads,

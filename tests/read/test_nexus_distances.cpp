@@ -210,6 +210,12 @@ TEST(ReadNexusDistances, FatalReports) {
          "#NEXUS begin distances; dimensions ntax=-1; format triangle=lower; matrix a 0;end;",
          "\n ERROR87: NEXUS file " + q +
              " declares NTAX=-1, expected 0 to 5 for a distance matrix of that length \n\n"},
+        {"ntax whose storage passes a long long",
+         "#NEXUS begin distances; dimensions ntax=2147483647; format triangle=lower; matrix a "
+         "0;end;",
+         "\n ERROR87: NEXUS file " + q +
+             " declares NTAX=2147483647, expected 0 to 5 for a distance matrix of that length "
+             "\n\n"},
         {"ntax beyond the matrix",
          "#NEXUS begin distances; dimensions ntax=50000; format triangle=lower; matrix a 0;end;",
          "\n ERROR87: NEXUS file " + q +
