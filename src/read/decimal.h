@@ -160,6 +160,24 @@ public:
         return long_ ? run<2, true>(p, end, values, most) : run<2, false>(p, end, values, most);
     }
 
+    // What a run checks, for a wider build of the same run: per byte of the token and its
+    // blanks (the first the lowest of pattern[0]), the byte expected, the limit added and the
+    // bit checked as run() takes them; unit 0 when no layout is learned.
+    struct Shape {
+        uint64_t pattern[2];
+        uint64_t limit[2];
+        uint64_t checked[2];
+        size_t unit;
+        double divisor;
+    };
+    Shape shape() const {
+        return {{pattern_[0], pattern_[1]},
+                {limit_[0], limit_[1]},
+                {checked_[0], checked_[1]},
+                unit_,
+                divisor_};
+    }
+
 private:
     // The low `bytes` bytes of a word (0 to 8).
     static uint64_t bytes_mask(int bytes) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "msakit.h"
+#include "read/nexus_text.h"
 #include "read_fixture.h"
 #include "support.h"
 
@@ -188,10 +189,33 @@ TEST(ReadNexusDistances, FatalReports) {
          "\n ERROR7: sequence 3 in a2m file has no name. \n\n"},
         {"fewer rows, ';' apart", distances("format triangle=lower;", "a 0\nb 1 0\n"),
          "\n ERROR7: sequence 3 in a2m file has no name. \n\n"},
+        // The matrix ends at its first ';' outside a quoted word, wherever the rows stand.
+        {"a quote its line closes only once a comment is dropped",
+         distances("format triangle=lower;", "'a;[\n]b' 0\nb 1 0\nc 2 3 0\n"),
+         "\n ERROR146: NEXUS file " + q +
+             ": row 1 (\"'a\") of its DISTANCES matrix holds 0 values, expected 1 for a lower "
+             "triangle with diagonal of 3 taxa \n\n"},
+        {"a quote inside a name pairs with the next one",
+         distances("format triangle=lower;", "ab'c 0\nb 1 0 'd;e' 3\n"),
+         "\n ERROR146: NEXUS file " + q +
+             ": row 3 (\"d;e\") of its DISTANCES matrix holds 1 values, expected 3 for a lower "
+             "triangle with diagonal of 3 taxa \n\n"},
+        {"a quoted ';' in a later block",
+         "#NEXUS\nbegin taxa; dimensions ntax=3; end;\nbegin distances; format triangle=lower;\n"
+         "matrix\na;\nend;\nbegin trees; tree t = 'x;y' 0 1 2 3 4 5;\nend;\n",
+         "\n ERROR146: NEXUS file " + q +
+             ": row 1 (\"a\") of its DISTANCES matrix holds 0 values, expected 1 for a lower "
+             "triangle with diagonal of 3 taxa \n\n"},
         {"negative ntax",
          "#NEXUS begin distances; dimensions ntax=-1; format triangle=lower; matrix a 0;end;",
          "\n ERROR87: NEXUS file " + q +
              " declares NTAX=-1, expected 0 to 5 for a distance matrix of that length \n\n"},
+        {"ntax whose storage passes a long long",
+         "#NEXUS begin distances; dimensions ntax=2147483647; format triangle=lower; matrix a "
+         "0;end;",
+         "\n ERROR87: NEXUS file " + q +
+             " declares NTAX=2147483647, expected 0 to 5 for a distance matrix of that length "
+             "\n\n"},
         {"ntax beyond the matrix",
          "#NEXUS begin distances; dimensions ntax=50000; format triangle=lower; matrix a 0;end;",
          "\n ERROR87: NEXUS file " + q +
@@ -509,6 +533,130 @@ TEST(ReadNexusDistances, RunsOfOneLayoutReadAsStrtod) {
                 matrix += "\n";
             }
             expect_square_reads_as_strtod(n, matrix, tokens);
+        }
+    }
+}
+
+// What readnexd makes of text, or what it reports, read once with the runs of one layout taken
+// four at a time (where the CPU has AVX-512) and once through the portable runs alone.
+struct BothReads {
+    msakit_test::ChildResult wide;
+    msakit_test::ChildResult portable;
+};
+BothReads read_both_ways(const std::string &text) {
+    msakit_test::ScratchDir dir;
+    const std::string path = dir.file("in.nex");
+    msakit_test::write_file(path, text);
+    const auto read_with = [&](bool wide) {
+        return run_in_child([&] {
+            msakit::allow_nexus_avx512(wide);
+            MSA *msa = MSAinit();
+            readnexd(path.c_str(), msa);
+            // Every value's bits, so that the two reads compare exactly (-0 and all).
+            std::string bits;
+            for (int i = 0; i < msa->seqnum; ++i) {
+                bits += msa->name[i] + std::string(":");
+                for (int j = 0; j < msa->seqnum; ++j) {
+                    char hex[20];
+                    uint64_t word = 0;
+                    std::memcpy(&word, &msa->dist[i][j], sizeof word);
+                    std::snprintf(hex, sizeof hex, " %llx", static_cast<unsigned long long>(word));
+                    bits += hex;
+                }
+                bits += "\n";
+            }
+            std::fputs(bits.c_str(), stderr);
+            MSAdestroy(&msa);
+            std::exit(0);
+        });
+    };
+    return {read_with(true), read_with(false)};
+}
+
+// Random matrices in every layout whose values mostly share one form (one to fifteen bytes,
+// the point anywhere, the same blanks behind), broken now and then where a run must stop: a
+// longer or shorter token, a sign, an exponent, more or other blanks, a line end inside a row,
+// the row's last value, a token that is no number, a value too many, and the matrix's end
+// within 64 bytes. Both ways of reading give the same bits or the same report; the square
+// matrices' values are the doubles strtod gives.
+TEST(ReadNexusDistances, WideRunsReadAsThePortableOnes) {
+    const unsigned seed = 1234;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](unsigned n) { return static_cast<int>(random() % n); };
+    const char *layouts[] = {"triangle=both", "triangle=lower", "triangle=upper",
+                             "triangle=lower nodiagonal", "triangle=upper nodiagonal"};
+    const char *gaps[] = {" ", "  ", "    ", "\t", "      "};
+    for (int trial = 0; trial < 150; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const int n = 1 + pick(40);
+        const int layout = pick(std::size(layouts));
+        const int length = 1 + pick(15);
+        const int point = pick(length + 1) - 1;  // -1: no point
+        const std::string gap = gaps[pick(std::size(gaps))];
+        const bool faults = pick(3) == 0;
+        auto form = [&](int bytes, int at) {
+            std::string token;
+            for (int k = 0; k < bytes; ++k)
+                token += k == at ? '.' : static_cast<char>('0' + pick(10));
+            return token == "." ? std::string("0") : token;
+        };
+        std::vector<std::string> tokens;
+        std::string matrix;
+        for (int j = 0; j < n; ++j) {
+            matrix += "taxon_" + std::to_string(j);
+            const bool upper = layout == 2 || layout == 4;
+            const bool lower = layout == 1 || layout == 3;
+            const int diagonal = layout == 3 || layout == 4 ? 0 : 1;
+            const int first = upper ? j + 1 - diagonal : 0;
+            const int last = lower ? j - 1 + diagonal : n - 1;
+            for (int l = first; l <= last; ++l) {
+                std::string token = form(length, point);
+                std::string blanks = gap;
+                if (pick(12) == 0) {
+                    switch (pick(7)) {
+                        case 0:
+                            token = form(1 + pick(15), -1);
+                            break;
+                        case 1:
+                            token = "-" + token;
+                            break;
+                        case 2:
+                            token += "e-" + std::to_string(pick(30));
+                            break;
+                        case 3:
+                            blanks += " ";
+                            break;
+                        case 4:
+                            blanks = "\n  ";
+                            break;
+                        case 5:
+                            blanks = "\t";
+                            break;
+                        default:
+                            token = form(length + 1, point);
+                            break;
+                    }
+                }
+                if (faults && pick(400) == 0) token = pick(2) == 0 ? "0.1x" : token + " 0.5";
+                tokens.push_back(token);
+                matrix += blanks + token;
+            }
+            matrix += pick(3) == 0 ? " \n" : "\n";
+        }
+        const std::string text = "#NEXUS\nbegin taxa; dimensions ntax=" + std::to_string(n) +
+                                 "; end;\nbegin distances; format " + layouts[layout] +
+                                 ";\nmatrix\n" + matrix + ";\nend;\n";
+        const BothReads got = read_both_ways(text);
+        EXPECT_EQ(got.wide.exit_code, got.portable.exit_code) << text;
+        ASSERT_EQ(got.wide.err, got.portable.err) << text;
+        if (layout != 0 || got.wide.exit_code != 0) continue;
+        const Loaded square = load(text);
+        for (size_t k = 0; k < tokens.size(); ++k) {
+            const double want = std::strtod(tokens[k].c_str(), nullptr);
+            const double seen = square.dist[k / static_cast<size_t>(n)][k % static_cast<size_t>(n)];
+            EXPECT_EQ(std::memcmp(&want, &seen, sizeof want), 0)
+                << "token " << tokens[k] << " read as " << seen << ", strtod gives " << want;
         }
     }
 }
