@@ -97,6 +97,12 @@ inline bool same_name(std::string_view a, std::string_view b) {
 // text's end (bytes that are looked at but not kept).
 inline constexpr size_t kCopySlack = 16;
 
+// Whether the MSF residue copy below takes 64 bytes a step (AVX-512 with its byte compress,
+// asked of the CPU once); allow_residue_compress(false) keeps it to the 16-byte or byte loops,
+// so that tests run those on any CPU.
+bool have_residue_compress();
+void allow_residue_compress(bool allowed);
+
 // Stockholm residues: the n bytes of src copied to out, every '.' as '-'. Reads before
 // text_end only; out must hold n + kCopySlack bytes.
 void copy_dots_as_dashes(const char *src, size_t n, const char *text_end, char *out);
@@ -177,17 +183,23 @@ private:
 // runs is copied in the order it was added, every row asked for before any is written: the
 // copies to rows far apart in memory then wait for their cache and TLB misses at once.
 // (readstockholm on 123 MB in blocks of 60 columns, heap pages reused: about a tenth fewer
-// cycles than asking for each row eight lines ahead.) With many rows, the ends of all rows no
-// longer fit in the caches and a copy in block order misses on every line; runs of up to
-// kBlocks whole blocks that list every row in order (as nearly every file does) are then copied
-// row by row, each row's runs to its buffer one after another. (readmsf on 1.34 GB, 50,000
-// rows: a quarter fewer cycles; at 5,000 rows row by row costs more than it saves.)
+// cycles than asking for each row eight lines ahead.) With more than a few rows, a copy in
+// block order writes to a page of its own on every line, and the rows' ends soon outnumber what
+// the TLB and the caches hold; runs of up to kBlocks whole blocks that list every row in order
+// (as nearly every file does) are then copied row by row, each row's runs to its buffer one
+// after another, the runs of the rows just ahead asked for first. (readmsf on 134 MB as
+// writemsf writes it, loaded 10 times in one process, median MB/s: 5,000 rows 1,020 -> 1,350,
+// 1,000 rows 1,130 -> 1,650, 100 rows 1,255 -> 2,365; readmsf on 1.34 GB, 50,000 rows: a
+// quarter fewer cycles. Blocked Stockholm of 5,000 rows: L2 TLB misses 2.2 M -> 0.8 M, cycles
+// about the same, 100 rows 1,244 -> 1,468 MB/s.)
 template <class Append>
 class PendingRuns {
 public:
     static constexpr size_t kLines = 32;
-    static constexpr size_t kManyRows = 8192;
+    static constexpr size_t kManyRows = 32;
     static constexpr size_t kBlocks = 8;
+    // Rows ahead whose runs are asked for while a row is copied.
+    static constexpr size_t kAhead = 2;
     // At most this many runs wait for a copy row by row (24 bytes each).
     static constexpr size_t kMostRuns = size_t{1} << 19;
     // append(row, run) copies a run to its row.
@@ -206,9 +218,21 @@ public:
     void copy() {
         const size_t count = blocks_.size();
         if (in_block_order_) {
-            // Run k belongs to the row of the runs rows_now_ before and after it.
-            for (size_t first = 0; first < std::min(count, rows_now_); ++first)
-                for (size_t k = first; k < count; k += rows_now_) batch(blocks_[k]);
+            // Run k belongs to the row of the runs rows_now_ before and after it. The runs of a
+            // row lie a block apart in the text, each on a page of its own: the runs and the
+            // end of the row kAhead rows on are asked for while this row's are copied.
+            const size_t rows = std::min(count, rows_now_);
+            for (size_t first = 0; first < rows; ++first) {
+                if (first + kAhead < rows) {
+                    for (size_t k = first + kAhead; k < count; k += rows_now_) {
+                        __builtin_prefetch(blocks_[k].run.data());
+                        __builtin_prefetch(blocks_[k].run.data() + blocks_[k].run.size());
+                    }
+                    rows_.prefetch_end(blocks_[first + kAhead].row);
+                }
+                for (size_t k = first; k < count; k += rows_now_)
+                    append_(blocks_[k].row, blocks_[k].run);
+            }
         } else {
             for (size_t k = 0; k < count; ++k) batch(blocks_[k]);
         }
