@@ -206,7 +206,8 @@ public:
     PendingRuns(RowBuffers &rows, Append append) : rows_(rows), append_(append) {}
     void add(size_t row, std::string_view run) {
         if (count_ == 0 && blocks_.empty()) start(row);
-        if (!by_rows_) return batch({row, run});
+        // A row named since the start waits for no whole blocks: its runs go in block order.
+        if (!by_rows_ || row >= rows_now_) return batch({row, run});
         in_block_order_ = in_block_order_ && row == next_row_;
         next_row_ = next_row_ + 1 < rows_now_ ? next_row_ + 1 : 0;
         blocks_.push_back({row, run});
@@ -247,9 +248,15 @@ private:
     };
     void start(size_t row) {
         rows_now_ = rows_.count();
-        by_rows_ = rows_now_ >= kManyRows && kMostRuns / rows_now_ >= 2;
+        // Runs that start at the newest row most likely belong to rows still being named
+        // (Stockholm's first block, or a file of one line a row): they go in block order, so
+        // that their text is not held while whole blocks gather.
+        by_rows_ = rows_now_ >= kManyRows && kMostRuns / rows_now_ >= 2 && row + 1 < rows_now_;
         // Whole blocks, so that the next copy starts where this one ends in the block.
-        if (by_rows_) most_ = rows_now_ * std::min(kBlocks, kMostRuns / rows_now_);
+        if (by_rows_) {
+            most_ = rows_now_ * std::min(kBlocks, kMostRuns / rows_now_);
+            blocks_.reserve(most_);
+        }
         in_block_order_ = true;
         next_row_ = row;
     }
