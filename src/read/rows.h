@@ -183,27 +183,25 @@ private:
 // runs is copied in the order it was added, every row asked for before any is written: the
 // copies to rows far apart in memory then wait for their cache and TLB misses at once.
 // (readstockholm on 123 MB in blocks of 60 columns, heap pages reused: about a tenth fewer
-// cycles than asking for each row eight lines ahead.) With more than a few rows, a copy in
-// block order writes to a page of its own on every line, and the rows' ends soon outnumber what
-// the TLB and the caches hold; runs of up to kBlocks whole blocks that list every row in order
-// (as nearly every file does) are then copied row by row, each row's runs to its buffer one
-// after another, the runs of the rows just ahead asked for first. (readmsf on 134 MB as
-// writemsf writes it, loaded 10 times in one process, median MB/s: 5,000 rows 1,020 -> 1,350,
-// 1,000 rows 1,130 -> 1,650, 100 rows 1,255 -> 2,365; readmsf on 1.34 GB, 50,000 rows: a
-// quarter fewer cycles. Blocked Stockholm of 5,000 rows: L2 TLB misses 2.2 M -> 0.8 M, cycles
-// about the same, 100 rows 1,244 -> 1,468 MB/s.)
+// cycles than asking for each row eight lines ahead.) From `many_rows` rows on, a copy in block
+// order writes to a page of its own on every line, and the rows' ends soon outnumber what the
+// TLB and the caches hold; runs of up to kBlocks whole blocks that list every row in order (as
+// nearly every file does) are then copied row by row, each row's runs to its buffer one after
+// another, the runs of the rows just ahead asked for first, at the price of reading their text
+// again. Each reader passes where that pays (see kMsfRowByRowFrom, kStockholmRowByRowFrom).
 template <class Append>
 class PendingRuns {
 public:
     static constexpr size_t kLines = 32;
-    static constexpr size_t kManyRows = 32;
     static constexpr size_t kBlocks = 8;
     // Rows ahead whose runs are asked for while a row is copied.
     static constexpr size_t kAhead = 2;
     // At most this many runs wait for a copy row by row (24 bytes each).
     static constexpr size_t kMostRuns = size_t{1} << 19;
-    // append(row, run) copies a run to its row.
-    PendingRuns(RowBuffers &rows, Append append) : rows_(rows), append_(append) {}
+    // append(row, run) copies a run to its row; runs of many_rows rows or more are copied row
+    // by row (at least 2).
+    PendingRuns(RowBuffers &rows, Append append, size_t many_rows)
+        : rows_(rows), append_(append), many_rows_(std::max<size_t>(many_rows, 2)) {}
     void add(size_t row, std::string_view run) {
         if (count_ == 0 && blocks_.empty()) start(row);
         // A row named since the start waits for no whole blocks: its runs go in block order.
@@ -217,25 +215,10 @@ public:
     bool empty() const { return count_ == 0 && blocks_.empty(); }
     // Copies every run added since the last copy; a row's runs in the order they were added.
     void copy() {
-        const size_t count = blocks_.size();
         if (in_block_order_) {
-            // Run k belongs to the row of the runs rows_now_ before and after it. The runs of a
-            // row lie a block apart in the text, each on a page of its own: the runs and the
-            // end of the row kAhead rows on are asked for while this row's are copied.
-            const size_t rows = std::min(count, rows_now_);
-            for (size_t first = 0; first < rows; ++first) {
-                if (first + kAhead < rows) {
-                    for (size_t k = first + kAhead; k < count; k += rows_now_) {
-                        __builtin_prefetch(blocks_[k].run.data());
-                        __builtin_prefetch(blocks_[k].run.data() + blocks_[k].run.size());
-                    }
-                    rows_.prefetch_end(blocks_[first + kAhead].row);
-                }
-                for (size_t k = first; k < count; k += rows_now_)
-                    append_(blocks_[k].row, blocks_[k].run);
-            }
+            copy_row_by_row();
         } else {
-            for (size_t k = 0; k < count; ++k) batch(blocks_[k]);
+            for (const Run &run : blocks_) batch(run);
         }
         blocks_.clear();
         copy_batch();
@@ -251,7 +234,7 @@ private:
         // Runs that start at the newest row most likely belong to rows still being named
         // (Stockholm's first block, or a file of one line a row): they go in block order, so
         // that their text is not held while whole blocks gather.
-        by_rows_ = rows_now_ >= kManyRows && kMostRuns / rows_now_ >= 2 && row + 1 < rows_now_;
+        by_rows_ = rows_now_ >= many_rows_ && kMostRuns / rows_now_ >= 2 && row + 1 < rows_now_;
         // Whole blocks, so that the next copy starts where this one ends in the block.
         if (by_rows_) {
             most_ = rows_now_ * std::min(kBlocks, kMostRuns / rows_now_);
@@ -259,6 +242,25 @@ private:
         }
         in_block_order_ = true;
         next_row_ = row;
+    }
+    // Run k belongs to the row of the runs rows_now_ before and after it. The runs of a row lie
+    // a block apart in the text, each on a page of its own: the runs and the end of the row
+    // kAhead rows on are asked for while this row's are copied. (Kept out of line: the lines'
+    // path through add() stays small.)
+    [[gnu::noinline]] void copy_row_by_row() {
+        const size_t count = blocks_.size();
+        const size_t rows = std::min(count, rows_now_);
+        for (size_t first = 0; first < rows; ++first) {
+            if (first + kAhead < rows) {
+                for (size_t k = first + kAhead; k < count; k += rows_now_) {
+                    __builtin_prefetch(blocks_[k].run.data());
+                    __builtin_prefetch(blocks_[k].run.data() + blocks_[k].run.size());
+                }
+                rows_.prefetch_end(blocks_[first + kAhead].row);
+            }
+            for (size_t k = first; k < count; k += rows_now_)
+                append_(blocks_[k].row, blocks_[k].run);
+        }
     }
     // The runs go to their rows in batches of kLines, through this one call of append_.
     void batch(const Run &run) {
@@ -272,6 +274,7 @@ private:
     }
     RowBuffers &rows_;
     Append append_;
+    size_t many_rows_;
     Run pending_[kLines];
     size_t count_ = 0;
     // Runs of whole blocks waiting for a copy row by row, when there are many rows.
@@ -285,8 +288,8 @@ private:
 
 // For readers that gather named rows first (MSF, Stockholm): ends with ERROR80 on the first row
 // that does not hold `columns` characters, then sizes the record for the rows with name buffers
-// that hold the longest name whole, copies the names in and hands it the row buffers. `function`
-// names the reader in the ERROR59 report of counts past an int.
+// that hold the longest name whole, copies the names in and hands it the row buffers.
+// `function` names the reader in the ERROR59 report of counts past an int.
 void store_named_rows(const char *path, MSA *msa, const std::vector<std::string_view> &names,
                       RowBuffers &rows, size_t columns, const char *function);
 
