@@ -119,6 +119,13 @@ struct AppendLineRest {
     }
 };
 
+// MSF blocks are copied row by row from this many rows on. (readmsf on 134 MB as writemsf writes
+// it, loaded 10 times in one process, median MB/s against a copy in block order up to 8,191
+// rows: 5,000 rows 1,020 -> 1,350, 1,000 rows 1,130 -> 1,650, 100 rows 1,255 -> 2,365; 5,000
+// rows on a busy machine, cycles 393 M -> 323 M. On 1.34 GB, 50,000 rows: a quarter fewer
+// cycles.)
+constexpr size_t kMsfRowByRowFrom = 32;
+
 // The blocks: a line's first token names its row and the rest of the line, without blanks,
 // is appended to it. Ruler lines (column numbers only) and blank lines are passed over.
 class RowLines {
@@ -128,7 +135,7 @@ public:
           msf_(msf),
           file_(file),
           text_end_(file.data() + file.size()),
-          pending_(msf.rows, AppendLineRest{&msf.rows, text_end_}) {
+          pending_(msf.rows, AppendLineRest{&msf.rows, text_end_}, kMsfRowByRowFrom) {
         for (size_t i = 0; i < msf.names.size(); ++i) row_of_.emplace(msf.names[i], i);
         msf.rows.resize(msf.names.size());
         // Only the first of two equal names owns a row.

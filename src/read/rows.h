@@ -97,6 +97,12 @@ inline bool same_name(std::string_view a, std::string_view b) {
 // text's end (bytes that are looked at but not kept).
 inline constexpr size_t kCopySlack = 16;
 
+// Whether the MSF residue copy below takes 64 bytes a step (AVX-512 with its byte compress,
+// asked of the CPU once); allow_residue_compress(false) keeps it to the 16-byte or byte loops,
+// so that tests run those on any CPU.
+bool have_residue_compress();
+void allow_residue_compress(bool allowed);
+
 // Stockholm residues: the n bytes of src copied to out, every '.' as '-'. Reads before
 // text_end only; out must hold n + kCopySlack bytes.
 void copy_dots_as_dashes(const char *src, size_t n, const char *text_end, char *out);
@@ -177,24 +183,29 @@ private:
 // runs is copied in the order it was added, every row asked for before any is written: the
 // copies to rows far apart in memory then wait for their cache and TLB misses at once.
 // (readstockholm on 123 MB in blocks of 60 columns, heap pages reused: about a tenth fewer
-// cycles than asking for each row eight lines ahead.) With many rows, the ends of all rows no
-// longer fit in the caches and a copy in block order misses on every line; runs of up to
-// kBlocks whole blocks that list every row in order (as nearly every file does) are then copied
-// row by row, each row's runs to its buffer one after another. (readmsf on 1.34 GB, 50,000
-// rows: a quarter fewer cycles; at 5,000 rows row by row costs more than it saves.)
+// cycles than asking for each row eight lines ahead.) From `many_rows` rows on, a copy in block
+// order writes to a page of its own on every line, and the rows' ends soon outnumber what the
+// TLB and the caches hold; runs of up to kBlocks whole blocks that list every row in order (as
+// nearly every file does) are then copied row by row, each row's runs to its buffer one after
+// another, the runs of the rows just ahead asked for first, at the price of reading their text
+// again. Each reader passes where that pays (see kMsfRowByRowFrom, kStockholmRowByRowFrom).
 template <class Append>
 class PendingRuns {
 public:
     static constexpr size_t kLines = 32;
-    static constexpr size_t kManyRows = 8192;
     static constexpr size_t kBlocks = 8;
+    // Rows ahead whose runs are asked for while a row is copied.
+    static constexpr size_t kAhead = 2;
     // At most this many runs wait for a copy row by row (24 bytes each).
     static constexpr size_t kMostRuns = size_t{1} << 19;
-    // append(row, run) copies a run to its row.
-    PendingRuns(RowBuffers &rows, Append append) : rows_(rows), append_(append) {}
+    // append(row, run) copies a run to its row; runs of many_rows rows or more are copied row
+    // by row (at least 2).
+    PendingRuns(RowBuffers &rows, Append append, size_t many_rows)
+        : rows_(rows), append_(append), many_rows_(std::max<size_t>(many_rows, 2)) {}
     void add(size_t row, std::string_view run) {
         if (count_ == 0 && blocks_.empty()) start(row);
-        if (!by_rows_) return batch({row, run});
+        // A row named since the start waits for no whole blocks: its runs go in block order.
+        if (!by_rows_ || row >= rows_now_) return batch({row, run});
         in_block_order_ = in_block_order_ && row == next_row_;
         next_row_ = next_row_ + 1 < rows_now_ ? next_row_ + 1 : 0;
         blocks_.push_back({row, run});
@@ -204,13 +215,10 @@ public:
     bool empty() const { return count_ == 0 && blocks_.empty(); }
     // Copies every run added since the last copy; a row's runs in the order they were added.
     void copy() {
-        const size_t count = blocks_.size();
         if (in_block_order_) {
-            // Run k belongs to the row of the runs rows_now_ before and after it.
-            for (size_t first = 0; first < std::min(count, rows_now_); ++first)
-                for (size_t k = first; k < count; k += rows_now_) batch(blocks_[k]);
+            copy_row_by_row();
         } else {
-            for (size_t k = 0; k < count; ++k) batch(blocks_[k]);
+            for (const Run &run : blocks_) batch(run);
         }
         blocks_.clear();
         copy_batch();
@@ -223,11 +231,36 @@ private:
     };
     void start(size_t row) {
         rows_now_ = rows_.count();
-        by_rows_ = rows_now_ >= kManyRows && kMostRuns / rows_now_ >= 2;
+        // Runs that start at the newest row most likely belong to rows still being named
+        // (Stockholm's first block, or a file of one line a row): they go in block order, so
+        // that their text is not held while whole blocks gather.
+        by_rows_ = rows_now_ >= many_rows_ && kMostRuns / rows_now_ >= 2 && row + 1 < rows_now_;
         // Whole blocks, so that the next copy starts where this one ends in the block.
-        if (by_rows_) most_ = rows_now_ * std::min(kBlocks, kMostRuns / rows_now_);
+        if (by_rows_) {
+            most_ = rows_now_ * std::min(kBlocks, kMostRuns / rows_now_);
+            blocks_.reserve(most_);
+        }
         in_block_order_ = true;
         next_row_ = row;
+    }
+    // Run k belongs to the row of the runs rows_now_ before and after it. The runs of a row lie
+    // a block apart in the text, each on a page of its own: the runs and the end of the row
+    // kAhead rows on are asked for while this row's are copied. (Kept out of line: the lines'
+    // path through add() stays small.)
+    [[gnu::noinline]] void copy_row_by_row() {
+        const size_t count = blocks_.size();
+        const size_t rows = std::min(count, rows_now_);
+        for (size_t first = 0; first < rows; ++first) {
+            if (first + kAhead < rows) {
+                for (size_t k = first + kAhead; k < count; k += rows_now_) {
+                    __builtin_prefetch(blocks_[k].run.data());
+                    __builtin_prefetch(blocks_[k].run.data() + blocks_[k].run.size());
+                }
+                rows_.prefetch_end(blocks_[first + kAhead].row);
+            }
+            for (size_t k = first; k < count; k += rows_now_)
+                append_(blocks_[k].row, blocks_[k].run);
+        }
     }
     // The runs go to their rows in batches of kLines, through this one call of append_.
     void batch(const Run &run) {
@@ -241,6 +274,7 @@ private:
     }
     RowBuffers &rows_;
     Append append_;
+    size_t many_rows_;
     Run pending_[kLines];
     size_t count_ = 0;
     // Runs of whole blocks waiting for a copy row by row, when there are many rows.
@@ -254,8 +288,8 @@ private:
 
 // For readers that gather named rows first (MSF, Stockholm): ends with ERROR80 on the first row
 // that does not hold `columns` characters, then sizes the record for the rows with name buffers
-// that hold the longest name whole, copies the names in and hands it the row buffers. `function`
-// names the reader in the ERROR59 report of counts past an int.
+// that hold the longest name whole, copies the names in and hands it the row buffers.
+// `function` names the reader in the ERROR59 report of counts past an int.
 void store_named_rows(const char *path, MSA *msa, const std::vector<std::string_view> &names,
                       RowBuffers &rows, size_t columns, const char *function);
 

@@ -95,6 +95,12 @@ size_t common_row_line(const char *p, const char *end, LineTokens *tokens) {
 
 constexpr size_t kNewRow = static_cast<size_t>(-1);
 
+// Stockholm blocks are copied row by row from this many rows on only: their runs need no blanks
+// dropped, and reading the text of eight blocks again costs about what it saves below. (Blocked
+// Stockholm of 5,000 rows, 123 MB, on a busy machine: cycles 404 M in block order, 554 M row by
+// row; 1.23 GB, 50,000 rows: row by row a quarter fewer cycles.)
+constexpr size_t kStockholmRowByRowFrom = 8192;
+
 // Every line after the header up to "//". A name seen again continues its row, wherever the
 // block breaks fall; the first block (or any later one) may name a row first.
 void read_rows(TextCursor &cursor, const FileText &file, const char *path,
@@ -108,9 +114,12 @@ void read_rows(TextCursor &cursor, const FileText &file, const char *path,
     // Blocks list their rows in the order of the first: the row after the last one is tried
     // before the table.
     size_t last_row = 0;
-    PendingRuns pending(rows, [&rows, text_end](size_t row, std::string_view residues) {
-        append_residues(rows, row, residues, text_end);
-    });
+    PendingRuns pending(
+        rows,
+        [&rows, text_end](size_t row, std::string_view residues) {
+            append_residues(rows, row, residues, text_end);
+        },
+        kStockholmRowByRowFrom);
     // The mapped file's pages go back behind the lines whose residues are copied.
     PagesBehind behind(file, cursor.tell());
     for (size_t line_number = 2; !cursor.at_end(); ++line_number) {

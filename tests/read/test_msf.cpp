@@ -109,8 +109,10 @@ TEST(Msf, LinesEndAtTheirFirstNul) {
     const std::string cd = std::string(20, 'C') + std::string(10, '-') + std::string(10, 'G');
     const std::string text = header + "ab " + a.substr(0, 20) + nul + "TTT\nab " + a.substr(20) +
                              "\ncd " + c.substr(0, 33) + nul + " T T\ncd " + c.substr(33) + "\n";
-    ReadResult msa(readmsf, text);
-    EXPECT_EQ(msa.rows(), (Strings{a, cd}));
+    msakit_test::on_both_copies([&text, &a, &cd] {
+        ReadResult msa(readmsf, text);
+        EXPECT_EQ(msa.rows(), (Strings{a, cd}));
+    });
 }
 
 // A generated MSF file: rows of random residues and gaps ('.', '~', '-') under names of 1 to 40
@@ -160,7 +162,8 @@ msakit_test::GeneratedFile generated_msf(std::mt19937 &random, bool large) {
 }
 
 TEST(Msf, GeneratedLayoutsLoadTheirRows) {
-    msakit_test::expect_generated_files_load(readmsf, generated_msf);
+    msakit_test::on_both_copies(
+        [] { msakit_test::expect_generated_files_load(readmsf, generated_msf); });
 }
 
 TEST(Msf, FatalReports) {
@@ -248,7 +251,8 @@ TEST(Msf, ManyRowsLoadWhereverTheBlockOrderBreaks) {
             return line + "\n";
         },
         [](size_t block) { return "\n           " + std::to_string(block * 50 + 1) + "\n"; });
-    msakit_test::expect_rows_load(readmsf, text, rows);
+    msakit_test::on_both_copies(
+        [&text, &rows] { msakit_test::expect_rows_load(readmsf, text, rows); });
 }
 
 }  // namespace
