@@ -12,26 +12,16 @@
 
 #include "read/rows.h"
 #include "read_fixture.h"
+#include "wide_paths.h"
 
 namespace msakit_test {
 
-// Switches the residue copies' 64-byte steps on or off for a scope (on again after it), so the
-// 16-byte and byte loops are tested on a CPU that has AVX-512 too.
-struct CompressAllowed {
-    explicit CompressAllowed(bool allowed) { msakit::allow_residue_compress(allowed); }
-    ~CompressAllowed() { msakit::allow_residue_compress(true); }
-    CompressAllowed(const CompressAllowed &) = delete;
-    CompressAllowed &operator=(const CompressAllowed &) = delete;
-};
-
-// Runs check() with the 64-byte copies (where the CPU has them), then with the portable loops.
+// Runs check() with the 64-byte copies (where the CPU has them), then with the 16-byte and
+// byte loops.
 template <class Check>
 void on_both_copies(Check check) {
-    for (const bool wide : {true, false}) {
-        SCOPED_TRACE(wide ? "64-byte copies where the CPU has them" : "16-byte and byte loops");
-        CompressAllowed allowed(wide);
-        check();
-    }
+    on_both_paths(msakit::allow_residue_compress, "64-byte copies where the CPU has them",
+                  "16-byte and byte loops", check);
 }
 
 struct GeneratedRows {

@@ -14,6 +14,7 @@
 #include "read/nexus_text.h"
 #include "read_fixture.h"
 #include "support.h"
+#include "wide_paths.h"
 
 namespace {
 
@@ -24,24 +25,12 @@ struct Row {
     std::string seq;
 };
 
-// Switches the AVX-512 builds of the NEXUS scans on or off for a scope (on again after it), so
-// the portable loops are tested on a CPU that has AVX-512 too.
-struct ScansAllowed {
-    explicit ScansAllowed(bool allowed) { msakit::allow_nexus_avx512(allowed); }
-    ~ScansAllowed() { msakit::allow_nexus_avx512(true); }
-    ScansAllowed(const ScansAllowed &) = delete;
-    ScansAllowed &operator=(const ScansAllowed &) = delete;
-};
-
 // Runs check() on the AVX-512 builds of the scans (where the CPU has them), then on the portable
 // ones.
 template <class Check>
 void on_both_scans(Check check) {
-    for (const bool wide : {true, false}) {
-        SCOPED_TRACE(wide ? "AVX-512 scans where the CPU has them" : "portable scans");
-        ScansAllowed scans(wide);
-        check();
-    }
+    msakit_test::on_both_paths(msakit::allow_nexus_avx512, "AVX-512 scans where the CPU has them",
+                               "portable scans", check);
 }
 
 // The rows readnex gives for a file holding text.
@@ -944,7 +933,7 @@ TEST(ReadNexus, PortableScansReadFilesAsTheWideOnes) {
     EXPECT_EQ(nexus_reading(generated).substr(0, 2), "0\n");  // it loads
     for (const std::string &path : paths) {
         const std::string wide = nexus_reading(path);
-        ScansAllowed portable(false);
+        const msakit_test::WidePath portable(msakit::allow_nexus_avx512, false);
         EXPECT_EQ(nexus_reading(path), wide) << path;
     }
 }
