@@ -759,9 +759,12 @@ const char *line_feed_or_end(const char *p, const char *end) {
 // The batch's text is then read twice, which costs more than it saves while the rows' ends
 // stay in the cache from block to block: 5,000 rows of 20,000 columns took 0.45 G cycles line
 // by line against 0.50 G in batches, 10,000 rows 0.8 G against 0.57 G, 50,000 rows (1 GB) 6 G
-// against 4.8 G. Below kBatchFromRows rows the lines go one by one.
+// against 4.8 G. Below kBatchFromRows rows the lines go one by one. Up to 16 blocks a batch:
+// each row's stretch then takes twice the bytes per visit (one load of 20,000 rows of 5,000
+// columns, one thread, median of 7: 482 M cycles against 570 M with 8; 10,000 rows, and 50,000
+// rows of 20,000 columns, whose index holds 10 blocks at most, the same within noise).
 constexpr size_t kBatchLines = size_t{1} << 19;
-constexpr size_t kBatchBlocks = 8;
+constexpr size_t kBatchBlocks = 16;
 constexpr size_t kBatchFromRows = 8192;
 
 class BlockBatches {
