@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "distance_layouts.h"
 #include "msakit.h"
 #include "read/phylip_distances.h"
 #include "read_fixture.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-using Matrix = std::vector<std::vector<double>>;
+using msakit_test::Matrix;
 
 struct Layout {
     int format;
@@ -41,22 +42,9 @@ std::string token_at(int i, int j) {
 }
 double value_at(int i, int j) { return std::strtod(token_at(i, j).c_str(), nullptr); }
 
-bool holds(int format, int i, int j, int n) {
-    const msakit::RowColumns columns = msakit::row_columns(format, i, n);
-    return j >= columns.first && j <= columns.last;
-}
-
-// The matrix a layout's file of n taxa stands for: each read value at its place and its
-// mirror, the diagonal 0 unless the layout holds it.
+bool holds(int format, int i, int j, int n) { return msakit_test::layout_holds(format, i, j, n); }
 Matrix expected_matrix(int format, int n) {
-    Matrix m(static_cast<size_t>(n), std::vector<double>(static_cast<size_t>(n), 0.0));
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            if (holds(format, i, j, n)) {
-                m[static_cast<size_t>(i)][static_cast<size_t>(j)] = value_at(i, j);
-                m[static_cast<size_t>(j)][static_cast<size_t>(i)] = value_at(i, j);
-            }
-    return m;
+    return msakit_test::layout_matrix(format, n, value_at);
 }
 
 Matrix matrix_of(const MSA *msa) {
@@ -103,16 +91,7 @@ TEST(DistanceMirror, EqualsAPlainMirrorForEveryLayoutSizeAndThreadCount) {
 
 // A layout's PHYLIP file: the count, then each row's ten-character name and its values.
 std::string phylip_text(int format, int n) {
-    std::string text = std::to_string(n) + "\n";
-    for (int i = 0; i < n; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "%-10s", ("t" + std::to_string(i)).c_str());
-        text += name;
-        for (int j = 0; j < n; ++j)
-            if (holds(format, i, j, n)) text += " " + token_at(i, j);
-        text += "\n";
-    }
-    return text;
+    return msakit_test::phylip_layout_text(format, n, token_at);
 }
 
 std::string nexus_text(const Layout &layout, int n) {

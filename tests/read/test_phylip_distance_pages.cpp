@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "distance_layouts.h"
 #include "msakit.h"
 #include "read/phylip_distances.h"
 #include "read_fixture.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-using Matrix = std::vector<std::vector<double>>;
+using msakit_test::Matrix;
 
 // 1,501 taxa: 18 MB of values, past the size that takes the threads.
 constexpr int kTaxa = 1501;
@@ -48,11 +49,6 @@ private:
     void *top_ = nullptr;
 };
 
-bool holds(int format, int i, int j, int n = kTaxa) {
-    const msakit::RowColumns columns = msakit::row_columns(format, i, n);
-    return j >= columns.first && j <= columns.last;
-}
-
 // Row i, column j's value as written: unique to the cell, short enough for the value runs.
 std::string token_at(int i, int j) {
     char token[32];
@@ -63,33 +59,10 @@ double value_at(int i, int j) { return std::strtod(token_at(i, j).c_str(), nullp
 
 // The layout's file; names are "t<i>" padded to ten characters, or, relaxed, longer than ten.
 std::string phylip_text(int format, bool long_names, int n = kTaxa) {
-    std::string text = std::to_string(n) + "\n";
-    for (int i = 0; i < n; ++i) {
-        char name[32];
-        if (long_names)
-            std::snprintf(name, sizeof name, "taxon_number_%d", i);
-        else
-            std::snprintf(name, sizeof name, "%-10s", ("t" + std::to_string(i)).c_str());
-        text += name;
-        for (int j = 0; j < n; ++j)
-            if (holds(format, i, j, n)) text += " " + token_at(i, j);
-        text += "\n";
-    }
-    return text;
+    return msakit_test::phylip_layout_text(format, n, token_at, long_names);
 }
-
-// The matrix the file stands for: a square as written; a triangle's values at their place and
-// their mirror's, the diagonal 0 unless the layout holds it.
 Matrix expected_matrix(int format, int n = kTaxa) {
-    Matrix m(static_cast<size_t>(n), std::vector<double>(static_cast<size_t>(n), 0.0));
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            if (holds(format, i, j, n)) {
-                m[static_cast<size_t>(i)][static_cast<size_t>(j)] = value_at(i, j);
-                if (format != MSA_DIST_SQUARE)
-                    m[static_cast<size_t>(j)][static_cast<size_t>(i)] = value_at(i, j);
-            }
-    return m;
+    return msakit_test::layout_matrix(format, n, value_at);
 }
 
 // Where the record's matrix first differs from want, bit for bit ("" when nowhere).
